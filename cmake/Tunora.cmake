@@ -1,0 +1,59 @@
+# Shared build rules: warnings, sanitizers, and the one-library-per-folder convention.
+
+add_library(tunora_options INTERFACE)
+target_compile_options(tunora_options INTERFACE -Wall -Wextra -Wpedantic
+  $<$<BOOL:${TUNORA_WERROR}>:-Werror>)
+if(TUNORA_SANITIZE)
+  target_compile_options(tunora_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(tunora_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(TUNORA_FUZZ)
+  # Instrument the code under test for coverage; the fuzz targets add the driver.
+  target_compile_options(tunora_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  target_link_options(tunora_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# tunora_library(NAME DIRS dir... [PUBLIC deps...] [PRIVATE deps...])
+# Every .cpp and .h directly inside the listed folders belongs to the library;
+# src/ is the include root, so headers are included as "network/QVBaseAPI.h".
+# A main.cpp is left out: it belongs to an executable.
+# A folder with no sources yet gives an interface library, so the tree
+# configures while a module is being started.
+function(tunora_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;PUBLIC;PRIVATE" ${ARGN})
+  set(files "")
+  foreach(dir ${ARG_DIRS})
+    file(GLOB dir_files CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
+    list(APPEND files ${dir_files})
+  endforeach()
+  list(FILTER files EXCLUDE REGEX "/main\\.cpp$")
+  set(compiled ${files})
+  list(FILTER compiled INCLUDE REGEX "\\.(cpp|qrc)$")
+  if(compiled)
+    add_library(${name} STATIC ${files})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE tunora_options ${ARG_PRIVATE})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_PUBLIC})
+  endif()
+endfunction()
+
+# tunora_tests(DIR LIBS...)
+# One test executable per *_test.cpp in DIR, so that a test file is built and
+# run on its own. Each test case runs as its own process under CTest.
+function(tunora_tests dir)
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${dir})
+  string(REPLACE "/" "_" folder "${folder}")
+  foreach(test_source ${tests})
+    get_filename_component(stem ${test_source} NAME_WE)
+    set(target ${folder}_${stem})
+    add_executable(${target} ${test_source})
+    target_link_libraries(${target} PRIVATE ${ARGN} tunora_options)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  endforeach()
+endfunction()
