@@ -1,0 +1,64 @@
+#include "platform/CredentialStore.h"
+
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace platform;
+
+namespace {
+
+// Each store kind must keep, replace and forget secrets the same way.
+class CredentialStoreContract : public ::testing::TestWithParam<std::string> {
+ protected:
+  std::unique_ptr<CredentialStore> makeStore() {
+    if (GetParam() == "memory") return std::make_unique<InMemoryCredentialStore>();
+    // A fresh service name keeps runs apart in a shared keyring.
+    return std::make_unique<KeychainCredentialStore>("tunora-test-" + QUuid::createUuid().toString(QUuid::Id128));
+  }
+
+  void SetUp() override {
+    if (GetParam() == "keychain" && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+      GTEST_SKIP() << "no session bus: run through scripts/test, which starts a Secret Service";
+  }
+};
+
+TEST_P(CredentialStoreContract, KeepsReplacesAndForgets) {
+  auto store = makeStore();
+  EXPECT_FALSE(store->read("token").has_value());
+
+  ASSERT_TRUE(store->write("token", "first"));
+  EXPECT_EQ(store->read("token"), QString("first"));
+  ASSERT_TRUE(store->write("token", "second"));
+  EXPECT_EQ(store->read("token"), QString("second"));
+  EXPECT_FALSE(store->read("other").has_value());
+
+  EXPECT_TRUE(store->remove("token"));
+  EXPECT_FALSE(store->read("token").has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, CredentialStoreContract, ::testing::Values("memory", "keychain"));
+
+TEST(CredentialStore, UnreachableKeychainHoldsNothing) {
+  // Without a session bus the Secret Service cannot answer; reads must then
+  // come back empty instead of failing the caller.
+  const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+  KeychainCredentialStore store("tunora-test-unreachable");
+  const bool wrote = store.write("token", "secret");
+  const auto read = store.read("token");
+  qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
+  EXPECT_FALSE(wrote);
+  EXPECT_FALSE(read.has_value());
+}
+
+TEST(CredentialStore, SharedStoreCanBeReplaced) {
+  auto memory = std::make_shared<InMemoryCredentialStore>();
+  CredentialStore::setShared(memory);
+  CredentialStore::shared()->write("k", "v");
+  EXPECT_EQ(memory->read("k"), QString("v"));
+}
+
+}  // namespace
