@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "synthesis/engine/SongScore.h"
+#include "synthesis/engine/VoiceLibrary.h"
+
+namespace engine {
+
+// Renders a bound score into its samples and hands them to its writeCallback in time order.
+// Answers 1, or -1 when the first or the last unit is not a rest (then only the end call is made).
+int32_t engineSynthesize(SongScore* score);
+
+// Picks the recording of `name` closest to the target note and length. Answers the number of
+// recordings with that name; when at least 1, the choice is copied into `chosen`.
+int32_t selectVoiceUnit(const VoiceLibrary& library, std::string_view name, int32_t targetNote,
+                        int32_t targetLength, VoiceUnit& chosen);
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// One recording of the voice library: a line of "inf.n". Copied by value when selected.
+struct VoiceUnit {
+  std::string unitName;  // index name cut at its first "_" (ba_1 and ba_2 are both "ba")
+  int32_t byteOffset = 0;
+  int32_t byteLength = 0;  // kept to the part of the range that lies inside "voice.n"
+  int32_t consonantEnd = 0;  // sample where the vowel begins
+  int32_t vowelEnd = 0;      // sample where the release begins
+  float f0 = 0.0F;           // pitch of the recording in Hz
+  int32_t reserved1 = 0;
+  int32_t reserved2 = 0;
+  int32_t sampleCount = 0;  // byteLength / 2
+};
+
+// A loaded voice library: the index in file order; samples stay on disk in "voice.n".
+struct VoiceLibrary {
+  std::string indexFilePath;
+  std::string sampleFilePath;
+  std::vector<VoiceUnit> units;
+  int32_t unitCount = 0;
+};
+
+void engineFreeVoice(VoiceLibrary* voice);
+
+struct VoiceLibraryDeleter {
+  void operator()(VoiceLibrary* voice) const { engineFreeVoice(voice); }
+};
+using VoiceLibraryPtr = std::unique_ptr<VoiceLibrary, VoiceLibraryDeleter>;
+
+// Loads "inf.n" and checks that "voice.n" opens. Empty when voiceLibraryLoadIndex does not answer 1.
+VoiceLibraryPtr engineCreateVoice(std::string_view indexPath, std::string_view samplePath);
+
+// Answers 1 done; 0 a missing library or path; -1 "voice.n" cannot be opened; -2 "inf.n" cannot be
+// opened; -3 no first line; -5 fewer unit lines than announced.
+int32_t voiceLibraryLoadIndex(VoiceLibrary* library, std::string_view indexPath, std::string_view samplePath);
+
+// Reads byteLength / 2 samples at byteOffset of "voice.n" into `samples` as int16 / 32767.0.
+// Samples past the end of the file (or of the byte range) read as 0.
+// Answers 1, -1 when "voice.n" cannot be opened, -2 when seeking to the offset fails.
+int32_t readUnitSamples(const VoiceLibrary& library, int32_t byteOffset, int32_t byteLength,
+                        std::span<float> samples);
+
+}  // namespace engine
