@@ -1,0 +1,105 @@
+#include "model/QVModelFields.h"
+
+#include "model/QVNumberText.h"
+
+#include <QHashFunctions>
+
+#include <cmath>
+#include <limits>
+
+namespace QVFieldValue {
+namespace {
+
+QString textOf(const nlohmann::json& value) {
+  return QString::fromStdString(value.get_ref<const std::string&>());
+}
+
+// A JSON number truncated toward zero, kept inside the signed 64-bit range
+// the way counters sent as text are read.
+quint64 counterOf(double number) {
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (number >= kLimit) return static_cast<quint64>(std::numeric_limits<qint64>::max());
+  if (number <= -kLimit) return static_cast<quint64>(std::numeric_limits<qint64>::min());
+  return static_cast<quint64>(static_cast<qint64>(std::trunc(number)));
+}
+
+}  // namespace
+
+bool read(const nlohmann::json& value, std::optional<QString>& field) {
+  if (!value.is_string()) return false;
+  field = textOf(value);
+  return true;
+}
+
+bool read(const nlohmann::json& value, quint64& field) {
+  if (value.is_number_unsigned()) {
+    field = value.get<quint64>();
+  } else if (value.is_number_integer()) {
+    field = static_cast<quint64>(value.get<qint64>());
+  } else if (value.is_number_float()) {
+    field = counterOf(value.get<double>());
+  } else if (value.is_boolean()) {
+    field = value.get<bool>() ? 1 : 0;
+  } else if (value.is_string()) {
+    field = unsignedLongLongValue(textOf(value));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool read(const nlohmann::json& value, double& field) {
+  if (value.is_number()) {
+    field = value.get<double>();
+  } else if (value.is_boolean()) {
+    field = value.get<bool>() ? 1 : 0;
+  } else if (value.is_string()) {
+    field = doubleValue(textOf(value));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool read(const nlohmann::json& value, bool& field) {
+  if (value.is_boolean()) {
+    field = value.get<bool>();
+  } else if (value.is_number()) {
+    field = value.get<double>() != 0;
+  } else if (value.is_string()) {
+    field = doubleValue(textOf(value)) != 0;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool read(const nlohmann::json& value, std::optional<nlohmann::json>& field) {
+  if (!value.is_array()) return false;
+  field = value;
+  return true;
+}
+
+nlohmann::json write(const std::optional<QString>& field) {
+  return field ? nlohmann::json(field->toStdString()) : nlohmann::json();
+}
+nlohmann::json write(quint64 field) { return field; }
+nlohmann::json write(double field) { return field; }
+nlohmann::json write(bool field) { return field; }
+nlohmann::json write(const std::optional<nlohmann::json>& field) { return field.value_or(nlohmann::json()); }
+
+std::size_t hash(const std::optional<QString>& field) {
+  return field ? qHash(*field, 1) : 0;
+}
+std::size_t hash(quint64 field) { return std::hash<quint64>{}(field); }
+std::size_t hash(double field) { return std::hash<double>{}(field); }
+std::size_t hash(bool field) { return field ? 1 : 2; }
+std::size_t hash(const std::optional<nlohmann::json>& field) {
+  return field ? std::hash<nlohmann::json>{}(*field) : 0;
+}
+
+std::size_t combine(std::size_t seed, std::size_t value) {
+  return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+}  // namespace QVFieldValue

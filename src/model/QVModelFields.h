@@ -1,0 +1,124 @@
+#pragma once
+
+#include "model/QVBaseModel.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <tuple>
+#include <typeinfo>
+
+// One field of a model: its JSON member name and the data member holding it.
+template <class Model, class Value>
+struct QVField {
+  const char* name;
+  Value Model::*member;
+};
+
+// Reading, writing, comparing and hashing one field value, per field type.
+namespace QVFieldValue {
+
+// Each read returns false when the JSON value is of a kind the field cannot
+// take. Text takes only a JSON string. Counters, times and flags take
+// numbers, booleans, and numeric text (read leniently, see QVNumberText.h);
+// a negative counter is stored as its unsigned 64-bit pattern. Nested models
+// take an object their own rule accepts; arrays take an array as it is.
+bool read(const nlohmann::json& value, std::optional<QString>& field);
+bool read(const nlohmann::json& value, quint64& field);
+bool read(const nlohmann::json& value, double& field);
+bool read(const nlohmann::json& value, bool& field);
+bool read(const nlohmann::json& value, std::optional<nlohmann::json>& field);
+template <class M>
+bool read(const nlohmann::json& value, std::shared_ptr<M>& field) {
+  field = QVModelFromJSON<M>(value);
+  return field != nullptr;
+}
+
+nlohmann::json write(const std::optional<QString>& field);
+nlohmann::json write(quint64 field);
+nlohmann::json write(double field);
+nlohmann::json write(bool field);
+nlohmann::json write(const std::optional<nlohmann::json>& field);
+template <class M>
+nlohmann::json write(const std::shared_ptr<M>& field) {
+  return field ? field->toJSON() : nlohmann::json();
+}
+
+template <class V>
+bool equal(const V& a, const V& b) {
+  return a == b;
+}
+template <class M>
+bool equal(const std::shared_ptr<M>& a, const std::shared_ptr<M>& b) {
+  if (!a || !b) return a == b;
+  return a->isEqual(*b);
+}
+
+std::size_t hash(const std::optional<QString>& field);
+std::size_t hash(quint64 field);
+std::size_t hash(double field);
+std::size_t hash(bool field);
+std::size_t hash(const std::optional<nlohmann::json>& field);
+template <class M>
+std::size_t hash(const std::shared_ptr<M>& field) {
+  return field ? field->hash() : 0;
+}
+
+std::size_t combine(std::size_t seed, std::size_t value);
+
+}  // namespace QVFieldValue
+
+// The mapping, equality and hash of a model, worked out from its field list.
+// Derived provides `static constexpr const char* kClassName` and
+// `static constexpr auto fields()`, a tuple of QVField in declaration order.
+template <class Derived>
+class QVModel : public QVBaseModel {
+ public:
+  QString className() const override { return QString::fromLatin1(Derived::kClassName); }
+
+  nlohmann::json toJSON() const override {
+    auto object = nlohmann::json::object();
+    forEachField([&](const auto& field) { object[field.name] = QVFieldValue::write(self().*field.member); });
+    return object;
+  }
+
+  bool readJSON(const nlohmann::json& object) override {
+    if (!object.is_object()) return false;
+    return allFields([&](const auto& field) {
+      const auto member = object.find(field.name);
+      if (member == object.end() || member->is_null()) return true;
+      return QVFieldValue::read(*member, static_cast<Derived&>(*this).*field.member);
+    });
+  }
+
+  bool isEqual(const QVBaseModel& other) const override {
+    if (this == &other) return true;
+    if (typeid(*this) != typeid(other)) return false;
+    const auto& that = static_cast<const Derived&>(other);
+    return allFields(
+        [&](const auto& field) { return QVFieldValue::equal(self().*field.member, that.*field.member); });
+  }
+
+  std::size_t hash() const override {
+    std::size_t seed = typeid(*this).hash_code();
+    forEachField([&](const auto& field) {
+      seed = QVFieldValue::combine(seed, QVFieldValue::hash(self().*field.member));
+    });
+    return seed;
+  }
+
+ private:
+  const Derived& self() const { return static_cast<const Derived&>(*this); }
+
+  template <class Visit>
+  static void forEachField(Visit&& visit) {
+    std::apply([&](const auto&... field) { (visit(field), ...); }, Derived::fields());
+  }
+
+  // Stops at the first field for which `test` fails.
+  template <class Test>
+  static bool allFields(Test&& test) {
+    return std::apply([&](const auto&... field) { return (test(field) && ...); }, Derived::fields());
+  }
+};
