@@ -1,0 +1,147 @@
+// Draws the pictures the app ships with, so none of them is anyone else's
+// artwork. Run again after changing a drawing: tunora-images resources/images
+
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <array>
+#include <cstdio>
+
+namespace {
+
+const QColor kAccent(0, 213, 250);
+const QColor kBar(0x1A, 0x1B, 0x1F);
+
+QFont appFont(int pixelSize, bool bold = false) {
+  QFont font;
+  font.setFamilies({QStringLiteral("FZLTHJW--GB1-0"), QStringLiteral("Noto Sans CJK SC")});
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  return font;
+}
+
+bool save(const QImage& image, const QString& folder, const QString& name) {
+  const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+  if (!image.save(path)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  return true;
+}
+
+QImage blank(int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  return image;
+}
+
+// One intro page: a dark gradient, a ring of notes and the step's words.
+QImage introPage(int width, int height, int page, const QString& headline, const QString& line) {
+  QImage image = blank(width, height);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient background(0, 0, 0, height);
+  background.setColorAt(0, kBar);
+  background.setColorAt(1, QColor::fromHsv((190 + page * 25) % 360, 160, 90));
+  painter.fillRect(image.rect(), background);
+
+  const QPointF centre(width / 2.0, height * 0.38);
+  const double radius = width * 0.28;
+  painter.setPen(QPen(kAccent, 3));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawEllipse(centre, radius, radius);
+  painter.setPen(Qt::NoPen);
+  for (int i = 0; i < page; ++i) {
+    const double angle = -M_PI / 2 + i * 2 * M_PI / 5;
+    painter.setBrush(i == page - 1 ? kAccent : QColor(255, 255, 255, 160));
+    painter.drawEllipse(centre + QPointF(std::cos(angle), std::sin(angle)) * radius, 9, 9);
+  }
+  painter.setPen(Qt::white);
+  painter.setFont(appFont(64, true));
+  painter.drawText(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), Qt::AlignCenter,
+                   QString::number(page));
+
+  painter.setFont(appFont(26, true));
+  painter.drawText(QRectF(0, height * 0.62, width, 40), Qt::AlignHCenter | Qt::AlignVCenter, headline);
+  painter.setPen(QColor(255, 255, 255, 200));
+  painter.setFont(appFont(15));
+  painter.drawText(QRectF(24, height * 0.62 + 48, width - 48, 60), Qt::AlignHCenter | Qt::TextWordWrap, line);
+  return image;
+}
+
+QImage backMark() {
+  QImage image = blank(13, 22);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.drawPolyline(QPolygonF({QPointF(11, 2), QPointF(2, 11), QPointF(11, 20)}));
+  return image;
+}
+
+QImage tabTriangle() {
+  QImage image = blank(10, 7);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kAccent);
+  painter.drawPolygon(QPolygonF({QPointF(0, 7), QPointF(5, 0), QPointF(10, 7)}));
+  return image;
+}
+
+QImage placeholder() {
+  QImage image = blank(120, 120);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillRect(image.rect(), QColor(214, 220, 220));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(188, 196, 196));
+  painter.drawEllipse(QPointF(50, 78), 12, 9);
+  painter.drawRect(QRectF(58, 34, 4, 44));
+  painter.drawRect(QRectF(58, 34, 18, 5));
+  return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tunora-images OUTPUT_FOLDER\n");
+    return 2;
+  }
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(folder);
+
+  struct Step {
+    const char* headline;
+    const char* line;
+  };
+  const std::array<Step, 5> steps = {{
+      {"选一首曲子", "从熟悉的旋律开始，每一句都有原来的歌词做参考"},
+      {"选一位歌手", "下载一位虚拟歌手，让 TA 来唱你的歌"},
+      {"写下新歌词", "一句一句填词，随时试听这一句"},
+      {"配上封面", "选一张图片，完整地听一遍"},
+      {"发布你的歌", "分享给朋友，听听大家的弹幕"},
+  }};
+  // Screen sizes in points of the phones the window can stand in for.
+  const std::array<QSize, 5> screens = {{{320, 480}, {320, 568}, {375, 667}, {414, 736}, {375, 812}}};
+
+  bool ok = true;
+  for (const QSize& screen : screens) {
+    for (int page = 1; page <= 5; ++page) {
+      const Step& step = steps[static_cast<std::size_t>(page - 1)];
+      ok &= save(introPage(screen.width(), screen.height(), page, QString::fromUtf8(step.headline),
+                           QString::fromUtf8(step.line)),
+                 folder, QStringLiteral("intro-%1-%2").arg(screen.height()).arg(page));
+    }
+  }
+  ok &= save(backMark(), folder, QStringLiteral("global_nav_back"));
+  ok &= save(tabTriangle(), folder, QStringLiteral("global_tab_icon_triangle"));
+  ok &= save(placeholder(), folder, QStringLiteral("global_placeholder"));
+  return ok ? 0 : 1;
+}
