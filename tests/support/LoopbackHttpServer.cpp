@@ -1,0 +1,25 @@
+#include "LoopbackHttpServer.h"
+
+#include <chrono>
+#include <stdexcept>
+
+namespace tunora::test {
+
+LoopbackHttpServer::~LoopbackHttpServer() { stop(); }
+
+void LoopbackHttpServer::start() {
+  port_ = server_.bind_to_any_port("127.0.0.1");
+  if (port_ < 0) throw std::runtime_error("loopback server cannot bind");
+  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void LoopbackHttpServer::stop() {
+  if (!thread_.joinable()) return;
+  server_.stop();
+  thread_.join();
+}
+
+QString LoopbackHttpServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+
+}  // namespace tunora::test
