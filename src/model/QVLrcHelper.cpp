@@ -1,0 +1,61 @@
+#include "model/QVLrcHelper.h"
+
+#include "model/QVNumberText.h"
+
+#include <QStringList>
+
+#include <array>
+#include <charconv>
+
+namespace {
+
+// A malformed line makes the whole text unreadable, so one bad line yields nullptr.
+std::shared_ptr<QVLyricModel> parseLine(const QString& line) {
+  if (line.size() < 2) return nullptr;
+  // The opening character is skipped unchecked; only "]" and the spaces count.
+  const QStringList bracketPieces = line.sliced(1).split(u']');
+  if (bracketPieces.size() != 2) return nullptr;
+  const QStringList numbers = bracketPieces[0].split(u' ');
+  if (numbers.size() != 4) return nullptr;
+
+  auto lyric = std::make_shared<QVLyricModel>();
+  lyric->startTime = doubleValue(numbers[0]);
+  lyric->endTime = doubleValue(numbers[1]);
+  lyric->startPosition = unsignedLongLongValue(numbers[2]);
+  lyric->length = unsignedLongLongValue(numbers[3]);
+  lyric->lyric = bracketPieces[1];
+  return lyric;
+}
+
+// The shortest text that reads back as the same double: 12.0 -> "12".
+QString shortestDecimal(double value) {
+  std::array<char, 32> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+}
+
+}  // namespace
+
+std::optional<QVLyricLines> QVLrcHelper::parseLyric(const QString& text) {
+  QString withoutReturns = text;
+  withoutReturns.remove(u'\r');
+  QVLyricLines lines;
+  for (const QString& line : withoutReturns.split(u'\n')) {
+    auto lyric = parseLine(line);
+    if (!lyric) return std::nullopt;
+    lines.push_back(std::move(lyric));
+  }
+  return lines;
+}
+
+QString QVLrcHelper::buildLrcWithLyrics(const QVLyricLines& lines) {
+  QStringList texts;
+  texts.reserve(static_cast<qsizetype>(lines.size()));
+  for (const auto& line : lines) {
+    texts.append(QStringLiteral("[%1 %2 %3 %4]%5")
+                     .arg(shortestDecimal(line->startTime), shortestDecimal(line->endTime),
+                          QString::number(line->startPosition), QString::number(line->length),
+                          line->draft.value_or(QString())));
+  }
+  return texts.join(u'\n');
+}
