@@ -1,0 +1,33 @@
+#pragma once
+
+#include "synthesis/AudioError.h"
+#include "synthesis/AudioSource.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace synthesis {
+
+// Audio tracks laid over each other from time 0, each at volume 1.0, and their
+// sum exported as AAC in an M4A file. The result lasts as long as its longest
+// track; a track shorter than its requested span is silent after its end.
+class AudioComposition {
+ public:
+  // Adds `durationSeconds` of the file at `path` from `startSeconds`. Fails
+  // when the file holds no readable audio or the span is empty or negative.
+  std::optional<AudioError> addTrack(const std::string& path, double startSeconds, double durationSeconds);
+
+  size_t trackCount() const { return tracks_.size(); }
+
+  // Writes the mix to `outputPath`; a file left by a failed export is removed.
+  std::optional<AudioError> exportM4a(const std::string& outputPath);
+
+ private:
+  std::optional<AudioError> mixInto(const std::string& outputPath);
+
+  std::vector<std::unique_ptr<AudioSource>> tracks_;
+};
+
+}  // namespace synthesis

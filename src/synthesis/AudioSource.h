@@ -1,0 +1,42 @@
+#pragma once
+
+#include "synthesis/AudioError.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace synthesis {
+
+// Output format of every source: stereo, 44.1 kHz, planar float.
+inline constexpr int kMixSampleRate = 44100;
+
+// Duration of the best audio stream of a file in seconds, or an error when the
+// file cannot be opened or holds no audio.
+std::variant<double, AudioError> audioFileDuration(const std::string& path);
+
+// Decodes one audio file (wav, mp3, m4a, anything FFmpeg reads) from a start
+// time for at most a given number of frames, converted to the mix format.
+class AudioSource {
+ public:
+  // Opens `path` and positions it at `startSeconds`; at most `frameLimit`
+  // frames are delivered after that.
+  static std::variant<std::unique_ptr<AudioSource>, AudioError> open(const std::string& path,
+                                                                     double startSeconds, int64_t frameLimit);
+  ~AudioSource();
+  AudioSource(const AudioSource&) = delete;
+  AudioSource& operator=(const AudioSource&) = delete;
+
+  // Fills up to `frames` frames into `left` and `right`; answers how many were
+  // filled (0 at the end) or the decoding error.
+  std::variant<int, AudioError> read(float* left, float* right, int frames);
+
+ private:
+  struct Impl;
+  explicit AudioSource(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace synthesis

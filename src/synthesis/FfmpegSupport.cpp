@@ -1,0 +1,25 @@
+#include "synthesis/FfmpegSupport.h"
+
+namespace synthesis::ffmpeg {
+
+AudioError error(int code, const std::string& what) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return AudioError{code, what + ": " + text};
+}
+
+std::variant<AudioInput, AudioError> openAudioInput(const std::string& path) {
+  AVFormatContext* raw = nullptr;
+  if (int code = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); code < 0) {
+    return error(code, "cannot open " + path);
+  }
+  AudioInput input{InputPtr(raw), -1};
+  if (int code = avformat_find_stream_info(raw, nullptr); code < 0) {
+    return error(code, "cannot read the streams of " + path);
+  }
+  input.stream = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (input.stream < 0) return error(input.stream, "no audio in " + path);
+  return input;
+}
+
+}  // namespace synthesis::ffmpeg

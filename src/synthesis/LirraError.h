@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// An error handed to a failure callback of the synthesis wrapper. Failures of
+// our own carry the domain "tunora"; export failures carry "FFmpeg" and the
+// library's error code.
+struct LirraError {
+  enum Code {
+    kExportFailed = 0,
+    kUnsingableLyrics = 1,
+    kVoiceLibraryUnreadable = 2,
+    kNotesUnreadable = 3,
+    kTrackNotAdded = 4,
+  };
+
+  QString domain;
+  int code = 0;
+  QString description;
+};
+
+inline const QString kLirraErrorDomain = QStringLiteral("tunora");

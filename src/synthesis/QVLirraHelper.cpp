@@ -1,0 +1,207 @@
+#include "synthesis/QVLirraHelper.h"
+
+#include "platform/FilePlaces.h"
+#include "synthesis/AudioComposition.h"
+#include "synthesis/LyricsText.h"
+#include "synthesis/WaveWriter.h"
+#include "synthesis/engine/Engine.h"
+
+#include <QFile>
+
+namespace {
+
+using synthesis::AudioComposition;
+using synthesis::AudioError;
+
+LirraError tunoraError(LirraError::Code code, const QString& description) {
+  return LirraError{kLirraErrorDomain, code, description};
+}
+
+LirraError exportError(const AudioError& failure) {
+  return LirraError{failure.code ? QStringLiteral("FFmpeg") : kLirraErrorDomain, failure.code,
+                    QString::fromStdString(failure.message)};
+}
+
+std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// Clears the busy flag however a request ends.
+class MixingGuard {
+ public:
+  explicit MixingGuard(std::atomic<bool>& flag) : flag_(flag) {}
+  ~MixingGuard() { flag_.store(false); }
+  MixingGuard(const MixingGuard&) = delete;
+  MixingGuard& operator=(const MixingGuard&) = delete;
+
+ private:
+  std::atomic<bool>& flag_;
+};
+
+}  // namespace
+
+QVLirraHelper& QVLirraHelper::shared() {
+  static QVLirraHelper instance;
+  return instance;
+}
+
+QVLirraHelper::~QVLirraHelper() {
+  waitForExports();
+  for (auto& thread : exportThreads_) {
+    if (thread.get_id() == std::this_thread::get_id()) {
+      thread.detach();
+    } else {
+      thread.join();
+    }
+  }
+}
+
+void QVLirraHelper::setDataFolder(const QString& folder) {
+  std::lock_guard lock(pathsMutex_);
+  dataFolder_ = folder;
+}
+
+QString QVLirraHelper::dataFolder() const {
+  {
+    std::lock_guard lock(pathsMutex_);
+    if (!dataFolder_.isEmpty()) return dataFolder_;
+  }
+  return platform::FilePlaces::dataFolder();
+}
+
+QString QVLirraHelper::mixSongPath() const {
+  std::lock_guard lock(pathsMutex_);
+  return mixSongPath_;
+}
+
+QString QVLirraHelper::tempMusicPath() const {
+  std::lock_guard lock(pathsMutex_);
+  return tempMusicPath_;
+}
+
+bool QVLirraHelper::mixSongWithBGMPath(const Request& request, SuccessBlock successBlock,
+                                       FailBlock failBlock) {
+  if (isMixing_.exchange(true)) return false;
+  MixingGuard guard(isMixing_);
+  // The previous export still reads "temp.wav" and writes "mix.m4a".
+  waitForExports();
+
+  const QString folder = dataFolder();
+  {
+    std::lock_guard lock(pathsMutex_);
+    mixSongPath_ = folder + QStringLiteral("/mix.m4a");
+    tempMusicPath_ = folder + QStringLiteral("/temp.wav");
+  }
+  QFile::remove(mixSongPath());
+
+  if (auto failure = createTempMusicWitLyrics(request)) {
+    if (failBlock) failBlock(*failure);
+    return true;
+  }
+  mixSongWithBGMPath(request.bgmPath, request.startTime, request.endTime, request.isWhole, successBlock,
+                     failBlock);
+  return true;
+}
+
+std::optional<LirraError> QVLirraHelper::createTempMusicWitLyrics(const Request& request) {
+  if (!synthesis::isSingableLyrics(request.lyrics)) {
+    return tunoraError(LirraError::kUnsingableLyrics,
+                       QStringLiteral("the lyrics hold characters other than 一 to 龥"));
+  }
+  engine::VoiceLibraryPtr voice =
+      engine::engineCreateVoice(localPath(request.infPath), localPath(request.voicePath));
+  if (!voice) {
+    return tunoraError(LirraError::kVoiceLibraryUnreadable,
+                       QStringLiteral("cannot load the voice library %1").arg(request.infPath));
+  }
+  std::vector<std::string> syllables;
+  syllables.reserve(request.lyrics.size());
+  for (const QChar character : request.lyrics) {
+    std::string syllable;
+    engine::engineCharacterToPinyin(QString(character).toStdString(), syllable);
+    syllables.push_back(std::move(syllable));
+  }
+  const std::string songPath = localPath(request.songPath);
+  engine::SongScorePtr score = request.rangeLength != 0
+                                   ? engine::engineLoadSongRange(songPath, request.rangeLocation,
+                                                                 request.rangeLocation + request.rangeLength)
+                                   : engine::engineLoadSong(songPath);
+  if (!score) {
+    return tunoraError(LirraError::kNotesUnreadable,
+                       QStringLiteral("cannot load the notes file %1").arg(request.songPath));
+  }
+  const synthesis::WaveWriter writer(localPath(tempMusicPath()));
+  engine::engineSetLyrics(score.get(), voice.get(), syllables,
+                          [&writer](const int16_t* samples, int32_t count, int32_t position, int32_t total) {
+                            return writer.appendWaveSamples(samples, count, position, total);
+                          });
+  engine::engineSynthesize(score.get());
+  return std::nullopt;
+}
+
+void QVLirraHelper::mixSongWithBGMPath(const QString& bgmPath, double startTime, double endTime, bool isWhole,
+                                       const SuccessBlock& successBlock, const FailBlock& failBlock) {
+  if (!(startTime < endTime) && !isWhole) {
+    if (successBlock) successBlock(tempMusicPath());
+    return;
+  }
+  double duration = endTime - startTime;
+  if (isWhole && endTime == 0) {
+    const auto length = synthesis::audioFileDuration(localPath(bgmPath));
+    duration = std::holds_alternative<double>(length) ? std::get<double>(length) : 0.0;
+  }
+  auto composition = std::make_unique<AudioComposition>();
+  for (const auto& [path, from] : {std::pair{bgmPath, startTime}, std::pair{tempMusicPath(), 0.0}}) {
+    if (auto failure = setUpAndAddAudioAtPath(path, *composition, from, duration)) {
+      if (failBlock) failBlock(*failure);
+      return;
+    }
+  }
+  startExport(std::move(composition), mixSongPath(), successBlock, failBlock);
+}
+
+std::optional<LirraError> QVLirraHelper::setUpAndAddAudioAtPath(const QString& path,
+                                                                AudioComposition& composition, double start,
+                                                                double duration) {
+  if (auto failure = composition.addTrack(localPath(path), start, duration)) {
+    return tunoraError(
+        LirraError::kTrackNotAdded,
+        QStringLiteral("cannot add a track for %1: %2").arg(path, QString::fromStdString(failure->message)));
+  }
+  return std::nullopt;
+}
+
+void QVLirraHelper::startExport(std::unique_ptr<AudioComposition> composition, const QString& outputPath,
+                                SuccessBlock successBlock, FailBlock failBlock) {
+  std::lock_guard lock(exportMutex_);
+  // Every earlier export has finished (or is the one whose callback made this
+  // request); only their threads are left to collect.
+  std::erase_if(exportThreads_, [](std::thread& thread) {
+    if (thread.get_id() == std::this_thread::get_id()) return false;
+    thread.join();
+    return true;
+  });
+  ++runningExports_;
+  exportThreads_.emplace_back([this, composition = std::move(composition), outputPath,
+                               successBlock = std::move(successBlock),
+                               failBlock = std::move(failBlock)]() mutable {
+    auto failure = composition->exportM4a(localPath(outputPath));
+    composition.reset();
+    if (failure) {
+      if (failBlock) failBlock(exportError(*failure));
+    } else if (successBlock) {
+      successBlock(outputPath);
+    }
+    std::lock_guard lock(exportMutex_);
+    --runningExports_;
+    exportFinished_.notify_all();
+  });
+}
+
+void QVLirraHelper::waitForExports() {
+  std::unique_lock lock(exportMutex_);
+  // A request made from an export's callback runs on that export's thread:
+  // waiting there would never end, and its file is complete already.
+  const bool onExportThread =
+      std::any_of(exportThreads_.begin(), exportThreads_.end(),
+                  [](const std::thread& t) { return t.get_id() == std::this_thread::get_id(); });
+  exportFinished_.wait(lock, [&] { return runningExports_ <= (onExportThread ? 1 : 0); });
+}
