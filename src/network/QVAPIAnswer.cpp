@@ -1,0 +1,93 @@
+#include "network/QVAPIAnswer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+// A text's integer value: leading white space skipped, an optional sign, the
+// longest run of digits; 0 when there is none; clamped at the 64-bit range.
+qint64 integerValueOfText(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  constexpr auto kMax = std::numeric_limits<qint64>::max();
+  qint64 value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    const int digit = text[i] - '0';
+    if (value > (kMax - digit) / 10) return negative ? std::numeric_limits<qint64>::min() : kMax;
+    value = value * 10 + digit;
+  }
+  return negative ? -value : value;
+}
+
+qint64 integerValueOfNumber(double number) {
+  if (std::isnan(number)) return 0;
+  constexpr auto kMin = static_cast<double>(std::numeric_limits<qint64>::min());
+  constexpr auto kMax = static_cast<double>(std::numeric_limits<qint64>::max());
+  if (number <= kMin) return std::numeric_limits<qint64>::min();
+  if (number >= kMax) return std::numeric_limits<qint64>::max();
+  return static_cast<qint64>(number);
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> QVAPIAnswer::decode(const QByteArray& body) {
+  auto answer = nlohmann::json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+  if (answer.is_discarded() || !(answer.is_object() || answer.is_array())) return std::nullopt;
+  return removeNulls(std::move(answer));
+}
+
+nlohmann::json QVAPIAnswer::removeNulls(nlohmann::json value) {
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end();) {
+      if (it->is_null()) {
+        it = value.erase(it);
+      } else {
+        *it = removeNulls(std::move(*it));
+        ++it;
+      }
+    }
+  } else if (value.is_array()) {
+    for (auto& element : value) element = removeNulls(std::move(element));
+  }
+  return value;
+}
+
+qint64 QVAPIAnswer::code(const nlohmann::json& answer) {
+  if (!answer.is_object()) return 0;
+  const auto it = answer.find("code");
+  if (it == answer.end()) return 0;
+  if (it->is_number_unsigned()) {
+    const auto value = it->get<std::uint64_t>();
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<qint64>::max());
+    return static_cast<qint64>(std::min(value, kMax));
+  }
+  if (it->is_number_integer()) return it->get<qint64>();
+  if (it->is_number()) return integerValueOfNumber(it->get<double>());
+  if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
+  if (it->is_string()) return integerValueOfText(it->get<std::string>());
+  return 0;
+}
+
+std::optional<QVAPIError> QVAPIAnswer::failure(const nlohmann::json& answer) {
+  if (!answer.is_object()) return std::nullopt;
+  const qint64 envelopeCode = code(answer);
+  if (envelopeCode == 0 || envelopeCode == 1) return std::nullopt;
+  const auto message = answer.find("message");
+  QString description = QStringLiteral("未知错误");
+  if (message != answer.end()) {
+    description = QString::fromStdString(message->is_string() ? message->get<std::string>() : message->dump());
+  }
+  return QVAPIError::make(envelopeCode, description);
+}
+
+nlohmann::json QVAPIAnswer::result(const nlohmann::json& answer) {
+  if (!answer.is_object()) return nullptr;
+  const auto it = answer.find("result");
+  return it == answer.end() ? nlohmann::json() : *it;
+}

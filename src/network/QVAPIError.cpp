@@ -1,0 +1,7 @@
+#include "network/QVAPIError.h"
+
+QVAPIError QVAPIError::make(qint64 code, const QString& description) {
+  return {kDomain, code, {{kDescriptionKey, description}}};
+}
+
+QVAPIError QVAPIError::noAnswer() { return make(kNoAnswerCode, QStringLiteral("请检查网络连接")); }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+// The failure a request reports: domain "tunora", an integer code and a
+// user-info dictionary whose key "description" holds the text screens show.
+struct QVAPIError {
+  static inline const QString kDomain = QStringLiteral("tunora");
+  static inline const QString kDescriptionKey = QStringLiteral("description");
+  // The code of a request that got no usable answer.
+  static constexpr qint64 kNoAnswerCode = -1;
+
+  QString domain;
+  qint64 code = 0;
+  QVariantMap userInfo;
+
+  static QVAPIError make(qint64 code, const QString& description);
+  // No connection, a time-out, or a body that is not JSON.
+  static QVAPIError noAnswer();
+
+  QString description() const { return userInfo.value(kDescriptionKey).toString(); }
+
+  friend bool operator==(const QVAPIError&, const QVAPIError&) = default;
+};

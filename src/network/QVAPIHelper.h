@@ -1,0 +1,32 @@
+#pragma once
+
+#include "network/QVAPIParams.h"
+#include "network/QVHTTPRequest.h"
+
+#include <QString>
+
+// The header, signature and query rules every request follows. Keeps no
+// state of its own.
+class QVAPIHelper {
+ public:
+  // Sets, in this order: "Api-Key", "App-Version", "Api-Device-Key",
+  // "Api-Token" (MD5 of secret + key + version + timestamp), "Api-Timestamp",
+  // and for a signed-in user with an id and a token "Api-User-Id" and
+  // "Api-User-Token" (MD5 of secret + user id + device key + user token +
+  // timestamp). Both signatures use the same timestamp.
+  static void addHeaderToRequest(QVHTTPRequest& request);
+
+  // The sorted, escaped "key=value" pairs joined by "&", leaving out the
+  // key "api". With `filter` on, list parameters are written under the key
+  // without its "[]" and with unescaped values.
+  static QString buildQueryString(const QVAPIParams& params, bool filter = false);
+
+  // The UTF-8 bytes of `text`, each one outside A-Z a-z 0-9 - . _ ~ written
+  // as "%" and two upper-case hexadecimal digits.
+  static QString encodeUrl(const QString& text);
+
+  // Lower-case hexadecimal MD5 of the UTF-8 text.
+  static QString md5(const QString& text);
+
+  static bool isListParameter(const QString& key);
+};

@@ -1,0 +1,23 @@
+#include "network/QVAPIQueue.h"
+
+#include "network/QVBaseAPI.h"
+#include "network/QVHTTPClient.h"
+
+namespace {
+constexpr int kWorkerThreadCap = 64;
+}
+
+QVAPIQueue::QVAPIQueue() { pool_.setMaxThreadCount(kWorkerThreadCap); }
+
+QVAPIQueue& QVAPIQueue::shared() {
+  // The client is made first so that it outlives the queue's last request.
+  QVHTTPClient::shared();
+  static QVAPIQueue queue;
+  return queue;
+}
+
+void QVAPIQueue::addOperation(std::shared_ptr<QVBaseAPI> request) {
+  pool_.start([request = std::move(request)] { request->start(); });
+}
+
+void QVAPIQueue::waitUntilAllOperationsAreFinished() { pool_.waitForDone(); }

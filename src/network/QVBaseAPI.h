@@ -1,0 +1,111 @@
+#pragma once
+
+#include "network/QVAPIError.h"
+#include "network/QVAPIParams.h"
+#include "network/QVHTTPRequest.h"
+#include "network/QVMappedClass.h"
+#include "network/QVMappedResponse.h"
+#include "network/QVResponseMapper.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+enum QVRequestMethod : int {
+  QVRequestMethodGET = 10001,
+  QVRequestMethodPOST = 10002,
+  QVRequestMethodPUT = 10003,
+  QVRequestMethodDELETE = 10004,
+};
+
+// One request to the API server. A request class derives from it, names its
+// path (and, where they differ from the defaults, its method, parameters and
+// result class), and is used once:
+//   auto api = std::make_shared<QVUserAPI>();
+//   api->_id = userId;
+//   api->setCompletionHandler([](const QVMappedResponse& result) { ... });
+//   api->setErrorHandler([](const QVAPIError& error) { ... });
+//   api->addToQueue();
+// The queue keeps the object alive until it has run. The three handlers are
+// called on the worker thread that runs the request; callbackWithMappedResponse
+// runs on the main thread. Objects must be owned by a std::shared_ptr.
+class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
+ public:
+  using CompletionHandler = std::function<void(const QVMappedResponse&)>;
+  using ErrorHandler = std::function<void(const QVAPIError&)>;
+
+  QVBaseAPI() = default;
+  QVBaseAPI(const QVBaseAPI&) = delete;
+  QVBaseAPI& operator=(const QVBaseAPI&) = delete;
+  virtual ~QVBaseAPI() = default;
+
+  // Set these before adding the request to the queue.
+  // Report the cached answer first (even when there is none), and cache the
+  // new one.
+  void setLocalFetchEnabled(bool enabled) { localFetchEnabled_ = enabled; }
+  bool localFetchEnabled() const { return localFetchEnabled_; }
+  void setCompletionHandler(CompletionHandler handler) { completionHandler_ = std::move(handler); }
+  void setLocalCompletionHandler(CompletionHandler handler) { localCompletionHandler_ = std::move(handler); }
+  void setErrorHandler(ErrorHandler handler) { errorHandler_ = std::move(handler); }
+
+  // First the whole decoded answer, then its "result"; null when none.
+  nlohmann::json response() const;
+  QVMappedResponse mappedResponse() const;
+  std::optional<QVAPIError> error() const;
+
+  // What a request class says about itself.
+  virtual QVRequestMethod requestMethod() const { return QVRequestMethodGET; }
+  // Relative to the base URL, for example "song/<id>".
+  virtual QString apiPath() const = 0;
+  virtual QVAPIParams params() const { return {}; }
+  virtual QVMappedClass mappedClass() const { return QVMappedClass::none(); }
+  virtual QVMappingType mappingType() const { return QVMappingTypeObject; }
+  // Runs on the main thread after a success; does nothing unless overridden.
+  virtual void callbackWithMappedResponse(const QVMappedResponse& mappedResponse);
+
+  // Hands the request to QVAPIQueue::shared().
+  void addToQueue();
+  // From now on the request reports nothing more. A request cancelled
+  // before it starts does not run at all.
+  void cancel() { cancelled_ = true; }
+  bool isCancelled() const { return cancelled_; }
+  bool isFinished() const;
+  void waitUntilFinished() const;
+
+  // Runs the request on the calling thread, unless it was cancelled first.
+  // The queue calls it on a worker thread.
+  void start();
+
+  // The signed HTTP request: the class's parameters with the device
+  // parameters, as a query for GET and as a form body otherwise. nullopt for
+  // an unknown method code.
+  std::optional<QVHTTPRequest> buildRequest() const;
+  // "brand", "model", "os" and "osv", sent with every request.
+  static QVAPIParams deviceParams();
+
+ private:
+  void main();
+  void fetchLocal();
+  void fail(const QVAPIError& error);
+  void succeed(const nlohmann::json& result);
+  void finish();
+
+  std::atomic<bool> localFetchEnabled_{false};
+  CompletionHandler completionHandler_;
+  CompletionHandler localCompletionHandler_;
+  ErrorHandler errorHandler_;
+
+  std::atomic<bool> cancelled_{false};
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable finishedChanged_;
+  bool finished_ = false;
+  nlohmann::json response_;
+  QVMappedResponse mappedResponse_;
+  std::optional<QVAPIError> error_;
+};

@@ -1,0 +1,7 @@
+#include "network/QVCommonUploadTokenAPI.h"
+
+QVAPIParams QVCommonUploadTokenAPI::params() const {
+  QVAPIParams params{{QStringLiteral("bucket"), bucket}};
+  if (path) params.emplace(QStringLiteral("path"), *path);
+  return params;
+}
