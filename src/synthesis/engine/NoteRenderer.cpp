@@ -1,0 +1,175 @@
+#include "synthesis/engine/NoteRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "synthesis/engine/Lyrics.h"
+#include "synthesis/engine/Numeric.h"
+#include "synthesis/engine/Psola.h"
+#include "synthesis/engine/SongScore.h"
+
+namespace engine {
+namespace {
+
+constexpr float kRate = static_cast<float>(kSampleRate);
+
+// A contour read past its end is silent.
+float frameValue(std::span<const float> contour, int64_t frame) {
+  return frame >= 0 && frame < static_cast<int64_t>(contour.size()) ? contour[static_cast<std::size_t>(frame)]
+                                                                     : 0.0F;
+}
+
+int16_t saturate(double value) {
+  const int32_t whole = truncateToInt32(value);
+  return static_cast<int16_t>(
+      std::clamp<int32_t>(whole, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+}
+
+Segment mapRange(int32_t sourceBegin, int32_t sourceEnd, int32_t destinationBegin, int32_t destinationEnd) {
+  return {sourceBegin, sourceEnd - sourceBegin, destinationBegin, destinationEnd - destinationBegin};
+}
+
+// Joins the transition recording to the end of the unit's samples. False when it cannot be read.
+bool joinTransition(const NoteRenderRequest& request, std::vector<float>& unitSamples) {
+  const VoiceUnit& transition = *request.transition;
+  const int32_t m = std::max(0, transition.sampleCount);
+  const int32_t h = m / 2;
+  std::vector<float> wave(static_cast<std::size_t>(m));
+  if (readUnitSamples(request.library, transition.byteOffset, transition.byteLength, wave) != 1) {
+    std::printf("Error: cannot extract trans-wave from voice:%s)\n", transition.unitName.c_str());
+    return false;
+  }
+  psolaShiftPitch(wave, 1, transition.f0, kRate, request.unit.f0);
+
+  const auto n = static_cast<int32_t>(unitSamples.size());
+  float unitPeak = 0.0F;
+  for (int32_t k = std::max(1, n - h - 100); k < n; ++k) unitPeak = std::max(unitPeak, unitSamples[k]);
+  float wavePeak = 0.0F;
+  for (int32_t k = 1; k < h / 2; ++k) wavePeak = std::max(wavePeak, wave[k]);
+  if (unitPeak > 0.0F && wavePeak > 0.0F) {
+    const float gain = unitPeak / wavePeak;
+    for (float& sample : wave) sample *= gain;
+  }
+
+  applyFades(unitSamples, 0, m);
+  applyFades(wave, m, 0);
+  const int32_t overlap = std::min(m, n);
+  for (int32_t k = 0; k < overlap; ++k) unitSamples[n - overlap + k] += wave[k];
+  return true;
+}
+
+std::vector<float> sourcePitch(const VoiceUnit& unit, int32_t n, bool breath) {
+  std::vector<float> pitch(static_cast<std::size_t>(n) + 1, 0.0F);
+  if (breath) return pitch;
+  const bool voicedOnset = isVoicedOnsetClass(onsetClass(unit.unitName));
+  const int32_t from = voicedOnset ? 0 : std::clamp(unit.consonantEnd, 0, n + 1);
+  std::fill(pitch.begin() + from, pitch.end(), unit.f0);
+  return pitch;
+}
+
+struct TargetContours {
+  std::vector<float> pitch;
+  std::vector<float> dynamics;
+};
+
+TargetContours targetContours(const NoteRenderRequest& request, int32_t length, bool breath) {
+  const int32_t c = request.consonantLength;
+  const auto size = static_cast<std::size_t>(length) + 1;
+  TargetContours target{std::vector<float>(size, 0.0F), std::vector<float>(size, 0.0F)};
+  if (breath) {
+    // Breaths keep their own loudness and have no pitch.
+    std::fill(target.dynamics.begin(), target.dynamics.end(), 1.0F);
+    return target;
+  }
+  const bool voicedOnset = isVoicedOnsetClass(onsetClass(request.unit.unitName));
+  for (int32_t k = 0; k <= length; ++k) {
+    // The contours from the beat on are squeezed over the whole span, consonant included.
+    const float scaled = static_cast<float>(length + 1 - c) * (static_cast<float>(k) / static_cast<float>(length + 1));
+    const int64_t frame = truncateToInt32(scaled / 441.0);
+    target.dynamics[k] = frameValue(request.dynamicsContour, frame);
+    if (voicedOnset) target.pitch[k] = frameValue(request.pitchContour, frame);
+  }
+  if (!voicedOnset) {
+    for (int32_t i = 0; c + i <= length; ++i) {
+      if (c + i >= 0) target.pitch[c + i] = frameValue(request.pitchContour, i / kSamplesPerFrame);
+    }
+  }
+  return target;
+}
+
+// Writes the rendered span: fade-in added, body replaced, tail faded out and added.
+void writeSpan(const std::vector<float>& span, const std::vector<float>& dynamics, int32_t fadeIn, int32_t tail,
+               std::span<int16_t> destination) {
+  const auto length = static_cast<int32_t>(span.size());
+  const auto writable = static_cast<int32_t>(std::min<std::size_t>(destination.size(), span.size()));
+  const auto scaled = [&](int32_t k, double weight) {
+    const auto weighted = static_cast<float>(span[k] * weight);
+    return static_cast<double>(weighted * dynamics[k]) * 32767.0;
+  };
+  if (fadeIn >= 1 && length >= 1) {
+    for (int32_t k = 0; k < std::min(fadeIn, writable); ++k) {
+      const double weight = 1.0 - (std::cos(std::numbers::pi * k / fadeIn) + 1.0) / 2.0;
+      destination[k] = saturate(scaled(k, weight) + destination[k]);
+    }
+  }
+  for (int32_t k = std::max(0, fadeIn); k < std::min(length - tail, writable); ++k) {
+    destination[k] = saturate(static_cast<double>(span[k] * dynamics[k]) * 32767.0);
+  }
+  const int32_t fadeOutStart = std::max(length - tail, 0);
+  for (int32_t k = 0; k < length - fadeOutStart && fadeOutStart + k < writable; ++k) {
+    const double weight = (std::cos(std::numbers::pi * k / tail) + 1.0) / 2.0;
+    destination[fadeOutStart + k] = saturate(scaled(fadeOutStart + k, weight) + destination[fadeOutStart + k]);
+  }
+}
+
+}  // namespace
+
+int32_t renderNote(const NoteRenderRequest& request, std::span<int16_t> destination) {
+  const VoiceUnit& unit = request.unit;
+  const int32_t length = std::max(0, request.spanLength);
+  const int32_t c = request.consonantLength;
+  const bool breath = isBreathUnit(unit.unitName);
+
+  const int32_t n = std::max(0, unit.sampleCount);
+  int32_t release = n - unit.vowelEnd;
+  if (length - c < n - unit.consonantEnd) {
+    release = truncateToInt32(static_cast<float>(release) *
+                              (static_cast<float>(length - c) / static_cast<float>(n - unit.consonantEnd)));
+  }
+  std::vector<float> samples(static_cast<std::size_t>(n));
+  if (readUnitSamples(request.library, unit.byteOffset, unit.byteLength, samples) != 1) {
+    std::printf("Error: cannot extract wave from voice:%s)\n", unit.unitName.c_str());
+    return -1;
+  }
+  const bool joined = request.transition != nullptr && !breath && joinTransition(request, samples);
+
+  std::vector<Segment> segments{mapRange(0, unit.consonantEnd, 0, c),
+                                mapRange(unit.consonantEnd, unit.vowelEnd, c, length - release)};
+  if (joined) {
+    const int32_t h = std::max(0, request.transition->sampleCount) / 2;
+    const int32_t e = std::max(n - h, unit.vowelEnd);
+    const int32_t q = std::min(request.tailLength, release);
+    segments.push_back(mapRange(unit.vowelEnd, e, length - release, length - q));
+    segments.push_back(mapRange(e, n, length - q, length));
+  } else {
+    segments.push_back(mapRange(unit.vowelEnd, n, length - release, length));
+  }
+
+  const std::vector<float> fromPitch = sourcePitch(unit, n, breath);
+  const TargetContours target = targetContours(request, length, breath);
+  std::vector<float> span(static_cast<std::size_t>(length), 0.0F);
+  if (breath) {
+    psolaStretch(samples, fromPitch, span, target.pitch, 1, kRate);
+  } else {
+    psolaOverlapAdd(samples, fromPitch, span, target.pitch, 1, segments, kRate);
+  }
+  writeSpan(span, target.dynamics, request.fadeInLength, request.tailLength, destination);
+  return 1;
+}
+
+}  // namespace engine
+

@@ -1,0 +1,88 @@
+#include "synthesis/engine/VoiceLibrary.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "synthesis/engine/TextReader.h"
+
+namespace engine {
+namespace {
+
+int64_t fileSize(std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return 0;
+  return std::max<long>(0, std::ftell(file));
+}
+
+VoiceUnit parseUnitLine(std::string_view line, int64_t sampleFileSize) {
+  FieldCursor fields(line, ' ');
+  VoiceUnit unit;
+  const std::string_view name = fields.next();
+  unit.unitName = std::string(name.substr(0, name.find('_')));
+  unit.byteOffset = parseInteger(fields.next());
+  unit.byteLength = parseInteger(fields.next());
+  unit.consonantEnd = parseInteger(fields.next());
+  unit.vowelEnd = parseInteger(fields.next());
+  unit.f0 = static_cast<float>(parseFraction(fields.next()));
+  unit.reserved1 = parseInteger(fields.next());
+  unit.reserved2 = parseInteger(fields.rest());
+  // A byte range reaching past the end of "voice.n" keeps only what the file holds, so that a
+  // broken index can neither read outside the file nor ask for a buffer larger than it.
+  const int64_t available =
+      (unit.byteOffset >= 0 && unit.byteOffset < sampleFileSize) ? sampleFileSize - unit.byteOffset : 0;
+  unit.byteLength = static_cast<int32_t>(std::clamp<int64_t>(unit.byteLength, 0, available));
+  unit.sampleCount = unit.byteLength / 2;
+  return unit;
+}
+
+}  // namespace
+
+void engineFreeVoice(VoiceLibrary* voice) { delete voice; }
+
+VoiceLibraryPtr engineCreateVoice(std::string_view indexPath, std::string_view samplePath) {
+  VoiceLibraryPtr library(new VoiceLibrary);
+  if (voiceLibraryLoadIndex(library.get(), indexPath, samplePath) != 1) return nullptr;
+  return library;
+}
+
+int32_t voiceLibraryLoadIndex(VoiceLibrary* library, std::string_view indexPath, std::string_view samplePath) {
+  if (library == nullptr || indexPath.empty() || samplePath.empty()) return 0;
+  library->indexFilePath = std::string(indexPath);
+  library->sampleFilePath = std::string(samplePath);
+  int64_t sampleFileSize = 0;
+  {
+    const FileHandle samples = openForReading(samplePath);
+    if (!samples) return -1;
+    sampleFileSize = fileSize(samples.get());
+  }
+  LineReader index(indexPath);
+  if (!index.isOpen()) return -2;
+  std::string line;
+  if (!index.next(line)) return -3;
+  const int32_t announced = std::max(0, parseInteger(line));
+  library->units.clear();
+  while (static_cast<int32_t>(library->units.size()) < announced) {
+    if (!index.next(line)) return -5;
+    library->units.push_back(parseUnitLine(line, sampleFileSize));
+  }
+  library->unitCount = announced;
+  return 1;
+}
+
+int32_t readUnitSamples(const VoiceLibrary& library, int32_t byteOffset, int32_t byteLength,
+                        std::span<float> samples) {
+  std::fill(samples.begin(), samples.end(), 0.0F);
+  const FileHandle file = openForReading(library.sampleFilePath);
+  if (!file) return -1;
+  if (byteOffset < 0 || std::fseek(file.get(), byteOffset, SEEK_SET) != 0) return -2;
+  const std::size_t wanted = std::min<std::size_t>(samples.size(), static_cast<std::size_t>(std::max(0, byteLength / 2)));
+  std::vector<unsigned char> bytes(wanted * 2);
+  const std::size_t read = std::fread(bytes.data(), 2, wanted, file.get());
+  for (std::size_t k = 0; k < read; ++k) {
+    const auto value = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8)));
+    samples[k] = static_cast<float>(value / 32767.0);
+  }
+  return 1;
+}
+
+}  // namespace engine
