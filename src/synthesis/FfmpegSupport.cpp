@@ -1,6 +1,13 @@
 #include "synthesis/FfmpegSupport.h"
 
+#include <mutex>
+
 namespace synthesis::ffmpeg {
+
+void keepLogQuiet() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
 
 AudioError error(int code, const std::string& what) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -9,6 +16,7 @@ AudioError error(int code, const std::string& what) {
 }
 
 std::variant<AudioInput, AudioError> openAudioInput(const std::string& path) {
+  keepLogQuiet();
   AVFormatContext* raw = nullptr;
   if (int code = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); code < 0) {
     return error(code, "cannot open " + path);

@@ -44,6 +44,10 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using FifoPtr = std::unique_ptr<AVAudioFifo, FifoDeleter>;
 
+// FFmpeg reports through our errors; its own log would only add noise to
+// the app's output. Called before any FFmpeg work.
+void keepLogQuiet();
+
 // `what` followed by FFmpeg's text for `code`.
 AudioError error(int code, const std::string& what);
 

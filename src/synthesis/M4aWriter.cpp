@@ -27,6 +27,7 @@ struct M4aWriter::Impl {
   int64_t nextPts = 0;
 
   std::optional<AudioError> open(const std::string& path) {
+    ffmpeg::keepLogQuiet();
     AVFormatContext* raw = nullptr;
     if (int code = avformat_alloc_output_context2(&raw, nullptr, "ipod", path.c_str()); code < 0) {
       return ffmpeg::error(code, "cannot create " + path);
