@@ -1,0 +1,82 @@
+#include "platform/ui/Window.h"
+
+#include "platform/BuildSettings.h"
+#include "platform/ui/ScreenController.h"
+
+namespace platform::ui {
+
+namespace {
+QPointer<Window>& keyWindowSlot() {
+  static QPointer<Window> window;
+  return window;
+}
+}  // namespace
+
+Window::Window(QWidget* parent) : FillingView(parent) {
+  setObjectName("window");
+  const auto& settings = BuildSettings::current();
+  setFixedSize(settings.windowWidth, settings.windowHeight);
+  setAutoFillBackground(true);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, Qt::white);
+  setPalette(colours);
+}
+
+Window::~Window() { delete root_.data(); }
+
+void Window::setRootScreen(ScreenController* screen) {
+  if (screen == root_) return;
+  if (root_) {
+    if (isVisible()) {
+      root_->beginAppearanceTransition(false, false);
+      root_->endAppearanceTransition();
+    }
+    delete root_.data();
+  }
+  root_ = screen;
+  if (screen == nullptr) return;
+  screen->view()->setParent(this);
+  screen->view()->setGeometry(rect());
+  screen->view()->show();
+  screen->view()->lower();
+  if (isVisible()) {
+    screen->beginAppearanceTransition(true, false);
+    screen->endAppearanceTransition();
+  }
+}
+
+void Window::makeKeyAndVisible() {
+  keyWindowSlot() = this;
+  show();
+  activateWindow();
+}
+
+Window* Window::keyWindow() { return keyWindowSlot(); }
+
+ScreenController* Window::topPresentedScreen() const {
+  ScreenController* screen = root_;
+  while (screen != nullptr && screen->presentedScreen() != nullptr) screen = screen->presentedScreen();
+  return screen;
+}
+
+void Window::receiveMemoryWarning() {
+  if (root_) root_->receiveMemoryWarning();
+}
+
+void Window::showEvent(QShowEvent* event) {
+  FillingView::showEvent(event);
+  if (root_) {
+    root_->beginAppearanceTransition(true, false);
+    root_->endAppearanceTransition();
+  }
+}
+
+void Window::hideEvent(QHideEvent* event) {
+  FillingView::hideEvent(event);
+  if (root_) {
+    root_->beginAppearanceTransition(false, false);
+    root_->endAppearanceTransition();
+  }
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/ui/FillingView.h"
+
+#include <QPointer>
+
+namespace platform::ui {
+
+class ScreenController;
+
+// The app's one phone-sized top-level window, portrait: its size comes from
+// the build settings (375 x 667 by default) and does not change. It shows a
+// root screen; presented screens and overlays lie over it.
+class Window : public FillingView {
+  Q_OBJECT
+ public:
+  explicit Window(QWidget* parent = nullptr);
+  ~Window() override;
+
+  // Takes ownership of `screen`; the previous root is deleted.
+  void setRootScreen(ScreenController* screen);
+  ScreenController* rootScreen() const { return root_; }
+
+  // Shows the window and makes it the one that overlays and alerts go to.
+  void makeKeyAndVisible();
+  static Window* keyWindow();
+
+  // The screen on top of everything: the last one presented, else the root.
+  ScreenController* topPresentedScreen() const;
+
+  // Sends a memory warning to every screen.
+  void receiveMemoryWarning();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  QPointer<ScreenController> root_;
+};
+
+}  // namespace platform::ui

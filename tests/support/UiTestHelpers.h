@@ -1,0 +1,71 @@
+#pragma once
+
+// Finding, reading and pressing widgets in UI tests.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <chrono>
+#include <functional>
+
+namespace tunora::test {
+
+// The text a widget shows ("text" property of labels, buttons, fields), or "".
+inline QString shownText(const QWidget* widget) {
+  return widget == nullptr ? QString() : widget->property("text").toString();
+}
+
+// Whether the user can see `widget`: it and all its ancestors are shown.
+inline bool isShown(const QWidget* widget) { return widget != nullptr && widget->isVisible(); }
+
+// The first shown widget under `root` (itself included) that shows `text`.
+inline QWidget* findByText(QWidget* root, const QString& text) {
+  if (root == nullptr) return nullptr;
+  if (isShown(root) && shownText(root) == text) return root;
+  for (QWidget* child : root->findChildren<QWidget*>()) {
+    if (isShown(child) && shownText(child) == text) return child;
+  }
+  return nullptr;
+}
+
+// The first widget of type T under `root` (itself included) with that object
+// name, shown or not.
+template <class T = QWidget>
+T* findByName(QWidget* root, const QString& name) {
+  if (root == nullptr) return nullptr;
+  if (root->objectName() == name) {
+    if (auto* match = qobject_cast<T*>(root)) return match;
+  }
+  return root->findChild<T*>(name);
+}
+
+// Presses and releases the left button in the middle of `widget`.
+inline void click(QWidget* widget) {
+  if (widget != nullptr) QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+// A drag as the user makes it: press at `from`, move in `steps` steps of
+// `stepDelay` milliseconds, release at `to` (points in `widget` coordinates).
+// The events go through the window, so they reach whatever lies under them.
+inline void drag(QWidget* widget, QPoint from, QPoint to, int steps = 10, int stepDelay = 5) {
+  QWidget* top = widget->window();
+  QWindow* window = top->windowHandle();
+  const QPoint start = widget->mapTo(top, from);
+  const QPoint end = widget->mapTo(top, to);
+  QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
+  for (int step = 1; step <= steps; ++step) {
+    QTest::mouseMove(window, start + (end - start) * step / steps, stepDelay);
+  }
+  QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end, stepDelay);
+}
+
+// Runs the event loop until `condition` holds or the time is up.
+inline bool waitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+  return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
+}
+
+}  // namespace tunora::test
