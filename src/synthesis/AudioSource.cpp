@@ -18,18 +18,21 @@ double streamSeconds(const AVStream* stream, int64_t timestamp) {
 
 }  // namespace
 
-std::variant<double, AudioError> audioFileDuration(const std::string& path) {
+std::variant<AudioFileInfo, AudioError> probeAudioFile(const std::string& path) {
   auto opened = ffmpeg::openAudioInput(path);
   if (auto* failure = std::get_if<AudioError>(&opened)) return *failure;
   const auto& input = std::get<ffmpeg::AudioInput>(opened);
   const AVStream* stream = input.format->streams[input.stream];
+  AudioFileInfo info;
+  info.codec = avcodec_get_name(stream->codecpar->codec_id);
+  info.sampleRate = stream->codecpar->sample_rate;
+  info.channels = stream->codecpar->ch_layout.nb_channels;
   if (stream->duration != AV_NOPTS_VALUE) {
-    return static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    info.duration = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+  } else if (input.format->duration != AV_NOPTS_VALUE) {
+    info.duration = static_cast<double>(input.format->duration) / AV_TIME_BASE;
   }
-  if (input.format->duration != AV_NOPTS_VALUE) {
-    return static_cast<double>(input.format->duration) / AV_TIME_BASE;
-  }
-  return AudioError{0, "the duration of " + path + " is unknown"};
+  return info;
 }
 
 struct AudioSource::Impl {

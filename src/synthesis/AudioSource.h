@@ -13,9 +13,16 @@ namespace synthesis {
 // Output format of every source: stereo, 44.1 kHz, planar float.
 inline constexpr int kMixSampleRate = 44100;
 
-// Duration of the best audio stream of a file in seconds, or an error when the
-// file cannot be opened or holds no audio.
-std::variant<double, AudioError> audioFileDuration(const std::string& path);
+struct AudioFileInfo {
+  std::string codec;    // FFmpeg's codec name: "aac", "mp3", "pcm_s16le", ...
+  double duration = 0;  // seconds; 0 when the file does not tell
+  int sampleRate = 0;
+  int channels = 0;
+};
+
+// What the best audio stream of a file holds, or an error when the file
+// cannot be opened or holds no audio.
+std::variant<AudioFileInfo, AudioError> probeAudioFile(const std::string& path);
 
 // Decodes one audio file (wav, mp3, m4a, anything FFmpeg reads) from a start
 // time for at most a given number of frames, converted to the mix format.

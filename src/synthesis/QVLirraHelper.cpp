@@ -145,8 +145,10 @@ void QVLirraHelper::mixSongWithBGMPath(const QString& bgmPath, double startTime,
   }
   double duration = endTime - startTime;
   if (isWhole && endTime == 0) {
-    const auto length = synthesis::audioFileDuration(localPath(bgmPath));
-    duration = std::holds_alternative<double>(length) ? std::get<double>(length) : 0.0;
+    const auto info = synthesis::probeAudioFile(localPath(bgmPath));
+    duration = std::holds_alternative<synthesis::AudioFileInfo>(info)
+                   ? std::get<synthesis::AudioFileInfo>(info).duration
+                   : 0.0;
   }
   auto composition = std::make_unique<AudioComposition>();
   for (const auto& [path, from] : {std::pair{bgmPath, startTime}, std::pair{tempMusicPath(), 0.0}}) {
