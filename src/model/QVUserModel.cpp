@@ -26,12 +26,17 @@ void postSaveCurrentUser(std::any object) {
   });
 }
 
-// Adds `delta` to the signed-in user's followee count, never below 0.
-void adjustFolloweeCount(int delta) {
+enum class FolloweeChange { Follow, Unfollow };
+
+// Moves the signed-in user's followee count by one, never below 0.
+void adjustFolloweeCount(FolloweeChange change) {
   const auto user = QVUserModel::currentUser();
   if (!user) return;
-  if (delta < 0 && user->followeeCount == 0) return;
-  user->followeeCount += static_cast<quint64>(delta);
+  if (change == FolloweeChange::Follow) {
+    ++user->followeeCount;
+  } else if (user->followeeCount > 0) {
+    --user->followeeCount;
+  }
   QVUserModel::saveCurrentUser(user);
 }
 
@@ -39,9 +44,9 @@ void adjustFolloweeCount(int delta) {
 struct FolloweeCounter {
   FolloweeCounter()
       : follow(platform::NotificationCenter::defaultCenter().addObserver(
-            QVNotificationsFollowUser, [](const platform::Notification&) { adjustFolloweeCount(+1); })),
+            QVNotificationsFollowUser, [](const platform::Notification&) { adjustFolloweeCount(FolloweeChange::Follow); })),
         unfollow(platform::NotificationCenter::defaultCenter().addObserver(
-            QVNotificationsUnFollowUser, [](const platform::Notification&) { adjustFolloweeCount(-1); })) {}
+            QVNotificationsUnFollowUser, [](const platform::Notification&) { adjustFolloweeCount(FolloweeChange::Unfollow); })) {}
   platform::NotificationCenter::Observation follow;
   platform::NotificationCenter::Observation unfollow;
 };

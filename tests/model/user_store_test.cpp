@@ -1,0 +1,333 @@
+#include "model/QVUserModel.h"
+#include "platform/CredentialStore.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using nlohmann::json;
+
+namespace {
+
+const QString kStoreKey = QStringLiteral("QVUser.currentUser");
+
+bool processEventsUntil(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+// Lets the main queue run what has been dispatched to it so far.
+void drainMainQueue() {
+  bool drained = false;
+  platform::dispatchMain([&] { drained = true; });
+  processEventsUntil([&] { return drained; });
+}
+
+double now() { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+
+std::shared_ptr<QVUserModel> makeUser(json object) { return QVModelFromJSON<QVUserModel>(object); }
+
+// A credential store that cannot be reached: every call fails.
+class UnreachableCredentialStore final : public platform::CredentialStore {
+ public:
+  std::optional<QString> read(const QString&) override { return std::nullopt; }
+  bool write(const QString&, const QString&) override { return false; }
+  bool remove(const QString&) override { return false; }
+};
+
+// Records every QVNotificationsSaveCurrentUser as it arrives.
+class SaveNotifications {
+ public:
+  struct Received {
+    std::shared_ptr<QVUserModel> user;
+    bool hadObject;
+    bool onMainThread;
+  };
+
+  SaveNotifications()
+      : observation_(platform::NotificationCenter::defaultCenter().addObserver(
+            QVNotificationsSaveCurrentUser, [this](const platform::Notification& notification) {
+              const auto* user = std::any_cast<std::shared_ptr<QVUserModel>>(&notification.object);
+              std::lock_guard lock(mutex_);
+              received_.push_back(
+                  {user ? *user : nullptr, notification.object.has_value(), platform::isMainThread()});
+            })) {}
+
+  std::vector<Received> received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Received> received_;
+  platform::NotificationCenter::Observation observation_;
+};
+
+class UserStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::CredentialStore::setShared(credentials_);
+    platform::UserDefaults::remove(kStoreKey);
+  }
+  void TearDown() override { drainMainQueue(); }
+
+  std::shared_ptr<platform::InMemoryCredentialStore> credentials_ =
+      std::make_shared<platform::InMemoryCredentialStore>();
+};
+
+TEST_F(UserStoreTest, SavedUserReadsBackWholeWithItsToken) {
+  const auto user = makeUser({{"_id", "u1"},
+                              {"nickname", "小明"},
+                              {"token", "secret-token"},
+                              {"expire", now() + 86400},
+                              {"avatar", {{"_id", "a1"}, {"url", "http://img.test/a1"}}},
+                              {"followeeCount", 2}});
+  QVUserModel::saveCurrentUser(user);
+
+  const auto stored = QVUserModel::currentUser();
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->toJSON(), user->toJSON());
+  EXPECT_NE(stored, user);
+}
+
+TEST_F(UserStoreTest, TokenIsKeptOnlyInTheCredentialStore) {
+  QVUserModel::saveCurrentUser(makeUser({{"_id", "u1"}, {"nickname", "n"}, {"token", "secret-token"}}));
+
+  const QString text = platform::UserDefaults::value(kStoreKey).toString();
+  EXPECT_FALSE(text.contains("secret-token"));
+  const QByteArray utf8 = text.toUtf8();
+  const json object = json::parse(utf8.begin(), utf8.end(), nullptr, false);
+  ASSERT_TRUE(object.is_object());
+  EXPECT_FALSE(object.contains("token"));
+  EXPECT_EQ(object["_id"], "u1");
+  EXPECT_EQ(object.dump(), text.toStdString()) << "stored without extra formatting";
+
+  // With the credential store emptied the user is still there, without token.
+  platform::CredentialStore::setShared(std::make_shared<platform::InMemoryCredentialStore>());
+  const auto stored = QVUserModel::currentUser();
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->token, std::nullopt);
+  EXPECT_EQ(stored->nickname, QString("n"));
+}
+
+TEST_F(UserStoreTest, UserWithoutTokenTakesOnlyTheStoredToken) {
+  QVUserModel::saveCurrentUser(makeUser(
+      {{"_id", "u1"}, {"nickname", "old"}, {"token", "kept"}, {"expire", now() + 86400}, {"noticeCount", 4}}));
+
+  const auto refreshed = makeUser({{"_id", "u1"}, {"nickname", "new"}, {"noticeCount", 1}});
+  QVUserModel::saveCurrentUser(refreshed);
+
+  const auto stored = QVUserModel::currentUser();
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->token, QString("kept"));
+  EXPECT_EQ(refreshed->token, QString("kept"));
+  EXPECT_EQ(stored->nickname, QString("new"));
+  EXPECT_EQ(stored->noticeCount, 1u);
+  EXPECT_EQ(stored->expire, 0);
+  EXPECT_EQ(QVUserModel::loginState(), QVUserModel::LoginStateSignedOut);
+}
+
+TEST_F(UserStoreTest, UserWithoutTokenSavedAloneStaysWithout) {
+  QVUserModel::saveCurrentUser(makeUser({{"_id", "u1"}, {"expire", now() + 86400}}));
+  const auto stored = QVUserModel::currentUser();
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->token, std::nullopt);
+  EXPECT_EQ(QVUserModel::loginState(), QVUserModel::LoginStateSignedOut);
+}
+
+TEST_F(UserStoreTest, SavingNoUserChangesNothingAndPostsNothing) {
+  QVUserModel::saveCurrentUser(makeUser({{"_id", "u1"}, {"token", "t"}}));
+  drainMainQueue();
+  SaveNotifications notifications;
+  QVUserModel::saveCurrentUser(nullptr);
+  drainMainQueue();
+  EXPECT_TRUE(notifications.received().empty());
+  ASSERT_NE(QVUserModel::currentUser(), nullptr);
+  EXPECT_EQ(QVUserModel::currentUser()->_id, QString("u1"));
+}
+
+TEST_F(UserStoreTest, SavePostsTheSavedUserLaterOnTheMainThread) {
+  SaveNotifications notifications;
+  const auto user = makeUser({{"_id", "u1"}, {"token", "t"}});
+  QVUserModel::saveCurrentUser(user);
+  EXPECT_TRUE(notifications.received().empty()) << "posted asynchronously";
+
+  ASSERT_TRUE(processEventsUntil([&] { return notifications.received().size() == 1; }));
+  const auto received = notifications.received().front();
+  EXPECT_EQ(received.user, user);
+  EXPECT_TRUE(received.onMainThread);
+}
+
+TEST_F(UserStoreTest, SaveFromAWorkerThreadStillNotifiesOnTheMainThread) {
+  SaveNotifications notifications;
+  std::thread worker([] { QVUserModel::saveCurrentUser(makeUser({{"_id", "u2"}, {"token", "t"}})); });
+  worker.join();
+  ASSERT_TRUE(processEventsUntil([&] { return notifications.received().size() == 1; }));
+  ASSERT_NE(notifications.received().front().user, nullptr);
+  EXPECT_EQ(notifications.received().front().user->_id, QString("u2"));
+  EXPECT_TRUE(notifications.received().front().onMainThread);
+}
+
+TEST_F(UserStoreTest, RemoveForgetsUserAndTokenAndPostsWithoutObject) {
+  QVUserModel::saveCurrentUser(makeUser({{"_id", "u1"}, {"token", "t"}, {"expire", now() + 86400}}));
+  drainMainQueue();
+  SaveNotifications notifications;
+
+  QVUserModel::removeCurrentUser();
+  EXPECT_EQ(QVUserModel::currentUser(), nullptr);
+  EXPECT_FALSE(platform::UserDefaults::contains(kStoreKey));
+  EXPECT_EQ(QVUserModel::loginState(), QVUserModel::LoginStateSignedOut);
+
+  // The next user signed in without a token must not inherit the old one.
+  QVUserModel::saveCurrentUser(makeUser({{"_id", "u2"}}));
+  EXPECT_EQ(QVUserModel::currentUser()->token, std::nullopt);
+
+  ASSERT_TRUE(processEventsUntil([&] { return notifications.received().size() == 2; }));
+  EXPECT_FALSE(notifications.received()[0].hadObject);
+  EXPECT_TRUE(notifications.received()[0].onMainThread);
+}
+
+TEST_F(UserStoreTest, UnreadableStoredTextIsNoUser) {
+  for (const char* text : {"not json", "[1,2]", "\"text\"", "{\"_id\": 5, \"token\": \"t\"}", ""}) {
+    platform::UserDefaults::setValue(kStoreKey, QString::fromUtf8(text));
+    EXPECT_EQ(QVUserModel::currentUser(), nullptr) << text;
+    EXPECT_EQ(QVUserModel::loginState(), QVUserModel::LoginStateSignedOut) << text;
+  }
+}
+
+TEST_F(UserStoreTest, OlderTextStillHoldingItsTokenIsReadWithIt) {
+  credentials_->write(QStringLiteral("QVUser.token"), QStringLiteral("other"));
+  platform::UserDefaults::setValue(
+      kStoreKey, QString::fromStdString(json({{"_id", "u1"}, {"token", "legacy"}, {"expire", now() + 86400}}).dump()));
+  const auto stored = QVUserModel::currentUser();
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->token, QString("legacy"));
+  EXPECT_EQ(QVUserModel::loginState(), QVUserModel::LoginStateSignedIn);
+}
+
+struct LoginCase {
+  const char* name;
+  std::optional<json> user;  // nullopt: nothing stored
+  std::optional<double> expireFromNow;
+  int expected;
+};
+
+void PrintTo(const LoginCase& param, std::ostream* out) { *out << param.name; }
+
+class LoginStateTest : public UserStoreTest, public ::testing::WithParamInterface<LoginCase> {};
+
+TEST_P(LoginStateTest, GatesOnIdTokenExpiryAndProfile) {
+  if (GetParam().user) {
+    json user = *GetParam().user;
+    if (GetParam().expireFromNow) user["expire"] = now() + *GetParam().expireFromNow;
+    QVUserModel::saveCurrentUser(makeUser(user));
+  }
+  EXPECT_EQ(QVUserModel::loginState(), GetParam().expected);
+}
+
+const json kSignedIn = {{"_id", "u1"}, {"token", "t"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, LoginStateTest,
+    ::testing::Values(
+        LoginCase{"NothingStored", std::nullopt, std::nullopt, 1},
+        LoginCase{"NoId", json{{"token", "t"}}, 86400, 1},
+        LoginCase{"NoToken", json{{"_id", "u1"}}, 86400, 1},
+        LoginCase{"NoExpire", kSignedIn, std::nullopt, 1},
+        LoginCase{"Expired", kSignedIn, -10, 1},
+        LoginCase{"EndsInExactlyEightHours", kSignedIn, 28800, 1},
+        // A second past the margin leaves ample time for the test itself.
+        LoginCase{"EndsInEightHoursAndASecond", kSignedIn, 28801, 3},
+        LoginCase{"ProfileNotCompleted", json{{"_id", "u1"}, {"token", "t"}, {"isNew", true}}, 28801, 2},
+        LoginCase{"EmptyIdAndTokenCountAsPresent", json{{"_id", ""}, {"token", ""}}, 86400, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CounterCase {
+  const char* name;
+  const char* notification;
+  quint64 before;
+  quint64 after;
+};
+
+void PrintTo(const CounterCase& param, std::ostream* out) { *out << param.name; }
+
+class FolloweeCounterTest : public UserStoreTest, public ::testing::WithParamInterface<CounterCase> {};
+
+TEST_P(FolloweeCounterTest, FollowsSuccessfulFollowsAndUnfollows) {
+  QVUserModel::saveCurrentUser(
+      makeUser({{"_id", "u1"}, {"token", "t"}, {"expire", now() + 86400}, {"followeeCount", GetParam().before}}));
+  drainMainQueue();
+  SaveNotifications notifications;
+
+  platform::NotificationCenter::defaultCenter().post(GetParam().notification);
+
+  const auto stored = QVUserModel::currentUser();
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->followeeCount, GetParam().after);
+  EXPECT_EQ(stored->token, QString("t"));
+  ASSERT_TRUE(processEventsUntil([&] { return notifications.received().size() == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Notifications, FolloweeCounterTest,
+                         ::testing::Values(CounterCase{"Follow", QVNotificationsFollowUser, 3, 4},
+                                           CounterCase{"Unfollow", QVNotificationsUnFollowUser, 3, 2},
+                                           CounterCase{"UnfollowAtZero", QVNotificationsUnFollowUser, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UserStoreTest, CounterUpkeepWithoutUserDoesNothing) {
+  SaveNotifications notifications;
+  for (const char* name : {QVNotificationsFollowUser, QVNotificationsUnFollowUser}) {
+    platform::NotificationCenter::defaultCenter().post(name);
+  }
+  drainMainQueue();
+  EXPECT_EQ(QVUserModel::currentUser(), nullptr);
+  EXPECT_TRUE(notifications.received().empty());
+}
+
+TEST_F(UserStoreTest, UnreachableCredentialStoreMeansNoToken) {
+  platform::CredentialStore::setShared(std::make_shared<UnreachableCredentialStore>());
+  QVUserModel::saveCurrentUser(makeUser({{"_id", "u1"}, {"nickname", "n"}, {"token", "t"}, {"expire", now() + 86400}}));
+  const auto stored = QVUserModel::currentUser();
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->nickname, QString("n"));
+  EXPECT_EQ(stored->token, std::nullopt);
+  EXPECT_EQ(QVUserModel::loginState(), QVUserModel::LoginStateSignedOut);
+  EXPECT_FALSE(platform::UserDefaults::value(kStoreKey).toString().contains("\"t\""));
+}
+
+// The desktop keychain when a Secret Service answers; otherwise it must act
+// as a store that holds nothing.
+TEST_F(UserStoreTest, SystemKeychainKeepsTheTokenWhenItAnswers) {
+  const QString service = QStringLiteral("TunoraTest-%1").arg(QCoreApplication::applicationPid());
+  auto keychain = std::make_shared<platform::KeychainCredentialStore>(service);
+  const bool answers = keychain->write(QStringLiteral("probe"), QStringLiteral("probe")) &&
+                       keychain->read(QStringLiteral("probe")) == QStringLiteral("probe");
+  keychain->remove(QStringLiteral("probe"));
+  platform::CredentialStore::setShared(keychain);
+
+  QVUserModel::saveCurrentUser(makeUser({{"_id", "u1"}, {"token", "keychain-token"}, {"expire", now() + 86400}}));
+  const auto stored = QVUserModel::currentUser();
+  ASSERT_NE(stored, nullptr);
+  if (answers) {
+    EXPECT_EQ(stored->token, QString("keychain-token"));
+    EXPECT_EQ(QVUserModel::loginState(), QVUserModel::LoginStateSignedIn);
+  } else {
+    EXPECT_EQ(stored->token, std::nullopt);
+    EXPECT_EQ(QVUserModel::loginState(), QVUserModel::LoginStateSignedOut);
+  }
+  QVUserModel::removeCurrentUser();
+  EXPECT_EQ(keychain->read(QStringLiteral("QVUser.token")), std::nullopt);
+}
+
+}  // namespace
