@@ -1,0 +1,36 @@
+#include "app/AppSetup.h"
+
+#include "platform/BuildSettings.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "ui/QVStyle.h"
+
+#include <QApplication>
+
+namespace {
+
+constexpr int kDefaultPointSize = 14;
+
+// Screen classes register their route patterns here, each subsystem through
+// its own registration function.
+void registerRoutes() {}
+
+}  // namespace
+
+void AppSetup::configureApplication() {
+  QCoreApplication::setOrganizationName(QStringLiteral("Tunora"));
+  QCoreApplication::setApplicationName(QStringLiteral("Tunora"));
+  QCoreApplication::setApplicationVersion(platform::BuildSettings::current().appVersion);
+  QApplication::setFont(QVStyle::font(kDefaultPointSize));
+  registerRoutes();
+}
+
+void AppSetup::setUpNavigationBarAppearance(platform::ui::NavigationController* existing) {
+  using platform::ui::NavigationBar;
+  const NavigationBar::Appearance appearance{QVStyle::kNavigationBarColor, NavigationBar::Style::Black};
+  NavigationBar::setDefaultAppearance(appearance);
+  if (existing == nullptr) return;
+  NavigationBar* bar = existing->navigationBar();
+  bar->setBarTintColor(appearance.barTintColor);
+  bar->setStyle(appearance.style);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QObject>
+
+class QVAppDelegate;
+
+// Turns the desktop's application state (the window active, inactive or
+// hidden) into the delegate's application events.
+class ApplicationEvents : public QObject {
+  Q_OBJECT
+ public:
+  explicit ApplicationEvents(QVAppDelegate& delegate, QObject* parent = nullptr);
+
+  // Launches the app, then reports it active, as a phone does after launch.
+  void launch();
+  void applicationStateChanged(Qt::ApplicationState state);
+
+ private:
+  QVAppDelegate& delegate_;
+};

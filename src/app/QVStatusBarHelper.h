@@ -1,0 +1,8 @@
+#pragma once
+
+class QVStatusBarHelper {
+ public:
+  static void hideStatusBar();
+  static void showDefaultStatusBar();
+  static void showLightContentStatusBar();
+};

@@ -1,0 +1,51 @@
+#include "ui/QVBaseVC.h"
+
+#include "platform/BuildSettings.h"
+#include "platform/ui/Metrics.h"
+#include "ui/QVStyle.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPalette>
+
+#include <cmath>
+
+namespace {
+constexpr int kTitleSideMargin = 80;
+constexpr int kTitlePointSize = 16;
+}  // namespace
+
+QVBaseVC::QVBaseVC(QObject* parent) : ScreenController(parent) {}
+
+void QVBaseVC::viewDidLoad() {
+  QWidget* background = view();
+  QPalette palette = background->palette();
+  palette.setColor(QPalette::Window, QVStyle::kScreenBackgroundColor);
+  background->setPalette(palette);
+  background->setAutoFillBackground(true);
+}
+
+void QVBaseVC::setTitle(const QString& title) {
+  const int screenWidth = platform::BuildSettings::current().windowWidth;
+  auto* label = new QLabel(title);
+  label->setObjectName(QStringLiteral("titleLabel"));
+  label->setGeometry(kTitleSideMargin, 0, screenWidth - 2 * kTitleSideMargin, platform::ui::kNavigationBarHeight);
+  label->setFixedSize(label->size());
+  label->setAlignment(Qt::AlignCenter);
+  label->setAttribute(Qt::WA_TranslucentBackground);
+  label->setFont(QVStyle::font(kTitlePointSize));
+  label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+  titleWidth_ = std::ceil(QFontMetricsF(label->font()).horizontalAdvance(title));
+  navigationItem().setTitleView(label);
+}
+
+void QVBaseVC::setTitleImage(const QPixmap& image) {
+  auto* imageView = new QLabel;
+  imageView->setObjectName(QStringLiteral("titleImage"));
+  imageView->setAttribute(Qt::WA_TranslucentBackground);
+  imageView->setAlignment(Qt::AlignCenter);
+  imageView->setPixmap(image);
+  imageView->setFixedSize(image.size());
+  titleWidth_ = image.width();
+  navigationItem().setTitleView(imageView);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+// The app's look in one place: its colours and its font.
+namespace QVStyle {
+
+// Bars and the table screens' bar overlay.
+inline const QColor kNavigationBarColor(0x1A, 0x1B, 0x1F);
+inline const QColor kScreenBackgroundColor(235, 241, 241);
+// Links, counts, the selected tab, the preview slider.
+inline const QColor kAccentColor(0, 213, 250);
+
+// The app's font at `pixelSize` points; Noto Sans CJK SC stands in when the
+// app's own family is not installed, so Chinese always renders.
+QFont font(int pixelSize);
+
+}  // namespace QVStyle
