@@ -5,10 +5,11 @@ Source: the character readings of the go-pinyin dictionary (Debian package
 golang-github-mozillazg-go-pinyin-dev), restricted to the 6,763 characters of GB2312.
 
 Which readings become entries: every character's first (most common) reading; for the
-3,755 level-1 characters of GB2312 (the common ones) also the second reading when it is
-another syllable, not just another tone. A character's reading at lookup is that of its
-first row, so the rows follow the syllable order below, tones ascending, and a few rare
-readings that would win over the common one are left out (EXCLUDED).
+3,755 level-1 characters of GB2312 (the common ones) also their next readings when they are
+other syllables, not just other tones. A character's reading at lookup is that of its first
+row (rows follow the syllable order below, tones ascending), so an alternate reading whose
+row comes before the common one would replace it: such readings are left out, except for
+the polyphones in ALTERNATE_FIRST, which are sung in their alternate reading.
 
 Usage: generate.py [--dictionary PATH] [--output PATH]
 """
@@ -43,8 +44,10 @@ zhuo zi zong zou zu zuan zui zun zuo""".split()
 NEUTRAL_ROWS = set("""a ba bei bian bo chen da de e fu heng jia la le lei li lie lo lou lu lv luo ma me men na ne
 pa shang shi wa xu ya zan zhe""".split())
 
-# Rare readings that would otherwise come first in table order.
-EXCLUDED = {("说", "shui"), ("行", "hang")}
+# Characters sung in an alternate reading that comes before their common one.
+ALTERNATE_FIRST = set("长地重着绿血")
+
+ALTERNATE_READINGS = 3
 
 LEVEL_ONE_COUNT = 3755
 
@@ -93,29 +96,34 @@ def is_table_reading(syllable, tone):
     return syllable in SYLLABLES and (tone != 5 or syllable in NEUTRAL_ROWS)
 
 
-def character_readings(character, readings, common):
-    chosen, first = [], None
-    for reading in readings[: 2 if common else 1]:
-        syllable, tone = toneless(reading)
-        if not is_table_reading(syllable, tone) or (character, syllable) in EXCLUDED:
+def character_readings(character, readings, common, row_order):
+    usable = [toneless(reading) for reading in readings]
+    usable = [key for key in usable if is_table_reading(*key)]
+    if not usable:
+        return []
+    first = usable[0]
+    chosen = [first]
+    for key in usable[1:ALTERNATE_READINGS] if common else []:
+        if key[0] == first[0] or key in chosen:
             continue
-        if first is None:
-            first = syllable
-        elif syllable == first:
+        if row_order(key) < row_order(first) and character not in ALTERNATE_FIRST:
             continue
-        if (syllable, tone) not in chosen:
-            chosen.append((syllable, tone))
+        chosen.append(key)
     return chosen
 
 
 def build_rows(dictionary):
+    order = {syllable: position for position, syllable in enumerate(SYLLABLES)}
+
+    def row_order(key):
+        return order[key[0]], key[1]
+
     rows = {}
     for index, character in enumerate(gb2312_characters()):
-        for key in character_readings(character, dictionary.get(ord(character), []), index < LEVEL_ONE_COUNT):
+        readings = dictionary.get(ord(character), [])
+        for key in character_readings(character, readings, index < LEVEL_ONE_COUNT, row_order):
             rows.setdefault(key, []).append(character)
-    order = {syllable: position for position, syllable in enumerate(SYLLABLES)}
-    return [(syllable, tone, rows[(syllable, tone)])
-            for syllable, tone in sorted(rows, key=lambda key: (order[key[0]], key[1]))]
+    return [(syllable, tone, rows[(syllable, tone)]) for syllable, tone in sorted(rows, key=row_order)]
 
 
 def toned_spelling(syllable, tone):
