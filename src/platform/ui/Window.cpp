@@ -45,6 +45,8 @@ void Window::setRootScreen(ScreenController* screen) {
   }
 }
 
+ScreenController* Window::rootScreen() const { return root_; }
+
 void Window::makeKeyAndVisible() {
   keyWindowSlot() = this;
   show();

@@ -19,7 +19,7 @@ class Window : public FillingView {
 
   // Takes ownership of `screen`; the previous root is deleted.
   void setRootScreen(ScreenController* screen);
-  ScreenController* rootScreen() const { return root_; }
+  ScreenController* rootScreen() const;
 
   // Shows the window and makes it the one that overlays and alerts go to.
   void makeKeyAndVisible();
