@@ -51,8 +51,8 @@ inline void writeSineWave(const QString& path, double seconds, double frequency,
   const auto count = static_cast<int32_t>(std::lround(seconds * synthesis::kMixSampleRate));
   std::vector<int16_t> samples(count);
   for (int32_t i = 0; i < count; ++i) {
-    samples[i] = static_cast<int16_t>(
-        std::lround(32767 * amplitude * std::sin(2 * std::numbers::pi * frequency * i / synthesis::kMixSampleRate)));
+    samples[i] = static_cast<int16_t>(std::lround(
+        32767 * amplitude * std::sin(2 * std::numbers::pi * frequency * i / synthesis::kMixSampleRate)));
   }
   const synthesis::WaveWriter writer(path.toStdString());
   writer.appendWaveSamples(nullptr, 0, 0, count);
@@ -85,6 +85,22 @@ inline DecodedAudio decode(const QString& path, double start = 0, double seconds
     audio.left.insert(audio.left.end(), left.begin(), left.begin() + count);
     audio.right.insert(audio.right.end(), right.begin(), right.begin() + count);
   }
+}
+
+// An M4A file as the mix makes it: AAC, stereo, 44.1 kHz, declaring
+// `seconds`. FFmpeg's decoder also delivers the padding of the last AAC frame
+// (up to 1024 frames), so the decoded length may exceed the declared one by that.
+inline void expectAacLasting(const QString& path, double seconds) {
+  const auto probed = synthesis::probeAudioFile(path.toStdString());
+  ASSERT_TRUE(std::holds_alternative<synthesis::AudioFileInfo>(probed)) << path.toStdString();
+  const auto& info = std::get<synthesis::AudioFileInfo>(probed);
+  EXPECT_EQ(info.codec, "aac");
+  EXPECT_EQ(info.sampleRate, 44100);
+  EXPECT_EQ(info.channels, 2);
+  EXPECT_NEAR(info.duration, seconds, 0.001);
+  const double decoded = decode(path).seconds();
+  EXPECT_GE(decoded, seconds - 0.001);
+  EXPECT_LE(decoded, seconds + 1024.0 / 44100);
 }
 
 inline double rms(const std::vector<float>& samples, size_t from, size_t count) {
