@@ -89,6 +89,11 @@ class QVHTTPClient::Pool {
     idle_.push_back(std::move(handle));
   }
 
+  void clear() {
+    std::lock_guard lock(mutex_);
+    idle_.clear();
+  }
+
  private:
   std::mutex mutex_;
   std::vector<EasyHandle> idle_;
@@ -105,6 +110,8 @@ QVHTTPClient& QVHTTPClient::shared() {
   static QVHTTPClient client;
   return client;
 }
+
+void QVHTTPClient::closeIdleConnections() { pool_->clear(); }
 
 QVHTTPResponse QVHTTPClient::perform(const QVHTTPRequest& request) {
   QVHTTPResponse response;

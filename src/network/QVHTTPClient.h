@@ -21,6 +21,10 @@ class QVHTTPClient {
   // with an "Accept-Encoding" header gets its body decoded.
   QVHTTPResponse perform(const QVHTTPRequest& request);
 
+  // Closes the connections kept open for reuse (requests under way keep
+  // theirs), for when the far end is about to go away.
+  void closeIdleConnections();
+
  private:
   class Pool;
   std::unique_ptr<Pool> pool_;
