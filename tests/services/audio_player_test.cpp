@@ -1,0 +1,294 @@
+#include "services/QVAudioPlayer.h"
+
+#include "LoopbackFileServer.h"
+#include "QtPrinters.h"
+#include "WaveFixture.h"
+#include "platform/Dispatch.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+using tunora::test::LoopbackFileServer;
+
+namespace {
+
+struct Report {
+  QString name;
+  bool isPlayingThen;
+  bool onMainThread;
+};
+
+class RecordingDelegate : public QVAudioPlayerDelegate {
+ public:
+  void audioPlayerDidPlay(QVAudioPlayer* player) override { add("play", player); }
+  void audioPlayerDidPause(QVAudioPlayer* player) override { add("pause", player); }
+  void audioPlayerDidFinishPlaying(QVAudioPlayer* player) override { add("finish", player); }
+
+  QStringList names() const {
+    QStringList result;
+    for (const Report& report : reports) result << report.name;
+    return result;
+  }
+  std::vector<Report> reports;
+
+ private:
+  void add(const QString& name, QVAudioPlayer* player) {
+    reports.push_back({name, player->isPlaying(), platform::isMainThread()});
+  }
+};
+
+std::shared_ptr<QVFileModel> fileWithUrl(std::optional<QString> url) {
+  auto file = std::make_shared<QVFileModel>();
+  file->url = std::move(url);
+  return file;
+}
+
+class AudioPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    player_->stop();
+    player_->setDelegate(&delegate_);
+  }
+  void TearDown() override {
+    player_->stop();
+    player_->setDelegate(nullptr);
+  }
+
+  std::shared_ptr<QVFileModel> localWave(const QString& name, double seconds) {
+    const QString path = folder_.filePath(name);
+    EXPECT_TRUE(tunora::test::writeSineWave(path, seconds));
+    return fileWithUrl(path);
+  }
+
+  // Reports that arrived since the last call, after letting the event loop
+  // deliver anything still on its way.
+  QStringList settledReports(int waitMs = 150) {
+    QTest::qWait(waitMs);
+    QStringList names = delegate_.names();
+    delegate_.reports.clear();
+    return names;
+  }
+
+  bool waitForLength() {
+    return QTest::qWaitFor([this] { return !std::isnan(player_->duration()); }, 10000);
+  }
+
+  QTemporaryDir folder_;
+  QVAudioPlayer* player_ = QVAudioPlayer::sharedPlayer();
+  RecordingDelegate delegate_;
+};
+
+TEST_F(AudioPlayerTest, SharedPlayerIsOneObject) { EXPECT_EQ(QVAudioPlayer::sharedPlayer(), player_); }
+
+TEST_F(AudioPlayerTest, EachCallReportsInItsOwnOrder) {
+  const auto first = localWave("first.wav", 3.0);
+  const auto second = localWave("second.wav", 3.0);
+  const auto withoutUrl = fileWithUrl(std::nullopt);
+
+  struct Step {
+    const char* call;
+    std::function<void()> action;
+    QStringList reports;
+    bool isPlayingAfter;
+    std::shared_ptr<QVFileModel> loadedAfter;  // nullptr: nothing loaded
+  };
+  const std::vector<Step> steps = {
+      {"set up a new file", [&] { player_->setUpWithAudio(first); }, {"pause"}, false, first},
+      {"set up the loaded file", [&] { player_->setUpWithAudio(first); }, {}, false, first},
+      {"set up a file without url", [&] { player_->setUpWithAudio(withoutUrl); }, {}, false, first},
+      {"play", [&] { player_->play(); }, {"play"}, true, first},
+      {"pause", [&] { player_->pause(); }, {"pause", "pause"}, false, first},
+      {"pause when paused", [&] { player_->pause(); }, {"pause", "pause"}, false, first},
+      {"play again", [&] { player_->play(); }, {"play"}, true, first},
+      {"seek", [&] { player_->seekToTime(1); }, {}, true, first},
+      {"set up another file while playing", [&] { player_->setUpWithAudio(second); }, {"pause"}, false, second},
+      {"play it", [&] { player_->play(); }, {"play"}, true, second},
+      {"stop", [&] { player_->stop(); }, {}, false, nullptr},
+      {"play with nothing loaded", [&] { player_->play(); }, {}, true, nullptr},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.call);
+    step.action();
+    EXPECT_EQ(delegate_.names(), step.reports) << "reported during the call";
+    EXPECT_EQ(settledReports(), step.reports) << "nothing more arrives afterwards";
+    EXPECT_EQ(player_->isPlaying(), step.isPlayingAfter);
+    EXPECT_EQ(player_->isCurrentPlaying(first), step.loadedAfter == first);
+    EXPECT_EQ(player_->isCurrentPlaying(second), step.loadedAfter == second);
+  }
+  EXPECT_EQ(player_->audio(), second) << "the file model is kept after stop";
+}
+
+TEST_F(AudioPlayerTest, PlayReportsBeforeIsPlayingTurnsTrue) {
+  player_->setUpWithAudio(localWave("tone.wav", 2.0));
+  delegate_.reports.clear();
+  player_->play();
+  ASSERT_EQ(delegate_.names(), QStringList{"play"});
+  EXPECT_FALSE(delegate_.reports.front().isPlayingThen);
+}
+
+struct Source {
+  const char* name;
+  bool overHttp;
+};
+
+void PrintTo(const Source& source, std::ostream* out) { *out << source.name; }
+
+class AudioPlaybackTest : public AudioPlayerTest, public ::testing::WithParamInterface<Source> {
+ protected:
+  std::shared_ptr<QVFileModel> shortWave() {
+    if (!GetParam().overHttp) return localWave("short.wav", 0.6);
+    return fileWithUrl(files_.serve("/media/short.wav", tunora::test::sineWave(0.6), "audio/wav"));
+  }
+  LoopbackFileServer files_;
+};
+
+TEST_P(AudioPlaybackTest, PlaysToTheEndThenStops) {
+  const auto wave = shortWave();
+  player_->setUpWithAudio(wave);
+  ASSERT_TRUE(waitForLength());
+  EXPECT_NEAR(player_->duration(), 0.6, 0.05);
+  player_->play();
+
+  ASSERT_TRUE(QTest::qWaitFor([this] { return delegate_.names().contains("finish"); }, 15000));
+  EXPECT_EQ(settledReports(), (QStringList{"pause", "play", "pause", "finish"}));
+  EXPECT_FALSE(player_->isCurrentPlaying(wave)) << "the end of the file stops the player";
+  EXPECT_EQ(player_->audio(), wave);
+  EXPECT_FALSE(player_->isPlaying());
+  EXPECT_TRUE(std::isnan(player_->currentTime()));
+  if (GetParam().overHttp) {
+    EXPECT_GT(files_.requestCount(), 0);
+  }
+
+  player_->setUpWithAudio(wave);
+  EXPECT_TRUE(player_->isCurrentPlaying(wave)) << "a file that ended loads afresh";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, AudioPlaybackTest,
+                         ::testing::Values(Source{"LocalFile", false}, Source{"Http", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AudioPlayerTest, ReportsReachTheDelegateOnTheMainThread) {
+  player_->setUpWithAudio(localWave("short.wav", 0.4));
+  player_->play();
+  std::thread poster([] {
+    platform::NotificationCenter::defaultCenter().post(QVAudioPlayer::kShouldPauseNotification);
+  });
+  poster.join();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return delegate_.reports.size() >= 4; }, 5000));
+  player_->play();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return delegate_.names().contains("finish"); }, 15000));
+  for (const Report& report : delegate_.reports) {
+    EXPECT_TRUE(report.onMainThread) << report.name.toStdString();
+  }
+}
+
+TEST_F(AudioPlayerTest, TheEndOfAReplacedFileIsIgnored) {
+  player_->setUpWithAudio(localWave("ending.wav", 0.3));
+  player_->play();
+  const auto next = localWave("next.wav", 3.0);
+  player_->setUpWithAudio(next);
+  EXPECT_EQ(settledReports(1000), (QStringList{"pause", "play", "pause"}));
+  EXPECT_TRUE(player_->isCurrentPlaying(next));
+}
+
+TEST_F(AudioPlayerTest, NothingLoadedHasNoTimesAndIgnoresSeeks) {
+  EXPECT_TRUE(std::isnan(player_->currentTime()));
+  EXPECT_TRUE(std::isnan(player_->duration()));
+  bool called = false;
+  player_->seekToTime(3, [&called](bool) { called = true; });
+  EXPECT_TRUE(settledReports(300).isEmpty());
+  EXPECT_FALSE(called) << "a seek with nothing loaded never completes";
+}
+
+TEST_F(AudioPlayerTest, SeekGoesToTheWholeSecondAndKeepsTheState) {
+  player_->setUpWithAudio(localWave("long.wav", 4.0));
+  ASSERT_TRUE(waitForLength());
+  settledReports();
+  std::optional<bool> finished;
+  player_->seekToTime(2.7, [&finished](bool done) { finished = done; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, 5000));
+  EXPECT_TRUE(*finished);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return std::abs(player_->currentTime() - 2.0) < 0.05; }, 5000))
+      << player_->currentTime();
+  EXPECT_FALSE(player_->isPlaying());
+  EXPECT_TRUE(settledReports().isEmpty());
+}
+
+TEST_F(AudioPlayerTest, ALaterSeekInterruptsAnEarlierOne) {
+  player_->setUpWithAudio(localWave("long.wav", 4.0));
+  ASSERT_TRUE(waitForLength());
+  std::vector<bool> results;
+  player_->seekToTime(1, [&results](bool done) { results.push_back(done); });
+  player_->seekToTime(3, [&results](bool done) { results.push_back(done); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, 5000));
+  EXPECT_EQ(results, (std::vector<bool>{false, true}));
+}
+
+TEST_F(AudioPlayerTest, WhichFileIsLoadedComparesTheUnescapedLocation) {
+  struct Case {
+    const char* name;
+    QString url;
+    bool countsAsLoaded;
+  };
+  const std::vector<Case> cases = {
+      {"local path", folder_.filePath("plain.wav"), true},
+      {"local path with a space and Chinese", folder_.filePath("歌 曲.wav"), true},
+      {"http url", "http://127.0.0.1:9/song.wav", true},
+      {"http url with escapes", "http://127.0.0.1:9/a%20b.wav", false},
+  };
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    const auto file = fileWithUrl(entry.url);
+    player_->setUpWithAudio(file);
+    EXPECT_EQ(player_->isCurrentPlaying(file), entry.countsAsLoaded);
+    player_->setUpWithAudio(file);
+    const QStringList expected = entry.countsAsLoaded ? QStringList{"pause"} : QStringList{"pause", "pause"};
+    EXPECT_EQ(settledReports(0), expected) << "a file that does not count as loaded is loaded again";
+    player_->stop();
+  }
+  EXPECT_FALSE(player_->isCurrentPlaying(nullptr));
+}
+
+TEST_F(AudioPlayerTest, PauseAndPlayNotificationsResumeOnlyWhatWasPlaying) {
+  auto& center = platform::NotificationCenter::defaultCenter();
+  player_->setUpWithAudio(localWave("tone.wav", 3.0));
+  player_->play();
+  settledReports();
+
+  center.post(QVAudioPlayer::kShouldPauseNotification);
+  EXPECT_TRUE(player_->isPreviousPlaying());
+  EXPECT_FALSE(player_->isPlaying());
+  EXPECT_EQ(settledReports(), (QStringList{"pause", "pause"}));
+  center.post(QVAudioPlayer::kShouldPlayNotification);
+  EXPECT_TRUE(player_->isPlaying());
+  EXPECT_EQ(settledReports(), QStringList{"play"});
+
+  player_->pause();
+  settledReports();
+  center.post(QVAudioPlayer::kShouldPauseNotification);
+  EXPECT_FALSE(player_->isPreviousPlaying());
+  center.post(QVAudioPlayer::kShouldPlayNotification);
+  EXPECT_FALSE(player_->isPlaying());
+  EXPECT_EQ(settledReports(), (QStringList{"pause", "pause"})) << "the pause notification always pauses";
+}
+
+TEST_F(AudioPlayerTest, ADelegateThatIsGoneGetsNothing) {
+  auto leaving = std::make_unique<RecordingDelegate>();
+  player_->setDelegate(leaving.get());
+  leaving.reset();
+  EXPECT_EQ(player_->delegate(), nullptr);
+  player_->setUpWithAudio(localWave("tone.wav", 1.0));
+  player_->play();
+  player_->pause();
+  EXPECT_TRUE(delegate_.reports.empty());
+}
+
+}  // namespace
