@@ -73,8 +73,11 @@ void psolaOverlapAdd(std::span<const float> source, std::span<const float> sourc
   std::size_t segment = 0;
   std::size_t analysis = 0;
   int64_t mark = 0;
+  // Marks before the first segment have no source: a stretched breath leaves the span before it silent.
+  const int64_t firstDestination = segments.front().destinationStart;
   while (mark < destinationLength) {
     mark += periodAt(destinationPitch, mark, step, sampleRate);
+    if (mark < firstDestination) continue;
     while (segment + 1 < segments.size() &&
            mark > int64_t{segments[segment].destinationStart} + segments[segment].destinationLength) {
       ++segment;
