@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/QVBaseModel.h"
+#include "ui/QVViewModelScreen.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class QVBaseAPI;
+
+// The state behind a page about one object (a song, tune, singer, event or
+// user). Its screen owns it through a std::shared_ptr; the view model sends
+// the request, keeps the answer in `object` and tells the screen when the
+// load has ended. Safe to read from the main thread while a request's
+// callbacks write it on a worker thread.
+class QVBaseViewModel : public std::enable_shared_from_this<QVBaseViewModel> {
+ public:
+  QVBaseViewModel() = default;
+  QVBaseViewModel(const QVBaseViewModel&) = delete;
+  QVBaseViewModel& operator=(const QVBaseViewModel&) = delete;
+  virtual ~QVBaseViewModel() = default;
+
+  // Sends the request for the object, unless one is under way.
+  virtual void loadData() = 0;
+
+  // The screen told when loading ends; held weakly.
+  void setBaseListVC(QVViewModelScreen* screen);
+  QVWeakScreen baseListVC() const;
+
+  bool isLoading() const { return isLoading_; }
+  void setIsLoading(bool loading) { isLoading_ = loading; }
+
+  std::shared_ptr<QVBaseModel> object() const;
+  template <class T>
+  std::shared_ptr<T> objectAs() const {
+    return std::dynamic_pointer_cast<T>(object());
+  }
+  void setObject(std::shared_ptr<QVBaseModel> object);
+
+ protected:
+  // Sets isLoading unless it is set already; false then, and the caller
+  // does nothing.
+  bool beginLoading();
+  // Sends `api` for the object: on success isLoading is cleared, the
+  // mapped model becomes `object` and the screen is told; on failure only
+  // isLoading is cleared. The callbacks run on the request's worker thread
+  // and do nothing once this view model is gone.
+  void sendObjectRequest(const std::shared_ptr<QVBaseAPI>& api);
+
+ private:
+  std::atomic<bool> isLoading_{false};
+  mutable std::mutex mutex_;
+  QVWeakScreen screen_;
+  std::shared_ptr<QVBaseModel> object_;
+};
