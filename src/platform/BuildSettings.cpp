@@ -49,6 +49,7 @@ const std::vector<Field>& fields() {
       textField<&BuildSettings::storeIdentifier>("storeIdentifier"),
       textField<&BuildSettings::feedbackAddress>("feedbackAddress"),
       textField<&BuildSettings::wechatAppKey>("wechatAppKey"),
+      textField<&BuildSettings::wechatAppSecret>("wechatAppSecret"),
       textField<&BuildSettings::qqAppKey>("qqAppKey"),
       textField<&BuildSettings::weiboAppKey>("weiboAppKey"),
       numberField<&BuildSettings::windowWidth>("windowWidth"),

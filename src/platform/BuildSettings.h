@@ -24,6 +24,7 @@ struct BuildSettings {
   QString storeIdentifier;
   QString feedbackAddress;
   QString wechatAppKey;
+  QString wechatAppSecret;
   QString qqAppKey;
   QString weiboAppKey;
   int windowWidth = 375;

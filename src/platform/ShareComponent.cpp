@@ -2,6 +2,12 @@
 
 namespace platform {
 
+void DesktopShareClient::send(const ShareMessage& /*message*/, ShareCompletion completion) {
+  if (completion) completion(ShareError{kNotInstalledCode, QStringLiteral("未安装客户端")});
+}
+
+ShareComponent::ShareComponent() : client_(std::make_shared<DesktopShareClient>()) {}
+
 ShareComponent& ShareComponent::shared() {
   static ShareComponent instance;
   return instance;
@@ -36,5 +42,23 @@ bool ShareComponent::isRegistered(Service service) const {
 }
 
 bool ShareComponent::handleOpenUrl(const QUrl& /*url*/) { return false; }
+
+bool ShareComponent::isAppInstalled(Service service) const { return client()->isInstalled(service); }
+
+bool ShareComponent::isAppSupportingApi(Service service) const { return client()->supportsApi(service); }
+
+void ShareComponent::send(const ShareMessage& message, ShareCompletion completion) {
+  client()->send(message, std::move(completion));
+}
+
+std::shared_ptr<ShareClient> ShareComponent::client() const {
+  std::lock_guard lock(mutex_);
+  return client_;
+}
+
+void ShareComponent::setClient(std::shared_ptr<ShareClient> client) {
+  std::lock_guard lock(mutex_);
+  client_ = client ? std::move(client) : std::make_shared<DesktopShareClient>();
+}
 
 }  // namespace platform

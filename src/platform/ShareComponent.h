@@ -1,18 +1,69 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 namespace platform {
+
+enum class ShareService { Weibo, Wechat, QQ };
+
+// One message handed to a chat or micro-blog client. Pictures travel encoded
+// (PNG or JPEG bytes).
+struct ShareMessage {
+  enum class Kind { WebPage, Picture };
+
+  ShareService service = ShareService::Wechat;
+  // The client's own scene number (WeChat: 0 chat, 1 Moments; QQ: 1 friend,
+  // 2 Qzone); unused by Weibo.
+  int scene = 0;
+  Kind kind = Kind::WebPage;
+  QString title;
+  QString description;
+  QString link;
+  QByteArray thumbnail;
+  QByteArray image;
+  QString imageUrl;
+};
+
+struct ShareError {
+  int code = 0;
+  QString description;
+};
+
+using ShareCompletion = std::function<void(const std::optional<ShareError>& error)>;
+
+// What the share component asks of the clients behind it. Replaceable so
+// that tests can see every message sent.
+class ShareClient {
+ public:
+  virtual ~ShareClient() = default;
+  virtual bool isInstalled(ShareService service) const = 0;
+  virtual bool supportsApi(ShareService service) const = 0;
+  // Reports back once, on a thread of the client's choosing.
+  virtual void send(const ShareMessage& message, ShareCompletion completion) = 0;
+};
+
+// The clients a desktop has: none. Every send fails with "not installed".
+class DesktopShareClient final : public ShareClient {
+ public:
+  static constexpr int kNotInstalledCode = -2;
+  bool isInstalled(ShareService) const override { return false; }
+  bool supportsApi(ShareService) const override { return false; }
+  void send(const ShareMessage& message, ShareCompletion completion) override;
+};
 
 // The share component over the chat and micro-blog clients. None of those
 // clients exists on a desktop: registration only records the keys, and an
 // incoming URL is never one of theirs.
 class ShareComponent {
  public:
-  enum class Service { Weibo, Wechat, QQ };
+  using Service = ShareService;
 
   static ShareComponent& shared();
 
@@ -24,12 +75,20 @@ class ShareComponent {
   // Whether one of the clients took the URL back.
   bool handleOpenUrl(const QUrl& url);
 
+  bool isAppInstalled(Service service) const;
+  bool isAppSupportingApi(Service service) const;
+  void send(const ShareMessage& message, ShareCompletion completion);
+
+  std::shared_ptr<ShareClient> client() const;
+  void setClient(std::shared_ptr<ShareClient> client);
+
  private:
-  ShareComponent() = default;
+  ShareComponent();
   mutable std::mutex mutex_;
   bool weibo_ = false;
   bool wechat_ = false;
   bool qq_ = false;
+  std::shared_ptr<ShareClient> client_;
 };
 
 }  // namespace platform

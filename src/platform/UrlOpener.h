@@ -13,15 +13,20 @@ class UrlOpener {
   virtual ~UrlOpener() = default;
   // True when the URL was handed to an outside program.
   virtual bool openUrl(const QUrl& url) = 0;
+  // Whether some outside program takes URLs of this kind ("mailto:" needs a
+  // mail program). Unless told otherwise, any URL with a scheme is taken.
+  virtual bool canOpenUrl(const QUrl& url) { return url.isValid() && !url.scheme().isEmpty(); }
 
   static std::shared_ptr<UrlOpener> shared();
   static void setShared(std::shared_ptr<UrlOpener> opener);
 };
 
-// Hands the URL to xdg-open (no shell involved).
+// Hands the URL to xdg-open (no shell involved); asks xdg-mime whether the
+// desktop has a program for the URL's scheme.
 class SystemUrlOpener final : public UrlOpener {
  public:
   bool openUrl(const QUrl& url) override;
+  bool canOpenUrl(const QUrl& url) override;
 };
 
 }  // namespace platform
