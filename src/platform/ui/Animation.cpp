@@ -33,3 +33,15 @@ void Animation::finishNow() {
 }
 
 }  // namespace platform::ui
+
+namespace platform::ui {
+
+void Animation::stop() {
+  if (animation_ == nullptr) return;
+  animation_->disconnect();
+  animation_->stop();
+  animation_->deleteLater();
+  animation_ = nullptr;
+}
+
+}  // namespace platform::ui

@@ -20,6 +20,8 @@ class Animation {
   bool isRunning() const;
   // Jumps to the end, running the last step and `done` now.
   void finishNow();
+  // Stops where it is; `done` does not run.
+  void stop();
 
  private:
   QPointer<QVariantAnimation> animation_;

@@ -1,6 +1,6 @@
 #include "platform/ui/SwipeBackGesture.h"
 
-#include "platform/ui/NavigationBar.h"
+#include "platform/ui/GestureClaim.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QAbstractScrollArea>
@@ -23,7 +23,10 @@ SwipeBackGesture::SwipeBackGesture(NavigationController& stack) : stack_(stack) 
   qApp->installEventFilter(this);
 }
 
-SwipeBackGesture::~SwipeBackGesture() { qApp->removeEventFilter(this); }
+SwipeBackGesture::~SwipeBackGesture() {
+  qApp->removeEventFilter(this);
+  GestureClaim::release(this);
+}
 
 bool SwipeBackGesture::isOnTopScreen(QWidget* widget) const {
   ScreenController* top = stack_.topScreen();
@@ -100,10 +103,11 @@ bool SwipeBackGesture::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SwipeBackGesture::start(const QPointF& position, quint64 time) {
-  if (!stack_.beginInteractivePop()) {
+  if (GestureClaim::isHeldByOther(this) || !stack_.beginInteractivePop()) {
     reset();
     return;
   }
+  GestureClaim::claim(this);
   active_ = true;
   lastPosition_ = position;
   lastMoveTime_ = time;
@@ -124,6 +128,7 @@ void SwipeBackGesture::cancelPress() {
 }
 
 void SwipeBackGesture::reset() {
+  if (active_) GestureClaim::release(this);
   tracking_ = false;
   active_ = false;
   pressed_ = nullptr;

@@ -1,0 +1,59 @@
+#include "platform/ui/ReusableView.h"
+
+#include <QMouseEvent>
+
+#include <algorithm>
+
+namespace platform::ui {
+
+ReusableView::ReusableView(QWidget* parent) : QWidget(parent) {}
+
+ListCell::ListCell(QWidget* parent) : ReusableView(parent) {}
+
+void ListCell::setSelected(bool selected) { selected_ = selected; }
+
+void ListCell::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void ListCell::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit tapped();
+}
+
+void ReusePool::registerFactory(const QString& identifier, Factory factory) {
+  factories_[identifier] = std::move(factory);
+}
+
+bool ReusePool::isRegistered(const QString& identifier) const { return factories_.count(identifier) > 0; }
+
+ReusableView* ReusePool::dequeue(const QString& identifier, QWidget* parent) {
+  auto& waiting = waiting_[identifier];
+  while (!waiting.empty()) {
+    QPointer<ReusableView> view = waiting.back();
+    waiting.pop_back();
+    if (view == nullptr || view->parentWidget() != parent) continue;  // gone, or left its list
+    view->prepareForReuse();
+    return view;
+  }
+  const auto factory = factories_.find(identifier);
+  if (factory == factories_.end()) return nullptr;
+  ReusableView* view = factory->second();
+  view->reuseIdentifier_ = identifier;
+  view->setParent(parent);
+  return view;
+}
+
+void ReusePool::enqueue(QWidget* view) {
+  view->hide();
+  auto* reusable = qobject_cast<ReusableView*>(view);
+  if (reusable == nullptr || !isRegistered(reusable->reuseIdentifier_)) return;
+  auto& waiting = waiting_[reusable->reuseIdentifier_];
+  if (std::find(waiting.begin(), waiting.end(), reusable) == waiting.end()) waiting.emplace_back(reusable);
+}
+
+int ReusePool::waitingCount(const QString& identifier) const {
+  const auto found = waiting_.find(identifier);
+  if (found == waiting_.end()) return 0;
+  return static_cast<int>(std::count_if(found->second.begin(), found->second.end(),
+                                        [](const QPointer<ReusableView>& view) { return view != nullptr; }));
+}
+
+}  // namespace platform::ui
