@@ -9,13 +9,13 @@
 
 namespace {
 
-// A malformed line makes the whole text unreadable, so one bad line yields nullptr.
-std::shared_ptr<QVLyricModel> parseLine(const QString& line) {
+// The line's model, or nullptr when the line is malformed.
+std::shared_ptr<QVLyricModel> parseLine(QStringView line) {
   if (line.size() < 2) return nullptr;
   // The opening character is skipped unchecked; only "]" and the spaces count.
-  const QStringList bracketPieces = line.sliced(1).split(u']');
+  const QList<QStringView> bracketPieces = line.sliced(1).split(u']');
   if (bracketPieces.size() != 2) return nullptr;
-  const QStringList numbers = bracketPieces[0].split(u' ');
+  const QList<QStringView> numbers = bracketPieces[0].split(u' ');
   if (numbers.size() != 4) return nullptr;
 
   auto lyric = std::make_shared<QVLyricModel>();
@@ -23,7 +23,7 @@ std::shared_ptr<QVLyricModel> parseLine(const QString& line) {
   lyric->endTime = doubleValue(numbers[1]);
   lyric->startPosition = unsignedLongLongValue(numbers[2]);
   lyric->length = unsignedLongLongValue(numbers[3]);
-  lyric->lyric = bracketPieces[1];
+  lyric->lyric = bracketPieces[1].toString();
   return lyric;
 }
 
@@ -40,7 +40,7 @@ std::optional<QVLyricLines> QVLrcHelper::parseLyric(const QString& text) {
   QString withoutReturns = text;
   withoutReturns.remove(u'\r');
   QVLyricLines lines;
-  for (const QString& line : withoutReturns.split(u'\n')) {
+  for (const QStringView line : QStringView(withoutReturns).split(u'\n')) {
     auto lyric = parseLine(line);
     if (!lyric) return std::nullopt;
     lines.push_back(std::move(lyric));

@@ -1,8 +1,10 @@
 #include "model/QVNumberText.h"
 
+#include <QVarLengthArray>
+
+#include <charconv>
 #include <cstdlib>
 #include <limits>
-#include <string>
 
 #include <locale.h>
 
@@ -75,8 +77,13 @@ double doubleValue(QStringView text) {
     const qsizetype exponentEnd = skipDigits(text, exponent);
     if (exponentEnd > exponent) end = exponentEnd;
   }
-  // The prefix is plain ASCII by construction; strtod_l rounds correctly and
-  // gives +-HUGE_VAL on overflow.
-  const std::string prefix = text.sliced(start, end - start).toLatin1().toStdString();
-  return strtod_l(prefix.c_str(), nullptr, cLocale());
+  // The prefix is plain ASCII by construction.
+  QVarLengthArray<char, 64> prefix;
+  for (qsizetype i = start; i < end; ++i) prefix.append(static_cast<char>(text[i].unicode()));
+  prefix.append('\0');
+  const char* first = prefix.data() + (prefix[0] == '+' ? 1 : 0);
+  double value = 0;
+  if (std::from_chars(first, prefix.data() + prefix.size() - 1, value).ec == std::errc()) return value;
+  // Out of range: strtod_l gives +-HUGE_VAL or the nearest tiny value.
+  return strtod_l(prefix.data(), nullptr, cLocale());
 }
