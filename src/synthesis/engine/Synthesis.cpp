@@ -43,10 +43,13 @@ class StretchWriter {
   explicit StretchWriter(SongScore& score) : score_(score) {}
 
   void start() const { call(nullptr, 0, 0); }
+  // Positions and lengths are converted from ticks separately, so the closing rest can reach a frame
+  // past the buffer: stretches and positions stop at its end.
   void deliver(int64_t begin, int64_t count, int64_t position) const {
     const int64_t first = std::clamp<int64_t>(begin, 0, score_.sampleCount);
     const int64_t last = std::clamp<int64_t>(begin + count, first, score_.sampleCount);
-    call(score_.samples.data() + first, static_cast<int32_t>(last - first), static_cast<int32_t>(position));
+    call(score_.samples.data() + first, static_cast<int32_t>(last - first),
+         static_cast<int32_t>(std::min<int64_t>(position, score_.sampleCount)));
   }
   void finish() const { call(nullptr, 0, score_.sampleCount); }
 
