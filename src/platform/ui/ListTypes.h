@@ -1,6 +1,6 @@
 #pragma once
 
-#include <compare>
+#include <tuple>
 
 namespace platform::ui {
 
@@ -9,7 +9,10 @@ struct IndexPath {
   int section = 0;
   int item = 0;
   int row() const { return item; }
-  auto operator<=>(const IndexPath&) const = default;
+  bool operator==(const IndexPath&) const = default;
+  bool operator<(const IndexPath& other) const {
+    return std::tie(section, item) < std::tie(other.section, other.item);
+  }
 };
 
 // Margins around content, in points.

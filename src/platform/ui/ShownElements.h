@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace platform::ui {
@@ -17,7 +18,10 @@ namespace platform::ui {
 struct ElementKey {
   ElementKind kind = ElementKind::Cell;
   IndexPath indexPath;
-  auto operator<=>(const ElementKey&) const = default;
+  bool operator==(const ElementKey&) const = default;
+  bool operator<(const ElementKey& other) const {
+    return std::tie(kind, indexPath) < std::tie(other.kind, other.indexPath);
+  }
 };
 
 struct ElementFrame {
