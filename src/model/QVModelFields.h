@@ -15,6 +15,9 @@ struct QVField {
   const char* name;
   Value Model::*member;
 };
+// Spelled out for compilers without deduction for aggregates.
+template <class Model, class Value>
+QVField(const char*, Value Model::*) -> QVField<Model, Value>;
 
 // Reading, writing, comparing and hashing one field value, per field type.
 namespace QVFieldValue {
