@@ -74,6 +74,14 @@ HttpResponse failure(const QString& error) {
 
 }  // namespace
 
+HttpResponse HttpClient::get(const QString& url, const HttpOptions& options) {
+  EasyHandle handle = newHandle();
+  if (!handle) return failure(QStringLiteral("cannot start a transfer"));
+  curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle.get(), CURLOPT_MAXREDIRS, 5L);
+  return perform(handle.get(), url, options);
+}
+
 HttpResponse HttpClient::post(const QString& url, const QByteArray& body, const HttpHeaders& headers,
                               const HttpOptions& options) {
   EasyHandle handle = newHandle();

@@ -44,6 +44,8 @@ struct HttpOptions {
 // Synchronous HTTP over libcurl, for worker threads. TLS is verified.
 class HttpClient {
  public:
+  // Follows redirects.
+  static HttpResponse get(const QString& url, const HttpOptions& options = {});
   static HttpResponse post(const QString& url, const QByteArray& body, const HttpHeaders& headers,
                            const HttpOptions& options = {});
   static HttpResponse postForm(const QString& url, const std::vector<FormField>& fields,
