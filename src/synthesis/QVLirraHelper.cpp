@@ -173,14 +173,14 @@ std::optional<LirraError> QVLirraHelper::setUpAndAddAudioAtPath(const QString& p
 
 void QVLirraHelper::startExport(std::unique_ptr<AudioComposition> composition, const QString& outputPath,
                                 SuccessBlock successBlock, FailBlock failBlock) {
-  std::lock_guard lock(exportMutex_);
+  std::vector<std::thread> finished;
+  std::unique_lock lock(exportMutex_);
   // Every earlier export has finished (or is the one whose callback made this
-  // request); only their threads are left to collect.
-  std::erase_if(exportThreads_, [](std::thread& thread) {
-    if (thread.get_id() == std::this_thread::get_id()) return false;
-    thread.join();
-    return true;
-  });
+  // request); their threads are collected outside the lock.
+  for (auto& thread : exportThreads_) {
+    if (thread.get_id() != std::this_thread::get_id()) finished.push_back(std::move(thread));
+  }
+  std::erase_if(exportThreads_, [](const std::thread& thread) { return !thread.joinable(); });
   ++runningExports_;
   exportThreads_.emplace_back([this, composition = std::move(composition), outputPath,
                                successBlock = std::move(successBlock),
@@ -196,6 +196,8 @@ void QVLirraHelper::startExport(std::unique_ptr<AudioComposition> composition, c
     --runningExports_;
     exportFinished_.notify_all();
   });
+  lock.unlock();
+  for (auto& thread : finished) thread.join();
 }
 
 void QVLirraHelper::waitForExports() {
