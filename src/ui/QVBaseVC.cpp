@@ -36,6 +36,7 @@ void QVBaseVC::setTitle(const QString& title) {
   label->setFont(QVStyle::font(kTitlePointSize));
   label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
   titleWidth_ = std::ceil(QFontMetricsF(label->font()).horizontalAdvance(title));
+  titleKind_ = TitleKind::Text;
   navigationItem().setTitleView(label);
 }
 
@@ -47,5 +48,6 @@ void QVBaseVC::setTitleImage(const QPixmap& image) {
   imageView->setPixmap(image);
   imageView->setFixedSize(image.size());
   titleWidth_ = image.width();
+  titleKind_ = TitleKind::Image;
   navigationItem().setTitleView(imageView);
 }

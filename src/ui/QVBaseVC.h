@@ -20,6 +20,8 @@ class QVBaseVC : public platform::ui::ScreenController {
   void setTitleImage(const QPixmap& image);
   // Width of the title text or image.
   double titleWidth() const { return titleWidth_; }
+  enum class TitleKind { None, Text, Image };
+  TitleKind titleKind() const { return titleKind_; }
 
   // What the route that opened this screen carried ("route", placeholders,
   // query items, "controller_class").
@@ -35,5 +37,6 @@ class QVBaseVC : public platform::ui::ScreenController {
 
  private:
   double titleWidth_ = 0;
+  TitleKind titleKind_ = TitleKind::None;
   platform::RouteParameters routeParameters_;
 };

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui/QVBaseListViewModel.h"
+#include "ui/QVBaseVC.h"
+#include "ui/QVViewModelScreen.h"
+
+#include <functional>
+#include <memory>
+
+namespace platform::ui {
+class ScrollView;
+}
+
+// A screen that shows the list of a QVBaseListViewModel. Subclasses override
+// the hooks; all are empty here.
+class QVBaseListVC : public QVBaseVC, public QVViewModelScreen {
+  Q_OBJECT
+ public:
+  explicit QVBaseListVC(QObject* parent = nullptr);
+  ~QVBaseListVC() override;
+
+  // Run for the first load and for each pull-to-refresh in place of the view
+  // model's loadData.
+  std::function<void()> refreshBlock;
+
+  const std::shared_ptr<QVBaseListViewModel>& listViewModel() const { return listViewModel_; }
+  // Makes this screen the one the view model reports to.
+  void setListViewModel(std::shared_ptr<QVBaseListViewModel> viewModel);
+
+  // Redraws the list.
+  virtual void reloadListView() {}
+  // Registers the list's cell classes.
+  virtual void registerCell() {}
+
+ protected:
+  // The next page is asked for when the end of the content is less than 80
+  // points below the bottom of the view (strictly), unless a page is loading
+  // or the last one came back empty.
+  void loadMoreIfNearTheEnd(const platform::ui::ScrollView& scrollView);
+  // Keeps `list` covering this screen's view as the view changes size.
+  void fillView(QWidget* list);
+
+ private:
+  std::shared_ptr<QVBaseListViewModel> listViewModel_;
+};

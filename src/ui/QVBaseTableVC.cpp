@@ -1,0 +1,89 @@
+#include "ui/QVBaseTableVC.h"
+
+#include "platform/Dispatch.h"
+#include "platform/StatusBar.h"
+#include "platform/ui/Metrics.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "ui/QVStyle.h"
+
+using platform::ui::TableView;
+
+QVBaseTableVC::QVBaseTableVC(QObject* parent) : QVBaseListVC(parent) {}
+
+QVBaseTableVC::~QVBaseTableVC() {
+  detachFromViewModels();
+  if (tableView_) {
+    tableView_->setDataSource(nullptr);
+    tableView_->setDelegate(nullptr);
+  }
+}
+
+TableView* QVBaseTableVC::tableView() {
+  if (!tableView_) {
+    tableView_ = new TableView;
+    tableView_->setObjectName(QStringLiteral("tableView"));
+    tableView_->setAttribute(Qt::WA_TranslucentBackground);
+    tableView_->viewport()->setAutoFillBackground(false);
+    const int statusBar = platform::StatusBar::isHidden() ? 0 : platform::ui::kStatusBarHeight;
+    tableView_->setContentInset({static_cast<double>(platform::ui::kNavigationBarHeight + statusBar), 0, 0, 0});
+    tableView_->setDataSource(this);
+    tableView_->setDelegate(this);
+  }
+  // A table made again after a memory warning goes back into the view it left.
+  if (isViewLoaded() && tableView_->parentWidget() != view()) {
+    fillView(tableView_);
+    registerCell();
+    tableView_->reloadData();
+  }
+  return tableView_;
+}
+
+void QVBaseTableVC::viewDidLoad() {
+  QVBaseListVC::viewDidLoad();
+  tableView();
+  if (refreshBlock) {
+    refreshBlock();
+  } else if (listViewModel()) {
+    listViewModel()->loadData();
+  }
+}
+
+void QVBaseTableVC::viewWillAppear(bool animated) {
+  QVBaseListVC::viewWillAppear(animated);
+  tableView();
+  if (platform::ui::NavigationController* stack = navigationController()) {
+    stack->navigationBar()->setBackgroundOverlayColor(QVStyle::kNavigationBarColor);
+  }
+}
+
+void QVBaseTableVC::didReceiveMemoryWarning() {
+  QVBaseListVC::didReceiveMemoryWarning();
+  if (isViewLoaded() && !isViewInWindow()) releaseTable();
+}
+
+void QVBaseTableVC::releaseTable() {
+  if (!tableView_) return;
+  tableView_->setDataSource(nullptr);
+  tableView_->setDelegate(nullptr);
+  delete tableView_.data();
+}
+
+void QVBaseTableVC::finishLoadingData() { reloadOnMainThread(); }
+
+void QVBaseTableVC::reloadListView() { reloadOnMainThread(); }
+
+void QVBaseTableVC::reloadOnMainThread() {
+  platform::dispatchMain([screen = QPointer<QVBaseTableVC>(this)] {
+    if (screen && screen->tableView_) screen->tableView_->reloadData();
+  });
+}
+
+int QVBaseTableVC::numberOfRowsInSection(TableView& /*tableView*/, int /*section*/) { return 0; }
+
+platform::ui::ListCell* QVBaseTableVC::cellForRowAtIndexPath(TableView& /*tableView*/,
+                                                             const platform::ui::IndexPath& /*indexPath*/) {
+  return nullptr;
+}
+
+void QVBaseTableVC::scrollViewDidScroll(platform::ui::ScrollView& scrollView) { loadMoreIfNearTheEnd(scrollView); }

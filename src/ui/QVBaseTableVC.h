@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/ui/TableView.h"
+#include "ui/QVBaseListVC.h"
+
+#include <QPointer>
+
+// A list screen over a table: the table fills the view under the navigation
+// bar and asks for the next page as the user nears its end.
+class QVBaseTableVC : public QVBaseListVC,
+                      public platform::ui::TableViewDataSource,
+                      public platform::ui::TableViewDelegate {
+  Q_OBJECT
+ public:
+  explicit QVBaseTableVC(QObject* parent = nullptr);
+  ~QVBaseTableVC() override;
+
+  // Made on first use (again after a memory warning dropped it).
+  platform::ui::TableView* tableView();
+
+  // Reload the table on the main thread; safe from any thread.
+  void finishLoadingData() override;
+  void reloadListView() override;
+
+  // No rows and no cells here; subclasses answer.
+  int numberOfRowsInSection(platform::ui::TableView& tableView, int section) override;
+  platform::ui::ListCell* cellForRowAtIndexPath(platform::ui::TableView& tableView,
+                                                const platform::ui::IndexPath& indexPath) override;
+
+  // Subclasses that watch scrolling themselves call this as well.
+  void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
+
+ protected:
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void didReceiveMemoryWarning() override;
+
+ private:
+  void reloadOnMainThread();
+  void releaseTable();
+
+  QPointer<platform::ui::TableView> tableView_;
+};
