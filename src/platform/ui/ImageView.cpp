@@ -1,0 +1,57 @@
+#include "platform/ui/ImageView.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace platform::ui {
+
+QRectF imageRect(const QSizeF& image, const QRectF& bounds, ContentMode mode) {
+  if (image.isEmpty()) return {};
+  switch (mode) {
+    case ContentMode::ScaleToFill:
+      return bounds;
+    case ContentMode::Center: {
+      QRectF placed(QPointF(), image);
+      placed.moveCenter(bounds.center());
+      return placed;
+    }
+    case ContentMode::AspectFit:
+    case ContentMode::AspectFill: {
+      const double widthScale = bounds.width() / image.width();
+      const double heightScale = bounds.height() / image.height();
+      const double scale = mode == ContentMode::AspectFit ? std::min(widthScale, heightScale)
+                                                          : std::max(widthScale, heightScale);
+      QRectF placed(QPointF(), image * scale);
+      placed.moveCenter(bounds.center());
+      return placed;
+    }
+  }
+  return bounds;
+}
+
+ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
+
+ImageView::ImageView(const QPixmap& image, QWidget* parent) : QWidget(parent), image_(image) {}
+
+void ImageView::setImage(const QPixmap& image) {
+  image_ = image;
+  update();
+}
+
+void ImageView::setContentMode(ContentMode mode) {
+  mode_ = mode;
+  update();
+}
+
+void ImageView::sizeToFit() { resize(image_.deviceIndependentSize().toSize()); }
+
+void ImageView::paintEvent(QPaintEvent*) {
+  if (image_.isNull()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setClipRect(rect());
+  painter.drawPixmap(imageRect(image_.deviceIndependentSize(), rect(), mode_), image_, image_.rect());
+}
+
+}  // namespace platform::ui

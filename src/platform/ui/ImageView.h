@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+namespace platform::ui {
+
+// How an image fills its view.
+enum class ContentMode { ScaleToFill, AspectFit, AspectFill, Center };
+
+// The rectangle `image` takes inside `bounds` in that mode.
+QRectF imageRect(const QSizeF& image, const QRectF& bounds, ContentMode mode);
+
+// A view that shows one image.
+class ImageView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ImageView(QWidget* parent = nullptr);
+  explicit ImageView(const QPixmap& image, QWidget* parent = nullptr);
+
+  void setImage(const QPixmap& image);
+  const QPixmap& image() const { return image_; }
+  void setContentMode(ContentMode mode);
+  ContentMode contentMode() const { return mode_; }
+  // Resizes the view to its image's size.
+  void sizeToFit();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap image_;
+  ContentMode mode_ = ContentMode::ScaleToFill;
+};
+
+}  // namespace platform::ui

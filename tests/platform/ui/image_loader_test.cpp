@@ -1,0 +1,183 @@
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageLoader.h"
+#include "platform/ui/ImageMemoryCache.h"
+#include "platform/ui/ImageView.h"
+
+#include "LoopbackFileServer.h"
+#include "UiTestHelpers.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace platform::ui {
+namespace {
+
+using tunora::test::waitUntil;
+
+QByteArray png(QSize size, QColor colour) {
+  QImage image(size, QImage::Format_ARGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+QPixmap placeholder() {
+  QPixmap pixmap(1, 1);
+  pixmap.fill(Qt::gray);
+  return pixmap;
+}
+
+class ImageLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    red = server.serve("/red.png", png({3, 2}, Qt::red), "image/png");
+    blue = server.serve("/blue.png", png({5, 5}, Qt::blue), "image/png");
+    loader = std::make_unique<ImageLoader>(folder.path(), 10 * 1024 * 1024);
+  }
+
+  QColor shownColour(const ImageView& view) { return view.image().toImage().pixelColor(0, 0); }
+
+  tunora::test::LoopbackFileServer server;
+  QTemporaryDir folder;
+  std::unique_ptr<ImageLoader> loader;
+  QString red;
+  QString blue;
+};
+
+TEST_F(ImageLoaderTest, FirstLoadFetchesThenTheMemoryCacheAnswersAtOnce) {
+  ImageView first;
+  loader->setImage(&first, red, placeholder());
+  EXPECT_EQ(shownColour(first), QColor(Qt::gray));
+  ASSERT_TRUE(waitUntil([&] { return first.image().size() == QSize(3, 2); }));
+  EXPECT_EQ(shownColour(first), QColor(Qt::red));
+  EXPECT_EQ(server.requestCount(), 1);
+
+  ImageView second;
+  loader->setImage(&second, red, placeholder());
+  EXPECT_EQ(shownColour(second), QColor(Qt::red));  // no waiting
+  EXPECT_EQ(server.requestCount(), 1);
+}
+
+TEST_F(ImageLoaderTest, DiskCacheAnswersAfterTheMemoryIsGone) {
+  ImageView view;
+  loader->setImage(&view, red, placeholder());
+  ASSERT_TRUE(waitUntil([&] { return view.image().size() == QSize(3, 2); }));
+  const QString file = loader->diskCache().pathFor(red);
+  EXPECT_EQ(QFileInfo(file).fileName(),
+            QString::fromLatin1(QCryptographicHash::hash(red.toUtf8(), QCryptographicHash::Sha256).toHex()));
+  EXPECT_TRUE(QFileInfo::exists(file));
+
+  ImageLoader fresh(folder.path(), 10 * 1024 * 1024);
+  ImageView later;
+  fresh.setImage(&later, red, placeholder());
+  EXPECT_EQ(shownColour(later), QColor(Qt::gray));
+  ASSERT_TRUE(waitUntil([&] { return later.image().size() == QSize(3, 2); }));
+  EXPECT_EQ(server.requestCount(), 1);
+}
+
+TEST_F(ImageLoaderTest, AViewAskedForAnotherUrlNeverShowsTheFirst) {
+  std::vector<QSize> shown;
+  QObject target;
+  auto record = [&](const QPixmap& image) { shown.push_back(image.size()); };
+  loader->load(&target, red, placeholder(), record);
+  loader->load(&target, blue, placeholder(), record);
+  ASSERT_TRUE(waitUntil([&] {
+    return loader->memoryCache().contains(red) && loader->memoryCache().contains(blue) && shown.size() == 3;
+  }));
+  QTest::qWait(50);  // let the other answer arrive too
+  EXPECT_EQ(shown, (std::vector<QSize>{{1, 1}, {1, 1}, {5, 5}}));
+}
+
+TEST_F(ImageLoaderTest, ManyAskersOfOneUrlShareOneFetch) {
+  std::vector<std::unique_ptr<ImageView>> views;
+  for (int i = 0; i < 5; ++i) {
+    views.push_back(std::make_unique<ImageView>());
+    loader->setImage(views.back().get(), blue, placeholder());
+  }
+  ASSERT_TRUE(waitUntil([&] {
+    return std::all_of(views.begin(), views.end(), [](const auto& v) { return v->image().size() == QSize(5, 5); });
+  }));
+  EXPECT_EQ(server.requestCount(), 1);
+}
+
+TEST_F(ImageLoaderTest, ATargetThatWentAwayGetsNothing) {
+  int applied = 0;
+  auto target = std::make_unique<QObject>();
+  loader->load(target.get(), red, placeholder(), [&](const QPixmap&) { ++applied; });
+  target.reset();
+  ASSERT_TRUE(waitUntil([&] { return loader->memoryCache().contains(red); }));
+  QTest::qWait(50);
+  EXPECT_EQ(applied, 1);  // the placeholder only
+}
+
+TEST_F(ImageLoaderTest, CancelledTargetKeepsWhatItShows) {
+  ImageView view;
+  loader->setImage(&view, red, placeholder());
+  loader->cancel(&view);
+  ASSERT_TRUE(waitUntil([&] { return loader->memoryCache().contains(red); }));
+  QTest::qWait(50);
+  EXPECT_EQ(shownColour(view), QColor(Qt::gray));
+}
+
+TEST_F(ImageLoaderTest, FailuresLeaveThePlaceholder) {
+  const QString notAnImage = server.serve("/text.png", "hello", "image/png");
+  const QString missing = QString(red).replace("/red.png", "/missing.png");
+  for (const QString& url : {notAnImage, missing}) {
+    ImageView view;
+    QSignalSpy failures(loader.get(), &ImageLoader::failed);
+    loader->setImage(&view, url, placeholder());
+    ASSERT_TRUE(failures.wait(3000)) << url.toStdString();
+    EXPECT_EQ(failures.first().at(0).toString(), url);
+    EXPECT_EQ(shownColour(view), QColor(Qt::gray));
+    EXPECT_FALSE(QFileInfo::exists(loader->diskCache().pathFor(url)));
+  }
+}
+
+TEST_F(ImageLoaderTest, NoUrlShowsThePlaceholderAndAsksNothing) {
+  for (const QString& url : {QString(), QString("no scheme")}) {
+    ImageView view;
+    loader->setImage(&view, url, placeholder());
+    EXPECT_EQ(shownColour(view), QColor(Qt::gray));
+  }
+  QTest::qWait(50);
+  EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST_F(ImageLoaderTest, ButtonGetsTheBackgroundOfNormalAndHighlighted) {
+  Button button;
+  loader->setBackgroundImage(&button, blue, placeholder());
+  EXPECT_EQ(button.backgroundImage(Button::State::Highlighted).size(), QSize(1, 1));
+  ASSERT_TRUE(waitUntil([&] { return button.backgroundImage(Button::State::Normal).size() == QSize(5, 5); }));
+  EXPECT_EQ(button.backgroundImage(Button::State::Highlighted).size(), QSize(5, 5));
+}
+
+TEST(ImageMemoryCacheTest, LeastRecentlyUsedGoFirst) {
+  QImage image(10, 10, QImage::Format_ARGB32);  // 400 bytes
+  ImageMemoryCache cache(1000);
+  cache.insert("a", image);
+  cache.insert("b", image);
+  ASSERT_TRUE(cache.find("a").has_value());  // a is now the most recent
+  cache.insert("c", image);
+  EXPECT_TRUE(cache.contains("a"));
+  EXPECT_FALSE(cache.contains("b"));
+  EXPECT_TRUE(cache.contains("c"));
+  EXPECT_EQ(cache.usedBytes(), 800);
+  cache.insert("a", image);  // replacing counts once
+  EXPECT_EQ(cache.usedBytes(), 800);
+  cache.insert("huge", QImage(100, 100, QImage::Format_ARGB32));
+  EXPECT_FALSE(cache.contains("huge"));
+  EXPECT_TRUE(cache.contains("c"));
+}
+
+}  // namespace
+}  // namespace platform::ui
