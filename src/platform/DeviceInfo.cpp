@@ -13,20 +13,34 @@ const QString kVendorIdentifierKey = QStringLiteral("TunoraVendorIdentifier");
 }
 
 QString DeviceInfo::vendorIdentifier() {
+  // Every request is signed with it, so it is read from the settings once.
   static std::mutex mutex;
+  static QString known;
   std::lock_guard lock(mutex);
+  if (!known.isEmpty()) return known;
   QString identifier = UserDefaults::value(kVendorIdentifierKey).toString();
   if (QUuid::fromString(identifier).isNull()) {
     identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     UserDefaults::setValue(kVendorIdentifierKey, identifier);
   }
+  known = identifier;
   return identifier;
 }
 
-QString DeviceInfo::modelName() { return QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::currentCpuArchitecture(); }
+// The system does not change while the app runs; asking it reads files.
+QString DeviceInfo::modelName() {
+  static const QString name = QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::currentCpuArchitecture();
+  return name;
+}
 
-QString DeviceInfo::systemName() { return QSysInfo::productType(); }
+QString DeviceInfo::systemName() {
+  static const QString name = QSysInfo::productType();
+  return name;
+}
 
-QString DeviceInfo::systemVersion() { return QSysInfo::productVersion(); }
+QString DeviceInfo::systemVersion() {
+  static const QString version = QSysInfo::productVersion();
+  return version;
+}
 
 }  // namespace platform

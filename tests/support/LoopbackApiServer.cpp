@@ -80,6 +80,9 @@ LoopbackApiServer::LoopbackApiServer(ApiCredentials credentials) : credentials_(
   httplib::Server& routes = http_.routes();
   // Let one client connection carry any number of requests.
   routes.set_keep_alive_max_count(1000000);
+  // Headers and body go out in separate writes; without this each answer
+  // would wait for the client's delayed acknowledgement.
+  routes.set_tcp_nodelay(true);
   const auto serve = [this](const httplib::Request& request, httplib::Response& response) {
     const ApiReply reply = handle(request);
     if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
