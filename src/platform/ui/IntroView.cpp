@@ -1,0 +1,110 @@
+#include "platform/ui/IntroView.h"
+
+#include "platform/ui/Animation.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/PageControl.h"
+
+#include <QGraphicsOpacityEffect>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::ui {
+
+namespace {
+constexpr int kPageControlHeight = 20;
+}  // namespace
+
+IntroView::IntroView(std::vector<QPixmap> pageBackgrounds, QWidget* parent)
+    : QWidget(parent),
+      backgrounds_(std::move(pageBackgrounds)),
+      scrollView_(new ScrollView(this)),
+      pageControl_(new PageControl(this)) {
+  setObjectName("introView");
+  scrollView_->setPagingEnabled(true);
+  scrollView_->setBounces(false);
+  scrollView_->setScrollDelegate(this);
+  for (std::size_t index = 0; index < backgrounds_.size(); ++index) {
+    auto* page = new ImageView(backgrounds_[index], scrollView_->contentView());
+    page->setObjectName(QString("introPage%1").arg(index + 1));
+    page->setContentMode(ContentMode::AspectFill);
+    pages_.push_back(page);
+  }
+  pageControl_->setNumberOfPages(pageCount());
+  resize(375, 667);
+}
+
+void IntroView::resizeEvent(QResizeEvent*) { layoutPages(); }
+
+void IntroView::layoutPages() {
+  scrollView_->setGeometry(rect());
+  const int pageWidth = width();
+  for (std::size_t index = 0; index < pages_.size(); ++index) {
+    pages_[index]->setGeometry(static_cast<int>(index) * pageWidth, 0, pageWidth, height());
+  }
+  // One empty page after the last: swiping onto it closes the intro.
+  scrollView_->setContentSize(QSizeF((pageCount() + 1) * pageWidth, height()));
+  pageControl_->setGeometry(0, height() - pageControlY_, width(), kPageControlHeight);
+}
+
+void IntroView::setPageControlY(int distance) {
+  pageControlY_ = distance;
+  layoutPages();
+}
+
+int IntroView::currentPage() const {
+  if (width() <= 0) return 0;
+  const int page = static_cast<int>(std::lround(scrollView_->contentOffset().x() / width()));
+  return std::clamp(page, 0, std::max(0, pageCount() - 1));
+}
+
+void IntroView::scrollToPage(int page, bool animated) {
+  scrollView_->setContentOffset(QPointF(std::clamp(page, 0, pageCount()) * width(), 0), animated);
+  if (!animated) finishIfPastTheEnd();
+}
+
+void IntroView::showIn(QWidget* parent, int milliseconds) {
+  setParent(parent);
+  setGeometry(parent->rect());
+  show();
+  raise();
+  if (milliseconds <= 0) {
+    setOpacity(1.0);
+    return;
+  }
+  Animation::start(this, milliseconds, 0.0, 1.0, [this](double value) { setOpacity(value); }, {});
+}
+
+void IntroView::setOpacity(double opacity) {
+  if (opacity >= 1.0) {
+    setGraphicsEffect(nullptr);
+    return;
+  }
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+  if (effect == nullptr) {
+    effect = new QGraphicsOpacityEffect(this);
+    setGraphicsEffect(effect);
+  }
+  effect->setOpacity(std::max(0.0, opacity));
+}
+
+void IntroView::scrollViewDidScroll(ScrollView& scrollView) {
+  pageControl_->setCurrentPage(currentPage());
+  const double lastPage = (pageCount() - 1.0) * width();
+  const double past = scrollView.contentOffset().x() - lastPage;
+  setOpacity(past > 0 && width() > 0 ? 1.0 - past / width() : 1.0);
+}
+
+void IntroView::scrollViewDidEndDecelerating(ScrollView&) { finishIfPastTheEnd(); }
+
+void IntroView::scrollViewDidEndScrollingAnimation(ScrollView&) { finishIfPastTheEnd(); }
+
+void IntroView::finishIfPastTheEnd() {
+  if (finished_ || width() <= 0) return;
+  if (scrollView_->contentOffset().x() < pageCount() * width()) return;
+  finished_ = true;
+  hide();
+  emit finished();
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/ui/ScrollView.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+#include <vector>
+
+namespace platform::ui {
+
+class PageControl;
+
+// Full-screen intro pages, each a background picture that fills it, paged
+// sideways with a page control near the bottom. There is no skip button:
+// swiping on past the last page fades the intro out and closes it.
+class IntroView : public QWidget, private ScrollViewDelegate {
+  Q_OBJECT
+ public:
+  // A null picture leaves its page without a background.
+  explicit IntroView(std::vector<QPixmap> pageBackgrounds, QWidget* parent = nullptr);
+
+  int pageCount() const { return static_cast<int>(backgrounds_.size()); }
+  int currentPage() const;
+  void scrollToPage(int page, bool animated);
+
+  // Distance of the page control's top from the bottom edge.
+  void setPageControlY(int distance);
+  PageControl* pageControl() const { return pageControl_; }
+  ScrollView* scrollView() const { return scrollView_; }
+
+  // Covers `parent` and shows at once (0) or fading in over `milliseconds`.
+  void showIn(QWidget* parent, int milliseconds);
+  bool isFinished() const { return finished_; }
+
+ signals:
+  void finished();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void scrollViewDidScroll(ScrollView& scrollView) override;
+  void scrollViewDidEndDecelerating(ScrollView& scrollView) override;
+  void scrollViewDidEndScrollingAnimation(ScrollView& scrollView) override;
+  void layoutPages();
+  void setOpacity(double opacity);
+  void finishIfPastTheEnd();
+
+  std::vector<QPixmap> backgrounds_;
+  std::vector<QWidget*> pages_;
+  ScrollView* scrollView_;
+  PageControl* pageControl_;
+  int pageControlY_ = 60;
+  bool finished_ = false;
+};
+
+}  // namespace platform::ui

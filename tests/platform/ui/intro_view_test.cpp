@@ -1,0 +1,100 @@
+#include "platform/ui/ImageView.h"
+#include "platform/ui/IntroView.h"
+#include "platform/ui/PageControl.h"
+
+#include "UiTestHelpers.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace platform::ui {
+namespace {
+
+using tunora::test::drag;
+using tunora::test::waitUntil;
+
+QPixmap solid(QColor colour) {
+  QPixmap pixmap(75, 133);
+  pixmap.fill(colour);
+  return pixmap;
+}
+
+class IntroViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.resize(375, 667);
+    window.show();
+    intro = new IntroView({solid(Qt::red), solid(Qt::green), QPixmap(), solid(Qt::blue), solid(Qt::yellow)});
+    intro->setPageControlY(30);
+    intro->showIn(&window, 0);
+  }
+
+  void swipeLeft() {
+    drag(intro, {320, 300}, {40, 300}, 28, 40);
+    ASSERT_TRUE(waitUntil([&] { return !intro->scrollView()->isDecelerating(); }));
+  }
+
+  QWidget window;
+  IntroView* intro = nullptr;
+};
+
+TEST_F(IntroViewTest, CoversTheWindowWithTheFirstPageAtOnce) {
+  EXPECT_TRUE(intro->isVisible());
+  EXPECT_EQ(intro->geometry(), window.rect());
+  EXPECT_EQ(intro->graphicsEffect(), nullptr);  // fully opaque, no fade-in
+  EXPECT_EQ(intro->pageCount(), 5);
+  EXPECT_EQ(intro->currentPage(), 0);
+  EXPECT_EQ(intro->pageControl()->numberOfPages(), 5);
+  EXPECT_EQ(intro->pageControl()->geometry().top(), 667 - 30);
+  auto* first = tunora::test::findByName<ImageView>(intro, "introPage1");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->geometry(), QRect(0, 0, 375, 667));
+  EXPECT_EQ(first->contentMode(), ContentMode::AspectFill);
+  EXPECT_EQ(window.grab().toImage().pixelColor(187, 333), QColor(Qt::red));
+}
+
+TEST_F(IntroViewTest, SwipesTurnThePagesAndTheDotsFollow) {
+  swipeLeft();
+  EXPECT_EQ(intro->currentPage(), 1);
+  EXPECT_EQ(intro->pageControl()->currentPage(), 1);
+  EXPECT_DOUBLE_EQ(intro->scrollView()->contentOffset().x(), 375);
+  EXPECT_EQ(window.grab().toImage().pixelColor(187, 333), QColor(Qt::green));
+  swipeLeft();
+  EXPECT_EQ(intro->currentPage(), 2);  // the page without a picture
+  EXPECT_FALSE(intro->isFinished());
+}
+
+TEST_F(IntroViewTest, SwipingOnPastTheLastPageClosesTheIntro) {
+  QSignalSpy finished(intro, &IntroView::finished);
+  intro->scrollToPage(4, false);
+  EXPECT_EQ(intro->currentPage(), 4);
+  EXPECT_TRUE(finished.isEmpty());
+  swipeLeft();
+  EXPECT_EQ(finished.size(), 1);
+  EXPECT_TRUE(intro->isFinished());
+  EXPECT_FALSE(intro->isVisible());
+}
+
+TEST(PageControlTest, NewControlsTakeTheDefaultColoursAndClampThePage) {
+  const auto saved = PageControl::defaultColors();
+  PageControl::setDefaultColors({Qt::lightGray, Qt::darkGray});
+  PageControl control;
+  PageControl::setDefaultColors(saved);
+  EXPECT_EQ(control.colors().pageIndicator, QColor(Qt::lightGray));
+  EXPECT_EQ(control.colors().currentPageIndicator, QColor(Qt::darkGray));
+  control.setNumberOfPages(5);
+  control.setCurrentPage(9);
+  EXPECT_EQ(control.currentPage(), 4);
+  control.resize(375, 20);
+  QImage image(control.size(), QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  control.render(&image, {}, {}, QWidget::DrawChildren);
+  const QPoint current = control.dotCentre(4).toPoint();
+  const QPoint other = control.dotCentre(0).toPoint();
+  EXPECT_EQ(image.pixelColor(current), QColor(Qt::darkGray));
+  EXPECT_EQ(image.pixelColor(other), QColor(Qt::lightGray));
+}
+
+}  // namespace
+}  // namespace platform::ui
