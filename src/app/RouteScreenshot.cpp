@@ -1,0 +1,50 @@
+#include "app/RouteScreenshot.h"
+
+#include "app/AppSetup.h"
+#include "platform/NetworkActivityIndicator.h"
+#include "platform/ui/Window.h"
+#include "ui/QVPortraitNavigationController.h"
+#include "ui/ScreenRouter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
+#include <QThread>
+
+namespace {
+
+// Runs the event loop until no request has been under way for the quiet
+// period, or the time is up.
+void waitUntilLoaded(const RouteScreenshot::Options& options) {
+  QElapsedTimer total;
+  QElapsedTimer quiet;
+  total.start();
+  quiet.start();
+  while (total.elapsed() < options.maxWait.count()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (platform::NetworkActivityIndicator::shared().isVisible()) quiet.restart();
+    if (quiet.elapsed() >= options.quietPeriod.count()) return;
+    QThread::msleep(10);
+  }
+}
+
+}  // namespace
+
+std::optional<QString> RouteScreenshot::capture(const QString& route, const QString& pngPath,
+                                                const Options& options) {
+  auto screen = ScreenRouter::shared().screenForRoute(route);
+  if (!screen) return QStringLiteral("no screen for the route \"%1\"").arg(route);
+
+  platform::ui::Window window;
+  auto* stack = new QVPortraitNavigationController(screen.release());
+  AppSetup::setUpNavigationBarAppearance(stack);
+  window.setRootScreen(stack);
+  window.makeKeyAndVisible();
+  waitUntilLoaded(options);
+
+  if (!window.grab().toImage().save(pngPath, "PNG")) {
+    return QStringLiteral("cannot write the picture to \"%1\"").arg(pngPath);
+  }
+  return std::nullopt;
+}
