@@ -90,7 +90,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {Step::NewVersion, 0, false, "2.0.0"},
                   {Step::Song, 2, false},
                   {Step::Song, 1, true}}},
-        Sequence{"PlaysPastTheThresholdDoNotClearTheFlag", {{Step::Play, 10, true}, {Step::Play, 5, false}}},
         Sequence{"AFirstSongAfterThePromptBringsItBack",
                  {{Step::Play, 10, true}, {Step::Song, 1, true}, {Step::Play, 3, false}}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -45,15 +45,6 @@ QJsonArray allPostedRecords(const LoopbackCollector& collector) {
   return records;
 }
 
-// A URL on which nothing listens: the port of a server that was stopped.
-QString deadUrl() {
-  tunora::test::LoopbackHttpServer server;
-  server.start();
-  const QString url = server.baseUrl() + QStringLiteral("/collect");
-  server.stop();
-  return url;
-}
-
 const Kinds kThreeRecords = {{"page_begin", "home"}, {"event", "song_play"}, {"page_end", "home"}};
 
 void recordThree(AnalyticsClient& client) {
@@ -133,7 +124,7 @@ class AnalyticsOutageTest : public AnalyticsClientTest, public ::testing::WithPa
 TEST_P(AnalyticsOutageTest, NothingIsLostAndTheQueueIsSentAtTheNextStart) {
   LoopbackCollector collector;
   collector.setAvailable(false);
-  const QString downUrl = GetParam().reachable ? collector.url() : deadUrl();
+  const QString downUrl = GetParam().reachable ? collector.url() : tunora::test::closedLoopbackUrl() + "/collect";
 
   auto client = newClient(downUrl);
   client->start("APPKEY", "App Store");

@@ -1,0 +1,159 @@
+#include "services/QVQiniuUploadHelper.h"
+
+#include "network/QVCommonUploadTokenAPI.h"
+#include "platform/Dispatch.h"
+#include "platform/ui/ProgressOverlay.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+
+#include <charconv>
+#include <chrono>
+
+using platform::ui::ProgressOverlay;
+
+namespace {
+
+QString shortestDecimal(double value) {
+  char text[64];
+  const auto result = std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed);
+  return QString::fromLatin1(text, static_cast<qsizetype>(result.ptr - text));
+}
+
+QString md5Hex(const QString& text) {
+  return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+double secondsSince1970() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+QByteArray jpeg(const QImage& image, int quality) {
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPG", quality);
+  return data;
+}
+
+QVAPIError storageError(qint64 code, const QString& description) {
+  return {QVQiniuUploadHelper::kStorageErrorDomain, code, {{QVAPIError::kDescriptionKey, description}}};
+}
+
+// Codes of the storage client's own failures; an answer's failure keeps its
+// HTTP status.
+constexpr qint64 kNetworkErrorCode = -1;
+constexpr qint64 kFileErrorCode = -3;
+constexpr qint64 kAnswerWithoutKeyCode = -5;
+
+QVAPIError storageError(const platform::UploadError& error) {
+  switch (error.kind) {
+    case platform::UploadError::Kind::NoAnswer:
+      return storageError(kNetworkErrorCode, error.message);
+    case platform::UploadError::Kind::FileUnreadable:
+      return storageError(kFileErrorCode, error.message);
+    case platform::UploadError::Kind::Refused:
+    case platform::UploadError::Kind::BadAnswer:
+      break;
+  }
+  return storageError(error.statusCode, error.message);
+}
+
+void showUploadFailed() {
+  platform::dispatchMain([] { ProgressOverlay::showError(QVQiniuUploadHelper::kUploadFailedStatus); });
+}
+
+}  // namespace
+
+QVQiniuUploadHelper& QVQiniuUploadHelper::shared() {
+  static QVQiniuUploadHelper helper;
+  return helper;
+}
+
+QVQiniuUploadHelper::QVQiniuUploadHelper(QString uploadHost) : StorageUploadClient(std::move(uploadHost)) {}
+
+QString QVQiniuUploadHelper::imageKey(double secondsSince1970) {
+  const QString time = shortestDecimal(secondsSince1970);
+  return QStringLiteral("jpg/%1/%2").arg(time, md5Hex(time));
+}
+
+QString QVQiniuUploadHelper::audioKey(double secondsSince1970, const QString& path) {
+  return QStringLiteral("m4a/%1/%2.m4a").arg(shortestDecimal(secondsSince1970), md5Hex(path));
+}
+
+void QVQiniuUploadHelper::uploadImage(const QImage& image, const QString& bucket, CompletionBlock completion,
+                                      FailureBlock failure) const {
+  requestToken(
+      bucket,
+      [helper = *this, image, completion, failure](const QString& token) {
+        helper.uploadImageWithToken(image, token, completion, failure);
+      },
+      failure);
+}
+
+void QVQiniuUploadHelper::uploadAudioWithPath(const QString& path, const QString& bucket, CompletionBlock completion,
+                                              FailureBlock failure) const {
+  requestToken(
+      bucket,
+      [helper = *this, path, completion, failure](const QString& token) {
+        helper.uploadAudioWithToken(path, token, completion, failure);
+      },
+      failure);
+}
+
+void QVQiniuUploadHelper::requestToken(const QString& bucket, std::function<void(const QString& token)> upload,
+                                       FailureBlock failure) const {
+  auto api = std::make_shared<QVCommonUploadTokenAPI>();
+  api->bucket = bucket;
+  api->setCompletionHandler([upload = std::move(upload), failure](const QVMappedResponse& result) {
+    const std::optional<QString> token = result.text();
+    if (!token || token->isEmpty()) {
+      if (failure) failure(QVAPIError::make(-1, QStringLiteral("token 获取失败")));
+      showUploadFailed();
+      return;
+    }
+    upload(*token);
+  });
+  api->setErrorHandler([failure](const QVAPIError& error) {
+    if (failure) failure(error);
+    showUploadFailed();
+  });
+  api->addToQueue();
+}
+
+void QVQiniuUploadHelper::uploadImageWithToken(const QImage& image, const QString& token, CompletionBlock completion,
+                                               FailureBlock failure) const {
+  platform::UploadOptions options;
+  options.checkCrc = true;
+  putData(jpeg(image, 90), imageKey(secondsSince1970()), token, options,
+          [completion = std::move(completion), failure = std::move(failure)](const platform::UploadResult& result) {
+            finish(result, completion, failure);
+          });
+}
+
+void QVQiniuUploadHelper::uploadAudioWithToken(const QString& path, const QString& token, CompletionBlock completion,
+                                               FailureBlock failure) const {
+  platform::UploadOptions options;
+  options.checkCrc = true;
+  options.progress = [](const QString&, double fraction) {
+    platform::dispatchMain([fraction] { ProgressOverlay::showProgress(fraction, kUploadingStatus); });
+  };
+  putFile(path, audioKey(secondsSince1970(), path), token, options,
+          [completion = std::move(completion), failure = std::move(failure)](const platform::UploadResult& result) {
+            finish(result, completion, failure);
+          });
+}
+
+void QVQiniuUploadHelper::finish(const platform::UploadResult& result, const CompletionBlock& completion,
+                                 const FailureBlock& failure) {
+  const QString key = result.answer.value(QStringLiteral("key")).toString();
+  if (!key.isEmpty()) {
+    if (completion) completion(key);
+    return;
+  }
+  if (!failure) return;
+  // An answer without a key stored nothing the caller could use.
+  failure(result.error ? storageError(*result.error)
+                       : storageError(kAnswerWithoutKeyCode, QStringLiteral("storage host answered without a key")));
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "network/QVAPIError.h"
+#include "platform/StorageUploadClient.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+
+// Uploads pictures and song audio to a storage bucket: first a token for the
+// bucket from the API ("common/upload_token"), then the upload under a key
+// made from the current time. Completion gets the stored key.
+//
+// Threads: a failed token step reports on the request's worker thread and
+// shows "上传失败，请重试" on the main thread; the upload itself reports on
+// the main thread, and the audio progress shows on the main thread.
+class QVQiniuUploadHelper : public platform::StorageUploadClient {
+ public:
+  using CompletionBlock = std::function<void(const QString& key)>;
+  using FailureBlock = std::function<void(const QVAPIError& error)>;
+
+  static inline const QString kStorageErrorDomain = QStringLiteral("storage");
+  static inline const QString kUploadFailedStatus = QStringLiteral("上传失败，请重试");
+  static inline const QString kUploadingStatus = QStringLiteral("正在上传...");
+
+  static QVQiniuUploadHelper& shared();
+  explicit QVQiniuUploadHelper(QString uploadHost = platform::BuildSettings::current().uploadHost);
+
+  void uploadImage(const QImage& image, const QString& bucket, CompletionBlock completion, FailureBlock failure) const;
+  void uploadAudioWithPath(const QString& path, const QString& bucket, CompletionBlock completion,
+                           FailureBlock failure) const;
+
+  // The second step, with a token in hand.
+  void uploadImageWithToken(const QImage& image, const QString& token, CompletionBlock completion,
+                            FailureBlock failure) const;
+  void uploadAudioWithToken(const QString& path, const QString& token, CompletionBlock completion,
+                            FailureBlock failure) const;
+
+  // "jpg/<t>/<md5 of t>" and "m4a/<t>/<md5 of path>.m4a", t being seconds
+  // since 1970 in their shortest decimal form.
+  static QString imageKey(double secondsSince1970);
+  static QString audioKey(double secondsSince1970, const QString& path);
+
+ private:
+  void requestToken(const QString& bucket, std::function<void(const QString& token)> upload,
+                    FailureBlock failure) const;
+  static void finish(const platform::UploadResult& result, const CompletionBlock& completion,
+                     const FailureBlock& failure);
+};
