@@ -76,7 +76,7 @@ TEST(EngineTextReader, NumbersReadAsTheCLibraryReadsThem) {
 
 // ---- voice library ----
 
-class VoiceIndexTest : public ::testing::Test {
+class EngineVoiceIndex : public ::testing::Test {
  protected:
   void writeSamples(int32_t count) { writeText(voicePath, std::string(static_cast<std::size_t>(count) * 2, '\0')); }
 
@@ -85,7 +85,7 @@ class VoiceIndexTest : public ::testing::Test {
   std::string voicePath = folder.file("voice.n");
 };
 
-TEST_F(VoiceIndexTest, LoadsEveryFieldAndCutsNamesAtTheFirstUnderscore) {
+TEST_F(EngineVoiceIndex, LoadsEveryFieldAndCutsNamesAtTheFirstUnderscore) {
   writeSamples(1000);
   writeText(indexPath, "3\nba_1 0 400 50 150 220.5 7 8\nba_2 400 600 60 250 230 0 0\nzh_a_x 1000 200 1 2 3 4 5");
   VoiceLibrary library;
@@ -107,7 +107,7 @@ TEST_F(VoiceIndexTest, LoadsEveryFieldAndCutsNamesAtTheFirstUnderscore) {
   EXPECT_EQ(library.sampleFilePath, voicePath);
 }
 
-TEST_F(VoiceIndexTest, ByteRangesAreKeptInsideTheSampleFile) {
+TEST_F(EngineVoiceIndex, ByteRangesAreKeptInsideTheSampleFile) {
   writeSamples(100);  // 200 bytes
   writeText(indexPath, "4\nin 0 200 0 0 100 0 0\nover 150 100 0 0 100 0 0\npast 500 100 0 0 100 0 0\n"
                        "neg -10 100 0 0 100 0 0\n");
@@ -117,7 +117,7 @@ TEST_F(VoiceIndexTest, ByteRangesAreKeptInsideTheSampleFile) {
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(library.units[i].sampleCount, expectedSamples[i]) << i;
 }
 
-TEST_F(VoiceIndexTest, AnswersItsCodes) {
+TEST_F(EngineVoiceIndex, AnswersItsCodes) {
   const struct {
     const char* name;
     const char* index;  // null: no "inf.n"
@@ -146,7 +146,7 @@ TEST_F(VoiceIndexTest, AnswersItsCodes) {
   EXPECT_EQ(voiceLibraryLoadIndex(&library, indexPath, ""), 0);
 }
 
-TEST_F(VoiceIndexTest, ReadsUnitSamplesAsFractionsOfFullScale) {
+TEST_F(EngineVoiceIndex, ReadsUnitSamplesAsFractionsOfFullScale) {
   const std::vector<int16_t> values = {0, 32767, -32767, -32768, 16384, 1};
   test::VoiceFixture fixture(folder);
   fixture.add({"u", values, 0, 0, 100.0}).write();
@@ -159,7 +159,7 @@ TEST_F(VoiceIndexTest, ReadsUnitSamplesAsFractionsOfFullScale) {
   EXPECT_EQ(samples, expected);  // four samples from byte 2; the rest of the array is zeroed
 }
 
-TEST_F(VoiceIndexTest, UnitReadFailuresAndAShrunkFile) {
+TEST_F(EngineVoiceIndex, UnitReadFailuresAndAShrunkFile) {
   writeSamples(4);
   writeText(indexPath, "1\na 0 8 0 0 100 0 0\n");
   const VoiceLibraryPtr library = engineCreateVoice(indexPath, voicePath);
@@ -177,7 +177,7 @@ TEST_F(VoiceIndexTest, UnitReadFailuresAndAShrunkFile) {
 
 // ---- notes file ----
 
-class NotesFileTest : public ::testing::Test {
+class EngineNotesFile : public ::testing::Test {
  protected:
   SongScorePtr load(const std::string& text) {
     writeText(path, text);
@@ -194,7 +194,7 @@ class NotesFileTest : public ::testing::Test {
   std::string path = folder.file("notes.txt");
 };
 
-TEST_F(NotesFileTest, RestsGoBeforeTheFirstNoteIntoGapsAndAfterTheLastNote) {
+TEST_F(EngineNotesFile, RestsGoBeforeTheFirstNoteIntoGapsAndAfterTheLastNote) {
   // Tempo 120: 16 ticks per second, a tick is 6.25 frames.
   std::vector<FixtureNote> notes = touching(3);
   notes[1].placeholder = "-";
@@ -216,7 +216,7 @@ TEST_F(NotesFileTest, RestsGoBeforeTheFirstNoteIntoGapsAndAfterTheLastNote) {
   EXPECT_EQ(score->f0Contour.size(), 362u);
 }
 
-TEST_F(NotesFileTest, UnitCountsForTouchingGappedAndOverlappingNotes) {
+TEST_F(EngineNotesFile, UnitCountsForTouchingGappedAndOverlappingNotes) {
   const struct {
     const char* name;
     std::vector<int32_t> starts;
@@ -236,7 +236,7 @@ TEST_F(NotesFileTest, UnitCountsForTouchingGappedAndOverlappingNotes) {
   }
 }
 
-TEST_F(NotesFileTest, NoteTimingAndContourAtTempo120) {
+TEST_F(EngineNotesFile, NoteTimingAndContourAtTempo120) {
   const SongScorePtr score = load(test::notesText(120, {FixtureNote{.start = 16, .length = 8}}));
   ASSERT_NE(score, nullptr);
   EXPECT_EQ(score->unitStart[1], 44100u);
@@ -251,7 +251,7 @@ TEST_F(NotesFileTest, NoteTimingAndContourAtTempo120) {
   EXPECT_EQ(score->dynamicsContour[151], 0.0F);
 }
 
-TEST_F(NotesFileTest, ContourRulesForPitchRowsBendsDynamicsAndScales) {
+TEST_F(EngineNotesFile, ContourRulesForPitchRowsBendsDynamicsAndScales) {
   const struct {
     const char* name;
     FixtureNote note;
@@ -277,7 +277,7 @@ TEST_F(NotesFileTest, ContourRulesForPitchRowsBendsDynamicsAndScales) {
   EXPECT_FLOAT_EQ(scaled->consonantScale[1], 2.0F);
 }
 
-TEST_F(NotesFileTest, VibratoOccupiesTheLastPartOfTheNote) {
+TEST_F(EngineNotesFile, VibratoOccupiesTheLastPartOfTheNote) {
   // 32 ticks at tempo 120: 200 frames, 201 in the contour; vibrato over the last half, one semitone.
   const SongScorePtr score = load(test::notesText(
       120, {FixtureNote{.length = 32, .vibratoLength = 50, .vibratoDepth = 100, .vibratoRate = 0}}));
@@ -297,7 +297,7 @@ TEST_F(NotesFileTest, VibratoOccupiesTheLastPartOfTheNote) {
   EXPECT_NEAR(score->f0Contour[vibratoStart + 6], noteFrequency(57 + std::sin(2 * std::numbers::pi * 6 / 25)), 0.01);
 }
 
-TEST_F(NotesFileTest, ARangeStartsAtItsOwnFirstNote) {
+TEST_F(EngineNotesFile, ARangeStartsAtItsOwnFirstNote) {
   std::vector<FixtureNote> notes = touching(12);
   writeText(path, test::notesText(120, notes));
   const SongScorePtr score = engineLoadSongRange(path, 5, 10);
@@ -310,7 +310,7 @@ TEST_F(NotesFileTest, ARangeStartsAtItsOwnFirstNote) {
   EXPECT_EQ(score->frameCount, static_cast<int32_t>((40 + 10) / 16.0 * 100));
 }
 
-TEST_F(NotesFileTest, AnswersItsCodes) {
+TEST_F(EngineNotesFile, AnswersItsCodes) {
   const std::string good = test::notesText(120, touching(3));
   const struct {
     const char* name;
@@ -350,7 +350,7 @@ TEST_F(NotesFileTest, AnswersItsCodes) {
   EXPECT_EQ(songLoad(score, folder.file("absent.txt")), -2);
 }
 
-TEST_F(NotesFileTest, NoNotesGiveTwoEmptyRests) {
+TEST_F(EngineNotesFile, NoNotesGiveTwoEmptyRests) {
   const SongScorePtr score = load("120\n0\n");
   ASSERT_NE(score, nullptr);
   EXPECT_EQ(score->unitNames, (std::vector<std::string>{"sil", "sil"}));
@@ -359,7 +359,7 @@ TEST_F(NotesFileTest, NoNotesGiveTwoEmptyRests) {
   EXPECT_TRUE(score->samples.empty());
 }
 
-TEST_F(NotesFileTest, LongPlaceholdersAreCutToNineBytesAndCarriageReturnsAreHarmless) {
+TEST_F(EngineNotesFile, LongPlaceholdersAreCutToNineBytesAndCarriageReturnsAreHarmless) {
   std::string text = test::notesText(120, {FixtureNote{.placeholder = "abcdefghijkl", .bendRange = 1}});
   std::string crlf;
   for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);

@@ -135,7 +135,7 @@ TEST(EngineOverlapAdd, StretchNeverLengthensABreath) {
 
 // ---- rendering one syllable ----
 
-class RenderNoteTest : public ::testing::Test {
+class EngineRenderNote : public ::testing::Test {
  protected:
   void SetUp() override {
     test::VoiceFixture voice(folder);
@@ -170,7 +170,7 @@ class RenderNoteTest : public ::testing::Test {
   std::vector<float> dynamics;
 };
 
-TEST_F(RenderNoteTest, BodyReplacesWhileFadeInAndTailAddToWhatIsThere) {
+TEST_F(EngineRenderNote, BodyReplacesWhileFadeInAndTailAddToWhatIsThere) {
   const struct {
     const char* name;
     int32_t fadeIn;
@@ -188,7 +188,7 @@ TEST_F(RenderNoteTest, BodyReplacesWhileFadeInAndTailAddToWhatIsThere) {
   }
 }
 
-TEST_F(RenderNoteTest, TailFadesOutOntoSilence) {
+TEST_F(EngineRenderNote, TailFadesOutOntoSilence) {
   std::vector<int16_t> out(16000, 0);
   ASSERT_EQ(render("la", 16000, out, 0, 4000), 1);
   const auto peak = [&](std::size_t from, std::size_t to) {
@@ -199,7 +199,7 @@ TEST_F(RenderNoteTest, TailFadesOutOntoSilence) {
   EXPECT_LT(peak(15800, 16000), peak(6000, 10000) / 50);
 }
 
-TEST_F(RenderNoteTest, LoudSamplesSaturateInsteadOfWrapping) {
+TEST_F(EngineRenderNote, LoudSamplesSaturateInsteadOfWrapping) {
   std::vector<int16_t> quiet(15000, 0);
   std::vector<int16_t> loud(15000, 0);
   ASSERT_EQ(render("ka", 15000, quiet, 0, 0, 0.5F), 1);
@@ -213,20 +213,20 @@ TEST_F(RenderNoteTest, LoudSamplesSaturateInsteadOfWrapping) {
   }
 }
 
-TEST_F(RenderNoteTest, BreathsKeepTheirLengthAtTheEndOfTheSpan) {
+TEST_F(EngineRenderNote, BreathsKeepTheirLengthAtTheEndOfTheSpan) {
   std::vector<int16_t> out(30000, 0);
   ASSERT_EQ(render("br", 30000, out), 1);
   EXPECT_EQ(energy(out, 0, 19800), 0.0);
   EXPECT_GT(energy(out, 20000, 30000), 1e9);
 }
 
-TEST_F(RenderNoteTest, ARecordingShorterThanOnePeriodRendersSilence) {
+TEST_F(EngineRenderNote, ARecordingShorterThanOnePeriodRendersSilence) {
   std::vector<int16_t> out(5000, 0);
   ASSERT_EQ(render("sa", 5000, out), 1);
   EXPECT_EQ(energy(out, 0, out.size()), 0.0);
 }
 
-TEST_F(RenderNoteTest, WritesNothingBeyondTheDestination) {
+TEST_F(EngineRenderNote, WritesNothingBeyondTheDestination) {
   std::vector<int16_t> out(20000, 0);
   const std::span<int16_t> shortDestination(out.data(), 5000);
   ASSERT_EQ(render("la", 15000, out, 0, 0) , 1);
@@ -237,7 +237,7 @@ TEST_F(RenderNoteTest, WritesNothingBeyondTheDestination) {
   EXPECT_EQ(energy(out, 5000, out.size()), 0.0);
 }
 
-TEST_F(RenderNoteTest, UnreadableRecordingsArePrinted) {
+TEST_F(EngineRenderNote, UnreadableRecordingsArePrinted) {
   VoiceUnit missingTransition = unit("a-l");
   missingTransition.byteOffset = -4;
   std::vector<int16_t> out(15000, 0);
@@ -254,7 +254,7 @@ TEST_F(RenderNoteTest, UnreadableRecordingsArePrinted) {
   EXPECT_EQ(untouched, std::vector<int16_t>(15000, 77));
 }
 
-TEST_F(RenderNoteTest, ATransitionJoinsTheEndOfTheSyllable) {
+TEST_F(EngineRenderNote, ATransitionJoinsTheEndOfTheSyllable) {
   const VoiceUnit& transition = unit("a-l");
   std::vector<int16_t> without(15000, 0);
   std::vector<int16_t> with(15000, 0);

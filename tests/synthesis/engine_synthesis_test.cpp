@@ -77,7 +77,7 @@ struct CallbackCall {
   bool operator==(const CallbackCall&) const = default;
 };
 
-class SynthesisTest : public ::testing::Test {
+class EngineSynthesis : public ::testing::Test {
  protected:
   void writeVoice(const std::vector<FixtureUnit>& units) {
     test::VoiceFixture fixture(folder);
@@ -134,7 +134,7 @@ class SynthesisTest : public ::testing::Test {
   std::vector<CallbackCall> calls;
 };
 
-TEST_F(SynthesisTest, AConsonantTakesAtMostSevenTenthsOfAPrecedingRest) {
+TEST_F(EngineSynthesis, AConsonantTakesAtMostSevenTenthsOfAPrecedingRest) {
   writeVoice({test::syllableUnit("ka", 220.0, 4000, 20000, 4000)});
   // Tempo 75: a tick is 10 frames (4410 samples); the first note starts after one tick of rest.
   ASSERT_EQ(sing(75, {FixtureNote{.start = 1, .length = 8}}, {"ka"}), 1);
@@ -143,7 +143,7 @@ TEST_F(SynthesisTest, AConsonantTakesAtMostSevenTenthsOfAPrecedingRest) {
   expectContiguousStretches();
 }
 
-TEST_F(SynthesisTest, AConsonantTakesAtMostThreeTenthsOfAPrecedingSyllable) {
+TEST_F(EngineSynthesis, AConsonantTakesAtMostThreeTenthsOfAPrecedingSyllable) {
   writeVoice({test::syllableUnit("ka", 220.0, 2205, 20000, 4000), test::syllableUnit("ga", 220.0, 4000, 20000, 4000)});
   // Tempo 150: a tick is 5 frames (2205 samples). "ka" spans 6615 + its own consonant 2205 = 8820
   // samples, so "ga" may take 0.3 × 6615 of it.
@@ -155,7 +155,7 @@ TEST_F(SynthesisTest, AConsonantTakesAtMostThreeTenthsOfAPrecedingSyllable) {
   expectContiguousStretches();
 }
 
-TEST_F(SynthesisTest, ARangeCannotMoveItsFirstConsonantBeforeTheBeat) {
+TEST_F(EngineSynthesis, ARangeCannotMoveItsFirstConsonantBeforeTheBeat) {
   writeVoice({test::syllableUnit("ka", 220.0, 4000, 20000, 4000)});
   std::vector<FixtureNote> notes;
   for (int32_t i = 0; i < 4; ++i) notes.push_back({.start = 8 + 8 * i, .length = 8});
@@ -166,7 +166,7 @@ TEST_F(SynthesisTest, ARangeCannotMoveItsFirstConsonantBeforeTheBeat) {
   expectContiguousStretches();
 }
 
-TEST_F(SynthesisTest, AHeldSyllableIsChosenForTheMeanPitchOfItsNotes) {
+TEST_F(EngineSynthesis, AHeldSyllableIsChosenForTheMeanPitchOfItsNotes) {
   // Three recordings of "la" for notes 60, 62 and 64; only the one for 62 is loud.
   writeVoice({test::syllableUnit("la_60", noteFrequency(60), 1000, 20000, 3000, 0.02),
               test::syllableUnit("la_62", noteFrequency(62), 1000, 20000, 3000, 0.6),
@@ -181,7 +181,7 @@ TEST_F(SynthesisTest, AHeldSyllableIsChosenForTheMeanPitchOfItsNotes) {
   expectContiguousStretches();
 }
 
-TEST_F(SynthesisTest, ASustainedNoteSoundsWithinTwentyCentsOfItsPitch) {
+TEST_F(EngineSynthesis, ASustainedNoteSoundsWithinTwentyCentsOfItsPitch) {
   writeVoice({test::syllableUnit("la", 220.0, 1500, 30000, 5000), test::syllableUnit("a", 300.0, 0, 30000, 5000)});
   const struct {
     const char* syllable;
@@ -200,7 +200,7 @@ TEST_F(SynthesisTest, ASustainedNoteSoundsWithinTwentyCentsOfItsPitch) {
   }
 }
 
-TEST_F(SynthesisTest, RestsStaySilentAndStretchesCoverTheWholeSong) {
+TEST_F(EngineSynthesis, RestsStaySilentAndStretchesCoverTheWholeSong) {
   writeVoice({test::syllableUnit("la", 220.0, 1500, 20000, 4000), test::syllableUnit("ka", 250.0, 2500, 20000, 4000),
               test::syllableUnit("a-k", 240.0, 0, 2000, 1000), {"br", test::noise(8000, 0.2), 0, 8000, 0.0}});
   const std::vector<FixtureNote> notes = {
@@ -229,7 +229,7 @@ TEST_F(SynthesisTest, RestsStaySilentAndStretchesCoverTheWholeSong) {
   EXPECT_GT(energyOf(score->unitStart[7], score->unitStart[8]), 0.0);
 }
 
-TEST_F(SynthesisTest, ContinuationsOfASyllableWithoutRecordingStayCovered) {
+TEST_F(EngineSynthesis, ContinuationsOfASyllableWithoutRecordingStayCovered) {
   writeVoice({test::syllableUnit("la", 220.0, 1500, 20000, 4000)});
   const std::vector<FixtureNote> notes = {{.start = 8, .length = 8},
                                           {.placeholder = "-", .start = 16, .length = 8},
@@ -240,7 +240,7 @@ TEST_F(SynthesisTest, ContinuationsOfASyllableWithoutRecordingStayCovered) {
   expectContiguousStretches();
 }
 
-TEST_F(SynthesisTest, LeftoverNotesAndUnknownCharactersArePauses) {
+TEST_F(EngineSynthesis, LeftoverNotesAndUnknownCharactersArePauses) {
   writeVoice({test::syllableUnit("la", 220.0, 1500, 20000, 4000)});
   std::string unknown;
   ASSERT_EQ(characterToPinyin("丂", unknown), 1);
@@ -250,7 +250,7 @@ TEST_F(SynthesisTest, LeftoverNotesAndUnknownCharactersArePauses) {
   expectContiguousStretches();
 }
 
-TEST_F(SynthesisTest, ScoresThatDoNotBeginAndEndWithARestOnlyGetTheEndCall) {
+TEST_F(EngineSynthesis, ScoresThatDoNotBeginAndEndWithARestOnlyGetTheEndCall) {
   writeVoice({test::syllableUnit("la", 220.0, 1500, 20000, 4000)});
   const std::vector<std::vector<std::string>> layouts = {{"la", "sil"}, {"sil", "la"}, {}};
   for (const auto& names : layouts) {
@@ -277,7 +277,7 @@ TEST_F(SynthesisTest, ScoresThatDoNotBeginAndEndWithARestOnlyGetTheEndCall) {
   EXPECT_EQ(engineSynthesize(nullptr), -1);
 }
 
-TEST_F(SynthesisTest, AnEmptyScoreRendersNothing) {
+TEST_F(EngineSynthesis, AnEmptyScoreRendersNothing) {
   writeVoice({test::syllableUnit("la", 220.0, 1500, 20000, 4000)});
   ASSERT_EQ(sing(120, {}, {"la"}), 1);
   // The start call and the two empty rests; there is no buffer to point into.
