@@ -4,10 +4,12 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <tuple>
 #include <typeinfo>
+#include <vector>
 
 // One field of a model: its JSON member name and the data member holding it.
 template <class Model, class Value>
@@ -27,6 +29,8 @@ namespace QVFieldValue {
 // numbers, booleans, and numeric text (read leniently, see QVNumberText.h);
 // a negative counter is stored as its unsigned 64-bit pattern. Nested models
 // take an object their own rule accepts; arrays take an array as it is.
+// A list of models (kept by models of the app's own, such as drafts, never
+// read from API answers) takes an array whose every element makes a model.
 bool read(const nlohmann::json& value, std::optional<QString>& field);
 bool read(const nlohmann::json& value, quint64& field);
 bool read(const nlohmann::json& value, double& field);
@@ -36,6 +40,18 @@ template <class M>
 bool read(const nlohmann::json& value, std::shared_ptr<M>& field) {
   field = QVModelFromJSON<M>(value);
   return field != nullptr;
+}
+template <class M>
+bool read(const nlohmann::json& value, std::vector<std::shared_ptr<M>>& field) {
+  if (!value.is_array()) return false;
+  std::vector<std::shared_ptr<M>> models;
+  for (const auto& element : value) {
+    auto model = QVModelFromJSON<M>(element);
+    if (!model) return false;
+    models.push_back(std::move(model));
+  }
+  field = std::move(models);
+  return true;
 }
 
 nlohmann::json write(const std::optional<QString>& field);
@@ -47,6 +63,12 @@ template <class M>
 nlohmann::json write(const std::shared_ptr<M>& field) {
   return field ? field->toJSON() : nlohmann::json();
 }
+template <class M>
+nlohmann::json write(const std::vector<std::shared_ptr<M>>& field) {
+  auto array = nlohmann::json::array();
+  for (const auto& model : field) array.push_back(write(model));
+  return array;
+}
 
 template <class V>
 bool equal(const V& a, const V& b) {
@@ -56,6 +78,11 @@ template <class M>
 bool equal(const std::shared_ptr<M>& a, const std::shared_ptr<M>& b) {
   if (!a || !b) return a == b;
   return a->isEqual(*b);
+}
+template <class M>
+bool equal(const std::vector<std::shared_ptr<M>>& a, const std::vector<std::shared_ptr<M>>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const auto& x, const auto& y) { return equal(x, y); });
 }
 
 std::size_t hash(const std::optional<QString>& field);
@@ -69,6 +96,13 @@ std::size_t hash(const std::shared_ptr<M>& field) {
 }
 
 std::size_t combine(std::size_t seed, std::size_t value);
+
+template <class M>
+std::size_t hash(const std::vector<std::shared_ptr<M>>& field) {
+  std::size_t seed = field.size();
+  for (const auto& model : field) seed = combine(seed, hash(model));
+  return seed;
+}
 
 }  // namespace QVFieldValue
 

@@ -2,6 +2,7 @@
 #include "model/QVDeviceModel.h"
 #include "model/QVEventModel.h"
 #include "model/QVFileModel.h"
+#include "model/QVLyricModel.h"
 #include "model/QVNumberText.h"
 #include "model/QVSingerModel.h"
 #include "model/QVSongModel.h"
@@ -425,6 +426,69 @@ TEST(BackingTrackName, ReadFromJSONAndNoFileYieldsNoFile) {
   ASSERT_NE(tune, nullptr);
   EXPECT_EQ(tune->bgm()->name, QString("abc.mp3"));
   EXPECT_EQ(QVTuneModel().bgm(), nullptr);
+}
+
+// A model of the app's own that keeps other models in a list, the way a
+// saved draft keeps its lyric lines.
+class LyricSheet : public QVModel<LyricSheet> {
+ public:
+  static constexpr const char* kClassName = "LyricSheet";
+  std::optional<QString> name;
+  std::vector<std::shared_ptr<QVLyricModel>> lines;
+  std::shared_ptr<QVTuneModel> tune;
+
+  static constexpr auto fields() {
+    return std::make_tuple(QVField{"name", &LyricSheet::name}, QVField{"lines", &LyricSheet::lines},
+                           QVField{"tune", &LyricSheet::tune});
+  }
+};
+
+LyricSheet sheetOfTwoLines() {
+  LyricSheet sheet;
+  sheet.name = u"草稿"_qs;
+  for (int i = 0; i < 2; ++i) {
+    auto line = std::make_shared<QVLyricModel>();
+    line->lyric = QString(u"春眠%1"_qs).arg(i);
+    line->draft = u"处处闻"_qs;
+    line->startPosition = static_cast<quint64>(i * 3);
+    line->startTime = i * 1.5;
+    sheet.lines.push_back(line);
+  }
+  sheet.tune = QVModelFromJSON<QVTuneModel>(tuneJSON());
+  return sheet;
+}
+
+TEST(ModelList, ArchiveKeepsEveryModelOfTheList) {
+  const LyricSheet sheet = sheetOfTwoLines();
+  const auto restored = QVBaseModel::unarchive<LyricSheet>(sheet.archive());
+  ASSERT_NE(restored, nullptr);
+  ASSERT_EQ(restored->lines.size(), 2u);
+  EXPECT_EQ(restored->lines[1]->draft, QString(u"处处闻"_qs));
+  EXPECT_EQ(restored->lines[1]->startTime, 1.5);
+  EXPECT_EQ(restored->toJSON(), sheet.toJSON());
+  EXPECT_TRUE(restored->isEqual(sheet));
+  EXPECT_EQ(restored->hash(), sheet.hash());
+}
+
+TEST(ModelList, OrderAndLengthOfTheListCount) {
+  const LyricSheet sheet = sheetOfTwoLines();
+  LyricSheet reversed = sheet;
+  std::swap(reversed.lines[0], reversed.lines[1]);
+  LyricSheet shorter = sheet;
+  shorter.lines.pop_back();
+  EXPECT_FALSE(sheet.isEqual(reversed));
+  EXPECT_FALSE(sheet.isEqual(shorter));
+  EXPECT_TRUE(LyricSheet().isEqual(LyricSheet()));
+}
+
+TEST(ModelList, ListThatCannotBeReadYieldsNoModel) {
+  for (const json& lines : {json("text"), json::object(), json::array({{{"lyric", "a"}}, 5}),
+                            json::array({{{"lyric", 5}}})}) {
+    EXPECT_EQ(QVModelFromJSON<LyricSheet>({{"lines", lines}}), nullptr) << lines.dump();
+  }
+  const auto empty = QVModelFromJSON<LyricSheet>({{"lines", json::array()}});
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->lines.empty());
 }
 
 }  // namespace
