@@ -25,7 +25,7 @@ TEST(EngineTextReader, SkipsEmptyLinesKeepsCarriageReturnAndReadsUnterminatedLas
   LineReader reader(path);
   std::string line;
   std::vector<std::string> lines;
-  while (reader.next(line)) lines.push_back(line);
+  while (reader.readTextLine(line)) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"first", "second\r", "last"}));
 }
 
@@ -35,25 +35,25 @@ TEST(EngineTextReader, FileEndingWithNewlineYieldsNoFurtherLineAndMissingFileNon
   writeText(path, "only\n\n");
   LineReader reader(path);
   std::string line;
-  ASSERT_TRUE(reader.next(line));
+  ASSERT_TRUE(reader.readTextLine(line));
   EXPECT_EQ(line, "only");
-  EXPECT_FALSE(reader.next(line));
+  EXPECT_FALSE(reader.readTextLine(line));
 
   LineReader missing(folder.file("absent.txt"));
   EXPECT_FALSE(missing.isOpen());
-  EXPECT_FALSE(missing.next(line));
+  EXPECT_FALSE(missing.readTextLine(line));
 }
 
 TEST(EngineTextReader, FieldsStepByOneSeparatorAndTheRestIsTheLastField) {
   FieldCursor fields("la 12 -3 rest of line", ' ');
-  EXPECT_EQ(fields.next(), "la");
-  EXPECT_EQ(fields.next(), "12");
-  EXPECT_EQ(fields.next(), "-3");
+  EXPECT_EQ(fields.nextToken(), "la");
+  EXPECT_EQ(fields.nextToken(), "12");
+  EXPECT_EQ(fields.nextToken(), "-3");
   EXPECT_EQ(fields.rest(), "rest of line");
 
   FieldCursor past("a", ',');
-  EXPECT_EQ(past.next(), "a");
-  EXPECT_EQ(past.next(), "");  // reading past the end gives empty fields, never outside the text
+  EXPECT_EQ(past.nextToken(), "a");
+  EXPECT_EQ(past.nextToken(), "");  // reading past the end gives empty fields, never outside the text
   EXPECT_EQ(past.rest(), "");
 }
 

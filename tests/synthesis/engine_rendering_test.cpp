@@ -249,8 +249,9 @@ TEST_F(EngineRenderNote, UnreadableRecordingsArePrinted) {
   std::filesystem::remove(folder.file("voice.n"));
   std::vector<int16_t> untouched(15000, 77);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(render("la", 15000, untouched), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: cannot extract wave from voice:la)\n");
+  EXPECT_EQ(render("la", 15000, untouched, 0, 1000, 1.0F, &unit("a-l")), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Error: cannot extract trans-wave from voice:a-l)\nError: cannot extract wave from voice:la)\n");
   EXPECT_EQ(untouched, std::vector<int16_t>(15000, 77));
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "synthesis/engine/Lyrics.h"
@@ -33,17 +34,22 @@ Segment mapRange(int32_t sourceBegin, int32_t sourceEnd, int32_t destinationBegi
   return {sourceBegin, sourceEnd - sourceBegin, destinationBegin, destinationEnd - destinationBegin};
 }
 
-// Joins the transition recording to the end of the unit's samples. False when it cannot be read.
-bool joinTransition(const NoteRenderRequest& request, std::vector<float>& unitSamples) {
+// The transition recording, read before the unit's own; empty (printed) when it cannot be read.
+std::optional<std::vector<float>> readTransitionWave(const NoteRenderRequest& request) {
   const VoiceUnit& transition = *request.transition;
-  const int32_t m = std::max(0, transition.sampleCount);
-  const int32_t h = m / 2;
-  std::vector<float> wave(static_cast<std::size_t>(m));
+  std::vector<float> wave(static_cast<std::size_t>(std::max(0, transition.sampleCount)));
   if (readUnitSamples(request.library, transition.byteOffset, transition.byteLength, wave) != 1) {
     std::printf("Error: cannot extract trans-wave from voice:%s)\n", transition.unitName.c_str());
-    return false;
+    return std::nullopt;
   }
-  psolaShiftPitch(wave, 1, transition.f0, kRate, request.unit.f0);
+  return wave;
+}
+
+// Moves the transition to the unit's pitch and level and cross-fades it into the unit's end.
+void joinTransition(const NoteRenderRequest& request, std::vector<float>& wave, std::vector<float>& unitSamples) {
+  const auto m = static_cast<int32_t>(wave.size());
+  const int32_t h = m / 2;
+  psolaShiftPitch(wave, 1, request.transition->f0, kRate, request.unit.f0);
 
   const auto n = static_cast<int32_t>(unitSamples.size());
   float unitPeak = 0.0F;
@@ -59,7 +65,6 @@ bool joinTransition(const NoteRenderRequest& request, std::vector<float>& unitSa
   applyFades(wave, m, 0);
   const int32_t overlap = std::min(m, n);
   for (int32_t k = 0; k < overlap; ++k) unitSamples[n - overlap + k] += wave[k];
-  return true;
 }
 
 std::vector<float> sourcePitch(const VoiceUnit& unit, int32_t n, bool breath) {
@@ -71,8 +76,9 @@ std::vector<float> sourcePitch(const VoiceUnit& unit, int32_t n, bool breath) {
   return pitch;
 }
 
+// targetF0 and targetDyn: pitch and loudness per sample of the span.
 struct TargetContours {
-  std::vector<float> pitch;
+  std::vector<float> f0;
   std::vector<float> dynamics;
 };
 
@@ -91,11 +97,11 @@ TargetContours targetContours(const NoteRenderRequest& request, int32_t length, 
     const float scaled = static_cast<float>(length + 1 - c) * (static_cast<float>(k) / static_cast<float>(length + 1));
     const int64_t frame = truncateToInt32(scaled / 441.0);
     target.dynamics[k] = frameValue(request.dynamicsContour, frame);
-    if (voicedOnset) target.pitch[k] = frameValue(request.pitchContour, frame);
+    if (voicedOnset) target.f0[k] = frameValue(request.pitchContour, frame);
   }
   if (!voicedOnset) {
     for (int32_t i = 0; c + i <= length; ++i) {
-      if (c + i >= 0) target.pitch[c + i] = frameValue(request.pitchContour, i / kSamplesPerFrame);
+      if (c + i >= 0) target.f0[c + i] = frameValue(request.pitchContour, i / kSamplesPerFrame);
     }
   }
   return target;
@@ -140,17 +146,19 @@ int32_t renderNote(const NoteRenderRequest& request, std::span<int16_t> destinat
     release = truncateToInt32(static_cast<float>(release) *
                               (static_cast<float>(length - c) / static_cast<float>(n - unit.consonantEnd)));
   }
+  std::optional<std::vector<float>> transitionWave;
+  if (request.transition != nullptr && !breath) transitionWave = readTransitionWave(request);
   std::vector<float> samples(static_cast<std::size_t>(n));
   if (readUnitSamples(request.library, unit.byteOffset, unit.byteLength, samples) != 1) {
     std::printf("Error: cannot extract wave from voice:%s)\n", unit.unitName.c_str());
     return -1;
   }
-  const bool joined = request.transition != nullptr && !breath && joinTransition(request, samples);
+  if (transitionWave) joinTransition(request, *transitionWave, samples);
 
   std::vector<Segment> segments{mapRange(0, unit.consonantEnd, 0, c),
                                 mapRange(unit.consonantEnd, unit.vowelEnd, c, length - release)};
-  if (joined) {
-    const int32_t h = std::max(0, request.transition->sampleCount) / 2;
+  if (transitionWave) {
+    const auto h = static_cast<int32_t>(transitionWave->size() / 2);
     const int32_t e = std::max(n - h, unit.vowelEnd);
     const int32_t q = std::min(request.tailLength, release);
     segments.push_back(mapRange(unit.vowelEnd, e, length - release, length - q));
@@ -159,15 +167,15 @@ int32_t renderNote(const NoteRenderRequest& request, std::span<int16_t> destinat
     segments.push_back(mapRange(unit.vowelEnd, n, length - release, length));
   }
 
-  const std::vector<float> fromPitch = sourcePitch(unit, n, breath);
+  const std::vector<float> sourceF0 = sourcePitch(unit, n, breath);
   const TargetContours target = targetContours(request, length, breath);
-  std::vector<float> span(static_cast<std::size_t>(length), 0.0F);
+  std::vector<float> spanSamples(static_cast<std::size_t>(length), 0.0F);
   if (breath) {
-    psolaStretch(samples, fromPitch, span, target.pitch, 1, kRate);
+    psolaStretch(samples, sourceF0, spanSamples, target.f0, 1, kRate);
   } else {
-    psolaOverlapAdd(samples, fromPitch, span, target.pitch, 1, segments, kRate);
+    psolaOverlapAdd(samples, sourceF0, spanSamples, target.f0, 1, segments, kRate);
   }
-  writeSpan(span, target.dynamics, request.fadeInLength, request.tailLength, destination);
+  writeSpan(spanSamples, target.dynamics, request.fadeInLength, request.tailLength, destination);
   return 1;
 }
 

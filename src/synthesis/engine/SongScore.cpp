@@ -40,28 +40,28 @@ struct NoteLine {
 // A list of 101 comma-separated integers whose first value is not used.
 NoteList parseList(std::string_view field) {
   FieldCursor items(field, ',');
-  items.next();
+  items.nextToken();
   NoteList values{};
-  for (int32_t& value : values) value = parseInteger(items.next());
+  for (int32_t& value : values) value = parseInteger(items.nextToken());
   return values;
 }
 
 NoteLine parseNoteLine(std::string_view line) {
   FieldCursor fields(line, ' ');
   NoteLine note;
-  fields.next();  // index
-  note.placeholder = std::string(fields.next().substr(0, kUnitNameCapacity));
-  note.start = parseInteger(fields.next());
-  note.length = parseInteger(fields.next());
-  note.row = parseInteger(fields.next());
-  note.overlapScale = static_cast<float>(parseFraction(fields.next()) / 50.0);
-  note.consonantScale = static_cast<float>(parseFraction(fields.next()) / 50.0);
-  fields.next();  // unused
-  note.vibratoLength = parseFraction(fields.next());
-  note.vibratoDepth = parseFraction(fields.next());
-  note.vibratoRate = parseFraction(fields.next());
-  note.dynamics = parseList(fields.next());
-  note.bend = parseList(fields.next());
+  fields.nextToken();  // index
+  note.placeholder = std::string(fields.nextToken().substr(0, kUnitNameCapacity));
+  note.start = parseInteger(fields.nextToken());
+  note.length = parseInteger(fields.nextToken());
+  note.row = parseInteger(fields.nextToken());
+  note.overlapScale = static_cast<float>(parseFraction(fields.nextToken()) / 50.0);
+  note.consonantScale = static_cast<float>(parseFraction(fields.nextToken()) / 50.0);
+  fields.nextToken();  // unused
+  note.vibratoLength = parseFraction(fields.nextToken());
+  note.vibratoDepth = parseFraction(fields.nextToken());
+  note.vibratoRate = parseFraction(fields.nextToken());
+  note.dynamics = parseList(fields.nextToken());
+  note.bend = parseList(fields.nextToken());
   note.bendRange = parseInteger(fields.rest());
   return note;
 }
@@ -167,11 +167,11 @@ struct Header {
 // Reads the tempo line and the note count line; answers 1 or the loader's code.
 int32_t readHeader(LineReader& reader, Header& header) {
   std::string line;
-  if (!reader.isOpen() || !reader.next(line)) return -2;
+  if (!reader.isOpen() || !reader.readTextLine(line)) return -2;
   FieldCursor fields(line, ' ');
-  header.tempo = static_cast<float>(parseFraction(fields.next()));
+  header.tempo = static_cast<float>(parseFraction(fields.nextToken()));
   if (!TickClock(header.tempo).isUsable()) return -2;
-  if (!reader.next(header.countLine)) return -3;
+  if (!reader.readTextLine(header.countLine)) return -3;
   return 1;
 }
 
@@ -179,10 +179,10 @@ int32_t readHeader(LineReader& reader, Header& header) {
 int32_t readNotes(LineReader& reader, int64_t skip, int64_t count, std::vector<NoteLine>& notes) {
   std::string line;
   for (int64_t i = 0; i < skip; ++i) {
-    if (!reader.next(line)) return missingLineCode(0);
+    if (!reader.readTextLine(line)) return missingLineCode(0);
   }
   for (int64_t i = 0; i < count; ++i) {
-    if (!reader.next(line)) return missingLineCode(i);
+    if (!reader.readTextLine(line)) return missingLineCode(i);
     notes.push_back(parseNoteLine(line));
   }
   return 1;

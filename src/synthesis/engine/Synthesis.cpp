@@ -20,7 +20,7 @@ struct UnitPlan {
   std::string initial;
   std::string tail;  // tail phoneme of the final, names transitions
   int32_t continuationCount = 0;  // "-" units right after the syllable
-  VoiceUnit selected;
+  VoiceUnit selectedUnit;
 };
 
 bool isRest(const std::string& name) { return isSilenceUnit(name); }
@@ -104,13 +104,13 @@ void SongSynthesizer::planSyllable(std::size_t i) {
   const int32_t targetNote = truncateToInt32(pitchSum / static_cast<float>(k + 1));
   const int64_t targetLength = plan.renderLength + spanOfContinuations(plans_, i, k);
   if (selectVoiceUnit(*score_.voice, score_.unitNames[i], targetNote, truncateToInt32(targetLength),
-                      plan.selected) == 0) {
+                      plan.selectedUnit) == 0) {
     score_.unitNames[i] = "sp";  // no recording: sung as a pause
     return;
   }
 
   // The consonant moves in front of the beat, taking at most part of the unit before.
-  int32_t c = std::max(0, truncateToInt32(static_cast<float>(plan.selected.consonantEnd) * score_.consonantScale[i]));
+  int32_t c = std::max(0, truncateToInt32(static_cast<float>(plan.selectedUnit.consonantEnd) * score_.consonantScale[i]));
   UnitPlan& previous = plans_[i - 1];
   const double limit = isRest(score_.unitNames[i - 1])
                            ? 0.7 * static_cast<double>(previous.renderLength)
@@ -154,8 +154,8 @@ void SongSynthesizer::renderSyllable(std::size_t i, int64_t& position, int32_t& 
   bool transitionFound = false;
   if (isRest(score_.unitNames[next])) {
     // The release is held back and goes out with the rest.
-    const auto s = static_cast<float>(plan.selected.sampleCount);
-    tail = truncateToInt32(static_cast<float>(length) * ((s - static_cast<float>(plan.selected.vowelEnd)) / s));
+    const auto s = static_cast<float>(plan.selectedUnit.sampleCount);
+    tail = truncateToInt32(static_cast<float>(length) * ((s - static_cast<float>(plan.selectedUnit.vowelEnd)) / s));
     tail = static_cast<int32_t>(std::clamp<int64_t>(tail, 0, length));
   } else {
     const std::string transitionName = plan.tail + "-" + plans_[next].initial;
@@ -168,7 +168,7 @@ void SongSynthesizer::renderSyllable(std::size_t i, int64_t& position, int32_t& 
   const auto contourFrom = static_cast<std::size_t>(std::clamp<int64_t>(beatFrame, 0, score_.frameCount));
   const auto spanFrom = static_cast<std::size_t>(std::clamp<int64_t>(plan.renderStart, 0, score_.sampleCount));
   const NoteRenderRequest request{*score_.voice,
-                                  plan.selected,
+                                  plan.selectedUnit,
                                   plan.consonantLength,
                                   truncateToInt32(static_cast<double>(length)),
                                   std::span<const float>(score_.f0Contour).subspan(contourFrom),
@@ -190,17 +190,18 @@ bool beginsAndEndsWithRest(const SongScore& score) {
 
 }  // namespace
 
-int32_t engineSynthesize(SongScore* score) {
-  if (score == nullptr) return -1;
-  if (score->voice == nullptr || !beginsAndEndsWithRest(*score)) {
-    StretchWriter(*score).finish();
+int32_t synthesizeSong(SongScore& score) {
+  if (score.voice == nullptr || !beginsAndEndsWithRest(score)) {
+    StretchWriter(score).finish();
     return -1;
   }
-  SongSynthesizer synthesizer(*score);
+  SongSynthesizer synthesizer(score);
   synthesizer.planTiming();
   synthesizer.render();
   return 1;
 }
+
+int32_t engineSynthesize(SongScore* score) { return score == nullptr ? -1 : synthesizeSong(*score); }
 
 int32_t selectVoiceUnit(const VoiceLibrary& library, std::string_view name, int32_t targetNote,
                         int32_t targetLength, VoiceUnit& chosen) {

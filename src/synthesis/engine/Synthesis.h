@@ -9,8 +9,10 @@
 namespace engine {
 
 // Renders a bound score into its samples and hands them to its writeCallback in time order.
-// Answers 1, or -1 when the first or the last unit is not a rest (then only the end call is made).
+// Answers 1, or -1 when there is no score, no voice library (engineSetLyrics not called), or the
+// first or the last unit is not a rest; then only the end call is made.
 int32_t engineSynthesize(SongScore* score);
+int32_t synthesizeSong(SongScore& score);
 
 // Picks the recording of `name` closest to the target note and length. Answers the number of
 // recordings with that name; when at least 1, the choice is copied into `chosen`.

@@ -16,7 +16,7 @@ FileHandle openForReading(std::string_view path) {
 
 LineReader::LineReader(std::string_view path) : file_(openForReading(path)) {}
 
-bool LineReader::next(std::string& line) {
+bool LineReader::readTextLine(std::string& line) {
   line.clear();
   if (!file_) return false;
   int c = std::getc(file_.get());
@@ -29,7 +29,7 @@ bool LineReader::next(std::string& line) {
   return true;
 }
 
-std::string_view FieldCursor::next() {
+std::string_view FieldCursor::nextToken() {
   std::size_t begin = position_;
   while (begin < text_.size() && text_[begin] == separator_) ++begin;
   std::size_t end = begin;

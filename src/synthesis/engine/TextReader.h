@@ -22,7 +22,7 @@ class LineReader {
   explicit LineReader(std::string_view path);
   bool isOpen() const { return file_ != nullptr; }
   // False when no line is left.
-  bool next(std::string& line);
+  bool readTextLine(std::string& line);
 
  private:
   FileHandle file_;
@@ -34,7 +34,7 @@ class LineReader {
 class FieldCursor {
  public:
   FieldCursor(std::string_view text, char separator) : text_(text), separator_(separator) {}
-  std::string_view next();
+  std::string_view nextToken();
   // Everything from the cursor on: the last field of a line.
   std::string_view rest() const { return text_.substr(position_); }
 

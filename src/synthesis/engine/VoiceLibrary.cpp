@@ -17,14 +17,14 @@ int64_t fileSize(std::FILE* file) {
 VoiceUnit parseUnitLine(std::string_view line, int64_t sampleFileSize) {
   FieldCursor fields(line, ' ');
   VoiceUnit unit;
-  const std::string_view name = fields.next();
+  const std::string_view name = fields.nextToken();
   unit.unitName = std::string(name.substr(0, name.find('_')));
-  unit.byteOffset = parseInteger(fields.next());
-  unit.byteLength = parseInteger(fields.next());
-  unit.consonantEnd = parseInteger(fields.next());
-  unit.vowelEnd = parseInteger(fields.next());
-  unit.f0 = static_cast<float>(parseFraction(fields.next()));
-  unit.reserved1 = parseInteger(fields.next());
+  unit.byteOffset = parseInteger(fields.nextToken());
+  unit.byteLength = parseInteger(fields.nextToken());
+  unit.consonantEnd = parseInteger(fields.nextToken());
+  unit.vowelEnd = parseInteger(fields.nextToken());
+  unit.f0 = static_cast<float>(parseFraction(fields.nextToken()));
+  unit.reserved1 = parseInteger(fields.nextToken());
   unit.reserved2 = parseInteger(fields.rest());
   // A byte range reaching past the end of "voice.n" keeps only what the file holds, so that a
   // broken index can neither read outside the file nor ask for a buffer larger than it.
@@ -58,11 +58,11 @@ int32_t voiceLibraryLoadIndex(VoiceLibrary* library, std::string_view indexPath,
   LineReader index(indexPath);
   if (!index.isOpen()) return -2;
   std::string line;
-  if (!index.next(line)) return -3;
+  if (!index.readTextLine(line)) return -3;
   const int32_t announced = std::max(0, parseInteger(line));
   library->units.clear();
   while (static_cast<int32_t>(library->units.size()) < announced) {
-    if (!index.next(line)) return -5;
+    if (!index.readTextLine(line)) return -5;
     library->units.push_back(parseUnitLine(line, sampleFileSize));
   }
   library->unitCount = announced;
