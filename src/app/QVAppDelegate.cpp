@@ -12,7 +12,11 @@
 #include "platform/PushNotifications.h"
 #include "platform/ShareComponent.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/IntroView.h"
+#include "platform/ui/PageControl.h"
 #include "platform/ui/Window.h"
+#include "services/QVShareHelper.h"
+#include "ui/QVImages.h"
 #include "ui/QVPortraitNavigationController.h"
 #include "ui/QVRouting.h"
 #include "ui/ScreenRouter.h"
@@ -21,7 +25,15 @@ using platform::UserDefaults;
 
 QVAppDelegate::QVAppDelegate() = default;
 
+namespace {
+constexpr int kIntroPageCount = 5;
+// The page control's distance from the bottom of the intro pages.
+constexpr int kIntroPageControlY = 30;
+}  // namespace
+
 QVAppDelegate::~QVAppDelegate() {
+  // The intro is the window's once shown; one never shown is ours.
+  if (introView_ && introView_->parentWidget() == nullptr) delete introView_.data();
   // Until the window adopts it, the main stack is ours to delete.
   if (navigationController_ && (!window_ || window_->rootScreen() != navigationController_)) {
     delete navigationController_.data();
@@ -139,7 +151,7 @@ void QVAppDelegate::setUpICloud() { QVICloudHelper::disableICloudBackup(); }
 
 void QVAppDelegate::setUpAPNs() { QVAPNsHelper::registerAPNs(); }
 
-void QVAppDelegate::setUpShare() {}
+void QVAppDelegate::setUpShare() { QVShareHelper::setUp(); }
 
 void QVAppDelegate::setUpCrashReporting() {
   auto& reporter = platform::CrashReporter::shared();
@@ -150,7 +162,26 @@ void QVAppDelegate::setUpCrashReporting() {
 
 void QVAppDelegate::setUpNetReachability() { QVNetHelper::startMonitoring(); }
 
+platform::ui::IntroView* QVAppDelegate::introView() {
+  if (!introView_) {
+    // The pictures are drawn for the screen height in whole points.
+    const int height = window_ ? window_->height() : platform::BuildSettings::current().windowHeight;
+    std::vector<QPixmap> pages;
+    for (int page = 1; page <= kIntroPageCount; ++page) {
+      pages.push_back(QVImages::named(QStringLiteral("intro-%1-%2").arg(height).arg(page)));
+    }
+    introView_ = new platform::ui::IntroView(std::move(pages));
+    introView_->setObjectName(QStringLiteral("introView"));
+    introView_->setPageControlY(kIntroPageControlY);
+    if (window_) introView_->setGeometry(window_->rect());
+  }
+  return introView_;
+}
+
 void QVAppDelegate::showIntro() {
   if (UserDefaults::value(kIntroFirstShowKey).toBool()) return;
+  // Stored before anything shows, so that a crash on the way never repeats the intro.
   UserDefaults::setValue(kIntroFirstShowKey, true);
+  platform::ui::PageControl::setDefaultColors({QColor(Qt::lightGray), QColor(Qt::darkGray)});
+  introView()->showIn(window_.get(), 0);
 }

@@ -8,7 +8,9 @@
 #include "platform/FilePlaces.h"
 #include "platform/PushNotifications.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/IntroView.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/PageControl.h"
 #include "platform/ui/Window.h"
 #include "ui/QVPortraitNavigationController.h"
 #include "ui/QVRouting.h"
@@ -108,6 +110,27 @@ TEST_F(AppDelegateTest, LaunchBuildsTheWindowAndStartsEveryServiceInOrder) {
   delegate.applicationDidBecomeActive();
   EXPECT_EQ(push.iconBadgeNumber(), 0);
   EXPECT_EQ(delegate.applicationState(), QVAppDelegate::ApplicationState::Active);
+}
+
+TEST_F(AppDelegateTest, TheIntroShowsAtTheFirstLaunchOnly) {
+  {
+    QVAppDelegate first;
+    first.applicationDidFinishLaunching();
+    EXPECT_TRUE(UserDefaults::value(QVAppDelegate::kIntroFirstShowKey).toBool());
+    platform::ui::IntroView* intro = first.introView();
+    EXPECT_EQ(intro->parentWidget(), first.window());
+    EXPECT_TRUE(intro->isVisible());
+    EXPECT_EQ(intro->geometry(), first.window()->rect());
+    ASSERT_EQ(intro->pageCount(), 5);
+    const QWidget* pageControl = intro->pageControl();
+    EXPECT_EQ(intro->height() - pageControl->y(), 30);
+    EXPECT_EQ(intro->pageControl()->colors().pageIndicator, QColor(Qt::lightGray));
+    EXPECT_EQ(intro->pageControl()->colors().currentPageIndicator, QColor(Qt::darkGray));
+    EXPECT_EQ(tunora::test::findByName(first.window(), "introView"), intro);
+  }
+  QVAppDelegate later;
+  later.applicationDidFinishLaunching();
+  EXPECT_EQ(tunora::test::findByName(later.window(), "introView"), nullptr);
 }
 
 TEST_F(AppDelegateTest, EveryLaunchRegistersTheDeviceWithoutAToken) {
