@@ -140,12 +140,16 @@ int32_t renderNote(const NoteRenderRequest& request, std::span<int16_t> destinat
   const int32_t c = request.consonantLength;
   const bool breath = isBreathUnit(unit.unitName);
 
+  // Marks outside the recording (a broken index) are held to its ends.
   const int32_t n = std::max(0, unit.sampleCount);
-  int32_t release = n - unit.vowelEnd;
-  if (length - c < n - unit.consonantEnd) {
+  const int32_t consonantEnd = std::clamp(unit.consonantEnd, 0, n);
+  const int32_t vowelEnd = std::clamp(unit.vowelEnd, 0, n);
+  int32_t release = n - vowelEnd;
+  if (length - c < n - consonantEnd) {
     release = truncateToInt32(static_cast<float>(release) *
-                              (static_cast<float>(length - c) / static_cast<float>(n - unit.consonantEnd)));
+                              (static_cast<float>(length - c) / static_cast<float>(n - consonantEnd)));
   }
+
   std::optional<std::vector<float>> transitionWave;
   if (request.transition != nullptr && !breath) transitionWave = readTransitionWave(request);
   std::vector<float> samples(static_cast<std::size_t>(n));
@@ -155,16 +159,16 @@ int32_t renderNote(const NoteRenderRequest& request, std::span<int16_t> destinat
   }
   if (transitionWave) joinTransition(request, *transitionWave, samples);
 
-  std::vector<Segment> segments{mapRange(0, unit.consonantEnd, 0, c),
-                                mapRange(unit.consonantEnd, unit.vowelEnd, c, length - release)};
+  // Consonant, vowel and release (the release split where a transition was joined) onto the span.
+  std::vector<Segment> segments{mapRange(0, consonantEnd, 0, c), mapRange(consonantEnd, vowelEnd, c, length - release)};
   if (transitionWave) {
     const auto h = static_cast<int32_t>(transitionWave->size() / 2);
-    const int32_t e = std::max(n - h, unit.vowelEnd);
+    const int32_t e = std::max(n - h, vowelEnd);
     const int32_t q = std::min(request.tailLength, release);
-    segments.push_back(mapRange(unit.vowelEnd, e, length - release, length - q));
+    segments.push_back(mapRange(vowelEnd, e, length - release, length - q));
     segments.push_back(mapRange(e, n, length - q, length));
   } else {
-    segments.push_back(mapRange(unit.vowelEnd, n, length - release, length));
+    segments.push_back(mapRange(vowelEnd, n, length - release, length));
   }
 
   const std::vector<float> sourceF0 = sourcePitch(unit, n, breath);

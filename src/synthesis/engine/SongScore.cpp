@@ -34,7 +34,10 @@ struct NoteLine {
   int32_t bendRange = 0;
 
   int64_t end() const { return start + length; }
-  int32_t noteNumber() const { return 71 - row; }
+  int32_t noteNumber() const {
+    return static_cast<int32_t>(std::clamp<int64_t>(71 - int64_t{row}, std::numeric_limits<int32_t>::min(),
+                                                     std::numeric_limits<int32_t>::max()));
+  }
 };
 
 // A list of 101 comma-separated integers whose first value is not used.
@@ -102,7 +105,8 @@ void fillContours(SongScore& score, const TickClock& clock, const NoteLine& note
     const auto c = std::min<std::size_t>(
         kListLength - 1,
         static_cast<std::size_t>(static_cast<float>(j) / static_cast<float>(frames) * 100.0F));
-    auto pitch = static_cast<float>(note.noteNumber() + (note.bend[c] - 50) / 50.0 * (note.bendRange + 1.0));
+    auto pitch = static_cast<float>(note.noteNumber() +
+                                    (static_cast<double>(note.bend[c]) - 50.0) / 50.0 * (note.bendRange + 1.0));
     if (j > vibratoStart) {
       pitch = static_cast<float>(pitch + note.vibratoDepth / 100.0 *
                                              std::sin(static_cast<double>(j - vibratoStart) * 2.0 *
