@@ -9,6 +9,8 @@
 #include "ui/QVSafeAccess.h"
 #include "ui/QVStyle.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QList>
@@ -47,6 +49,14 @@ TEST(QVBaseVC, TitleIsAWhiteCentredLabelAcrossTheBarsMiddle) {
   const double width = QFontMetricsF(QVStyle::font(16)).horizontalAdvance("我的歌曲");
   EXPECT_EQ(screen.titleWidth(), std::ceil(width));
   EXPECT_GT(screen.titleWidth(), 16 * 3);  // four Chinese characters, so a CJK font drew them
+}
+
+TEST(QVStyle, TheAppFontDrawsChineseWithTheCjkFallback) {
+  const QFont font = QVStyle::font(16);
+  EXPECT_EQ(font.families().value(0), "FZLTHJW--GB1-0");
+  const QString family = QFontInfo(font).family();
+  EXPECT_TRUE(family == "FZLTHJW--GB1-0" || family.startsWith("Noto Sans CJK")) << family.toStdString();
+  EXPECT_TRUE(QFontMetrics(font).inFont(QChar(0x6B4C)));  // 歌
 }
 
 TEST(QVBaseVC, TitleImageTakesTheImagesWidth) {
