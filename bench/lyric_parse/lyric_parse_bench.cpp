@@ -11,8 +11,9 @@ QString lyricText(int lineCount) {
   QStringList lines;
   lines.reserve(lineCount);
   for (int i = 0; i < lineCount; ++i) {
-    lines.append(QStringLiteral("[%1 %2 %3 7]春眠不觉晓处处")
-                     .arg(QString::number(i * 2.125), QString::number(i * 2.125 + 1.875), QString::number(i * 7)));
+    lines.append(
+        QStringLiteral("[%1 %2 %3 7]春眠不觉晓处处")
+            .arg(QString::number(i * 2.125), QString::number(i * 2.125 + 1.875), QString::number(i * 7)));
   }
   return lines.join(u'\n');
 }

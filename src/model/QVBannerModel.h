@@ -11,6 +11,7 @@ class QVBannerModel : public QVModel<QVBannerModel> {
   std::optional<QString> link;  // a route of the app or a web address
 
   static constexpr auto fields() {
-    return std::make_tuple(QVField{"imageUrl", &QVBannerModel::imageUrl}, QVField{"link", &QVBannerModel::link});
+    return std::make_tuple(QVField{"imageUrl", &QVBannerModel::imageUrl},
+                           QVField{"link", &QVBannerModel::link});
   }
 };

@@ -18,7 +18,8 @@ bool QVBaseModel::isEqual(const QVBaseModel& other) const { return typeid(*this)
 std::size_t QVBaseModel::hash() const { return typeid(*this).hash_code(); }
 
 QByteArray QVBaseModel::archive() const {
-  const nlohmann::json archived = {{kArchiveClassKey, className().toStdString()}, {kArchiveObjectKey, toJSON()}};
+  const nlohmann::json archived = {{kArchiveClassKey, className().toStdString()},
+                                   {kArchiveObjectKey, toJSON()}};
   // Texts come from QString and are valid UTF-8, so dumping cannot fail.
   const std::string text = archived.dump();
   return QByteArray(text.data(), static_cast<qsizetype>(text.size()));

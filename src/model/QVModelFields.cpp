@@ -88,9 +88,7 @@ nlohmann::json write(double field) { return field; }
 nlohmann::json write(bool field) { return field; }
 nlohmann::json write(const std::optional<nlohmann::json>& field) { return field.value_or(nlohmann::json()); }
 
-std::size_t hash(const std::optional<QString>& field) {
-  return field ? qHash(*field, 1) : 0;
-}
+std::size_t hash(const std::optional<QString>& field) { return field ? qHash(*field, 1) : 0; }
 std::size_t hash(quint64 field) { return std::hash<quint64>{}(field); }
 std::size_t hash(double field) { return std::hash<double>{}(field); }
 std::size_t hash(bool field) { return field ? 1 : 2; }

@@ -46,10 +46,12 @@ qint64 longLongValue(QStringView text) {
   for (; isDigit(text, index); ++index) {
     const int digit = text[index].unicode() - u'0';
     if (negative) {
-      if (value < (std::numeric_limits<qint64>::min() + digit) / 10) return std::numeric_limits<qint64>::min();
+      if (value < (std::numeric_limits<qint64>::min() + digit) / 10)
+        return std::numeric_limits<qint64>::min();
       value = value * 10 - digit;
     } else {
-      if (value > (std::numeric_limits<qint64>::max() - digit) / 10) return std::numeric_limits<qint64>::max();
+      if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+        return std::numeric_limits<qint64>::max();
       value = value * 10 + digit;
     }
   }

@@ -24,11 +24,11 @@ class QVSingerModel : public QVModel<QVSingerModel> {
 
   static constexpr auto fields() {
     using M = QVSingerModel;
-    return std::make_tuple(QVField{"_id", &M::_id}, QVField{"name", &M::name}, QVField{"intro", &M::intro},
-                           QVField{"status", &M::status}, QVField{"avatar", &M::avatar},
-                           QVField{"background", &M::background}, QVField{"sound", &M::sound},
-                           QVField{"sample", &M::sample}, QVField{"tags", &M::tags}, QVField{"type", &M::type},
-                           QVField{"songCount", &M::songCount}, QVField{"createTime", &M::createTime},
-                           QVField{"updateTime", &M::updateTime}, QVField{"isPlaying", &M::isPlaying});
+    return std::make_tuple(
+        QVField{"_id", &M::_id}, QVField{"name", &M::name}, QVField{"intro", &M::intro},
+        QVField{"status", &M::status}, QVField{"avatar", &M::avatar}, QVField{"background", &M::background},
+        QVField{"sound", &M::sound}, QVField{"sample", &M::sample}, QVField{"tags", &M::tags},
+        QVField{"type", &M::type}, QVField{"songCount", &M::songCount}, QVField{"createTime", &M::createTime},
+        QVField{"updateTime", &M::updateTime}, QVField{"isPlaying", &M::isPlaying});
   }
 };

@@ -44,9 +44,11 @@ void adjustFolloweeCount(FolloweeChange change) {
 struct FolloweeCounter {
   FolloweeCounter()
       : follow(platform::NotificationCenter::defaultCenter().addObserver(
-            QVNotificationsFollowUser, [](const platform::Notification&) { adjustFolloweeCount(FolloweeChange::Follow); })),
+            QVNotificationsFollowUser,
+            [](const platform::Notification&) { adjustFolloweeCount(FolloweeChange::Follow); })),
         unfollow(platform::NotificationCenter::defaultCenter().addObserver(
-            QVNotificationsUnFollowUser, [](const platform::Notification&) { adjustFolloweeCount(FolloweeChange::Unfollow); })) {}
+            QVNotificationsUnFollowUser,
+            [](const platform::Notification&) { adjustFolloweeCount(FolloweeChange::Unfollow); })) {}
   platform::NotificationCenter::Observation follow;
   platform::NotificationCenter::Observation unfollow;
 };

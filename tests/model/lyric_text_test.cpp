@@ -62,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"OneLine", u"[0 1.5 0 4]春眠不觉"_qs, std::vector<Line>{{0, 1.5, 0, 4, u"春眠不觉"_qs}}},
         ParseCase{"TwoLines", u"[0 1.5 0 4]春眠不觉\n[1.5 3.25 4 4]处处闻啼"_qs,
                   std::vector<Line>{{0, 1.5, 0, 4, u"春眠不觉"_qs}, {1.5, 3.25, 4, 4, u"处处闻啼"_qs}}},
-        ParseCase{"EmptyText", "", std::nullopt},
-        ParseCase{"TrailingNewline", "[0 1 0 1]a\n", std::nullopt},
+        ParseCase{"EmptyText", "", std::nullopt}, ParseCase{"TrailingNewline", "[0 1 0 1]a\n", std::nullopt},
         ParseCase{"EmptyLineInside", "[0 1 0 1]a\n\n[1 2 1 1]b", std::nullopt},
         ParseCase{"OneCharacterLine", "[", std::nullopt},
         ParseCase{"SpaceBeforeBracket", "[0 1.5 0 4 ]abc", std::nullopt},
@@ -108,20 +107,20 @@ TEST_P(LyricMatchTest, WorksOutTheChecksFromLyricAndDraft) {
 
 INSTANTIATE_TEST_SUITE_P(
     Drafts, LyricMatchTest,
-    ::testing::Values(
-        MatchCase{"SameLengthChinese", u"春眠不觉"_qs, u"处处闻啼"_qs, true, true, true},
-        MatchCase{"TooShort", u"春眠不觉"_qs, u"处处闻"_qs, false, true, false},
-        MatchCase{"LatinLetter", u"春眠不觉"_qs, u"处处闻a"_qs, true, false, false},
-        MatchCase{"Digit", u"春眠"_qs, u"1二"_qs, true, false, false},
-        MatchCase{"ChinesePunctuation", u"春眠"_qs, u"你，"_qs, true, false, false},
-        MatchCase{"MissingDraft", u"春眠"_qs, std::nullopt, false, false, false},
-        MatchCase{"BothMissing", std::nullopt, std::nullopt, true, false, false},
-        MatchCase{"EmptyDraftForMissingLyric", std::nullopt, u""_qs, true, true, true},
-        MatchCase{"RangeBoundaries", u"春眠"_qs, u"\u4E00\u9FA5"_qs, true, true, true},
-        MatchCase{"JustPastTheRange", u"春眠"_qs, u"\u4DFF\u9FA6"_qs, true, false, false},
-        // U+20000 takes two UTF-16 code units and lies outside the range.
-        MatchCase{"LengthInUtf16Units", u"\U00020000"_qs, u"春眠"_qs, true, true, true},
-        MatchCase{"SupplementaryCharacterDraft", u"春眠"_qs, u"\U00020000"_qs, true, false, false}),
+    ::testing::Values(MatchCase{"SameLengthChinese", u"春眠不觉"_qs, u"处处闻啼"_qs, true, true, true},
+                      MatchCase{"TooShort", u"春眠不觉"_qs, u"处处闻"_qs, false, true, false},
+                      MatchCase{"LatinLetter", u"春眠不觉"_qs, u"处处闻a"_qs, true, false, false},
+                      MatchCase{"Digit", u"春眠"_qs, u"1二"_qs, true, false, false},
+                      MatchCase{"ChinesePunctuation", u"春眠"_qs, u"你，"_qs, true, false, false},
+                      MatchCase{"MissingDraft", u"春眠"_qs, std::nullopt, false, false, false},
+                      MatchCase{"BothMissing", std::nullopt, std::nullopt, true, false, false},
+                      MatchCase{"EmptyDraftForMissingLyric", std::nullopt, u""_qs, true, true, true},
+                      MatchCase{"RangeBoundaries", u"春眠"_qs, u"\u4E00\u9FA5"_qs, true, true, true},
+                      MatchCase{"JustPastTheRange", u"春眠"_qs, u"\u4DFF\u9FA6"_qs, true, false, false},
+                      // U+20000 takes two UTF-16 code units and lies outside the range.
+                      MatchCase{"LengthInUtf16Units", u"\U00020000"_qs, u"春眠"_qs, true, true, true},
+                      MatchCase{"SupplementaryCharacterDraft", u"春眠"_qs, u"\U00020000"_qs, true, false,
+                                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BuildCase {
@@ -142,16 +141,16 @@ TEST_P(BuildLrcTest, WritesDraftsWithShortestNumbers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, BuildLrcTest,
-    ::testing::Values(
-        BuildCase{"NoLines", {}, ""},
-        BuildCase{"TwoLinesOneNewline",
-                  {{0, 1.5, 0, 4, u"处处闻啼"_qs}, {12.0, 13.25, 4, 3, u"夜来风"_qs}},
-                  u"[0 1.5 0 4]处处闻啼\n[12 13.25 4 3]夜来风"_qs},
-        BuildCase{"ShortestFractions", {{0.1, 1.0 / 3, 7, 1, "a"}}, "[0.1 0.3333333333333333 7 1]a"},
-        BuildCase{"LargeNumbers",
-                  {{123456.789, 1e21, std::numeric_limits<quint64>::max(), 0, "a"}},
-                  "[123456.789 1e+21 18446744073709551615 0]a"},
-        BuildCase{"PercentSignsStayLiteral", {{1, 2, 3, 4, "%1%2"}}, "[1 2 3 4]%1%2"}),
+    ::testing::Values(BuildCase{"NoLines", {}, ""},
+                      BuildCase{"TwoLinesOneNewline",
+                                {{0, 1.5, 0, 4, u"处处闻啼"_qs}, {12.0, 13.25, 4, 3, u"夜来风"_qs}},
+                                u"[0 1.5 0 4]处处闻啼\n[12 13.25 4 3]夜来风"_qs},
+                      BuildCase{
+                          "ShortestFractions", {{0.1, 1.0 / 3, 7, 1, "a"}}, "[0.1 0.3333333333333333 7 1]a"},
+                      BuildCase{"LargeNumbers",
+                                {{123456.789, 1e21, std::numeric_limits<quint64>::max(), 0, "a"}},
+                                "[123456.789 1e+21 18446744073709551615 0]a"},
+                      BuildCase{"PercentSignsStayLiteral", {{1, 2, 3, 4, "%1%2"}}, "[1 2 3 4]%1%2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BuildLrc, LineWithoutDraftWritesNoWords) {
@@ -201,7 +200,8 @@ TEST(LyricEquality, ComparesWordsAndPositionOnly) {
   QVLyricModel otherPosition = line;
   otherPosition.startPosition = 5;
   QVFileModel file;
-  for (const QVBaseModel* other : std::initializer_list<const QVBaseModel*>{&otherWords, &otherPosition, &file}) {
+  for (const QVBaseModel* other :
+       std::initializer_list<const QVBaseModel*>{&otherWords, &otherPosition, &file}) {
     EXPECT_FALSE(line.isEqual(*other)) << other->className().toStdString();
   }
 }

@@ -24,9 +24,11 @@ constexpr quint64 kMaxCounter = std::numeric_limits<quint64>::max();
 // Samples with every field set to a value other than its default, so that a
 // misspelt or missing field shows up as a difference.
 json fileJSON(const std::string& id) {
-  return {{"_id", id},          {"url", "http://files.test/" + id}, {"status", 1},
-          {"hostname", "host"}, {"name", id + ".png"},              {"path", "/p/" + id},
-          {"size", 2048},       {"createTime", 1600000000.25},      {"isGif", true}};
+  return {{"_id", id},           {"url", "http://files.test/" + id},
+          {"status", 1},         {"hostname", "host"},
+          {"name", id + ".png"}, {"path", "/p/" + id},
+          {"size", 2048},        {"createTime", 1600000000.25},
+          {"isGif", true}};
 }
 
 json userJSON(const std::string& id) {
@@ -50,38 +52,67 @@ json userJSON(const std::string& id) {
 }
 
 json singerJSON() {
-  return {{"_id", "singer"},      {"name", "洛天"},
-          {"intro", "a voice"},   {"status", 1},
+  return {{"_id", "singer"},         {"name", "洛天"},
+          {"intro", "a voice"},      {"status", 1},
           {"avatar", fileJSON("a")}, {"background", fileJSON("b")},
           {"sound", fileJSON("s")},  {"sample", fileJSON("m")},
-          {"tags", {"pop", 2}},   {"type", 4},
-          {"songCount", 9},       {"createTime", 1.5},
-          {"updateTime", 2.5},    {"isPlaying", true}};
+          {"tags", {"pop", 2}},      {"type", 4},
+          {"songCount", 9},          {"createTime", 1.5},
+          {"updateTime", 2.5},       {"isPlaying", true}};
 }
 
 json tuneJSON() {
-  return {{"_id", "tune"},           {"cover", fileJSON("c")}, {"name", "月光"},
-          {"originalSinger", "someone"}, {"status", 1},        {"notes", fileJSON("n")},
-          {"bgm", fileJSON("bgm")},  {"difficulty", 3},        {"lrc", "[0 1 0 1]月"},
-          {"mv", fileJSON("mv")},    {"ownerType", 2},         {"owner", userJSON("owner")},
-          {"tags", json::array()},   {"songCount", 12},        {"createTime", 3.0},
+  return {{"_id", "tune"},
+          {"cover", fileJSON("c")},
+          {"name", "月光"},
+          {"originalSinger", "someone"},
+          {"status", 1},
+          {"notes", fileJSON("n")},
+          {"bgm", fileJSON("bgm")},
+          {"difficulty", 3},
+          {"lrc", "[0 1 0 1]月"},
+          {"mv", fileJSON("mv")},
+          {"ownerType", 2},
+          {"owner", userJSON("owner")},
+          {"tags", json::array()},
+          {"songCount", 12},
+          {"createTime", 3.0},
           {"updateTime", 4.0}};
 }
 
 json songJSON() {
-  return {{"_id", "song"},       {"name", "title"},          {"intro", "about"},
-          {"hasVoted", true},    {"voteCount", 7},           {"status", 1},
-          {"playCount", 100},    {"bulletCount", 8},         {"cover", fileJSON("cover")},
-          {"audio", fileJSON("audio")}, {"video", fileJSON("video")}, {"lrc", "[0 1 0 1]月"},
-          {"tags", {{{"k", 1}}}}, {"singer", singerJSON()},  {"tune", tuneJSON()},
-          {"owner", userJSON("author")}, {"createTime", 5.0}, {"updateTime", 6.0},
+  return {{"_id", "song"},
+          {"name", "title"},
+          {"intro", "about"},
+          {"hasVoted", true},
+          {"voteCount", 7},
+          {"status", 1},
+          {"playCount", 100},
+          {"bulletCount", 8},
+          {"cover", fileJSON("cover")},
+          {"audio", fileJSON("audio")},
+          {"video", fileJSON("video")},
+          {"lrc", "[0 1 0 1]月"},
+          {"tags", {{{"k", 1}}}},
+          {"singer", singerJSON()},
+          {"tune", tuneJSON()},
+          {"owner", userJSON("author")},
+          {"createTime", 5.0},
+          {"updateTime", 6.0},
           {"tagNames", {"a", "b"}}};
 }
 
 json eventJSON() {
-  return {{"_id", "event"}, {"name", "campaign"}, {"intro", "write"},  {"status", 1},
-          {"cover", fileJSON("cover")}, {"ownerType", 2}, {"ownerId", "o"}, {"songCount", 30},
-          {"createTime", 7.0}, {"updateTime", 8.0}};
+  return {{"_id", "event"},
+          {"name", "campaign"},
+          {"intro", "write"},
+          {"status", 1},
+          {"cover", fileJSON("cover")},
+          {"ownerType", 2},
+          {"ownerId", "o"},
+          {"songCount", 30},
+          {"createTime", 7.0},
+          {"updateTime", 8.0}};
 }
 
 struct ModelCase {
@@ -97,10 +128,11 @@ void PrintTo(const ModelCase& param, std::ostream* out) { *out << param.classNam
 
 template <class T>
 ModelCase modelCase(json sample, bool comparesAllFields = true) {
-  return {T::kClassName,
-          [](const json& object) -> std::shared_ptr<QVBaseModel> { return QVModelFromJSON<T>(object); },
-          [](const QByteArray& data) -> std::shared_ptr<QVBaseModel> { return QVBaseModel::unarchive<T>(data); },
-          std::move(sample), comparesAllFields};
+  return {
+      T::kClassName,
+      [](const json& object) -> std::shared_ptr<QVBaseModel> { return QVModelFromJSON<T>(object); },
+      [](const QByteArray& data) -> std::shared_ptr<QVBaseModel> { return QVBaseModel::unarchive<T>(data); },
+      std::move(sample), comparesAllFields};
 }
 
 std::vector<ModelCase> modelCases() {
@@ -375,17 +407,15 @@ TEST_P(NumberTextTest, ReadsTheLongestNumericPrefix) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, NumberTextTest,
-    ::testing::Values(NumberTextCase{"12", 12, 12}, NumberTextCase{"", 0, 0}, NumberTextCase{"abc", 0, 0},
-                      NumberTextCase{"  \t7", 7, 7}, NumberTextCase{"+3", 3, 3}, NumberTextCase{"-3", -3, -3},
-                      NumberTextCase{"1.5", 1, 1.5}, NumberTextCase{".5", 0, 0.5},
-                      NumberTextCase{"-.25e2", 0, -25}, NumberTextCase{"1e", 1, 1},
-                      NumberTextCase{"12abc", 12, 12}, NumberTextCase{"1,5", 1, 1},
-                      NumberTextCase{"- 1", 0, 0}, NumberTextCase{"０", 0, 0},
-                      NumberTextCase{"9223372036854775807", std::numeric_limits<qint64>::max(),
-                                     9223372036854775807.0},
-                      NumberTextCase{"-9223372036854775808", std::numeric_limits<qint64>::min(),
-                                     -9223372036854775808.0},
-                      NumberTextCase{"-99999999999999999999", std::numeric_limits<qint64>::min(), -1e20}));
+    ::testing::Values(
+        NumberTextCase{"12", 12, 12}, NumberTextCase{"", 0, 0}, NumberTextCase{"abc", 0, 0},
+        NumberTextCase{"  \t7", 7, 7}, NumberTextCase{"+3", 3, 3}, NumberTextCase{"-3", -3, -3},
+        NumberTextCase{"1.5", 1, 1.5}, NumberTextCase{".5", 0, 0.5}, NumberTextCase{"-.25e2", 0, -25},
+        NumberTextCase{"1e", 1, 1}, NumberTextCase{"12abc", 12, 12}, NumberTextCase{"1,5", 1, 1},
+        NumberTextCase{"- 1", 0, 0}, NumberTextCase{"０", 0, 0},
+        NumberTextCase{"9223372036854775807", std::numeric_limits<qint64>::max(), 9223372036854775807.0},
+        NumberTextCase{"-9223372036854775808", std::numeric_limits<qint64>::min(), -9223372036854775808.0},
+        NumberTextCase{"-99999999999999999999", std::numeric_limits<qint64>::min(), -1e20}));
 
 TEST(NumberText, OverflowingNumbersReadAsInfinity) {
   EXPECT_EQ(doubleValue(u"1e999"), std::numeric_limits<double>::infinity());
@@ -414,12 +444,11 @@ TEST_P(BackingTrackNameTest, NamesWithoutExtensionGetMp3AndKeepIt) {
   EXPECT_EQ(file->name, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, BackingTrackNameTest,
-                         ::testing::Values(BackingTrackCase{"abc", "abc.mp3"}, BackingTrackCase{"abc.m4a", "abc.m4a"},
-                                           BackingTrackCase{"abc.", "abc..mp3"},
-                                           BackingTrackCase{"a.b.wav", "a.b.wav"},
-                                           BackingTrackCase{"", ".mp3"},
-                                           BackingTrackCase{std::nullopt, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, BackingTrackNameTest,
+    ::testing::Values(BackingTrackCase{"abc", "abc.mp3"}, BackingTrackCase{"abc.m4a", "abc.m4a"},
+                      BackingTrackCase{"abc.", "abc..mp3"}, BackingTrackCase{"a.b.wav", "a.b.wav"},
+                      BackingTrackCase{"", ".mp3"}, BackingTrackCase{std::nullopt, std::nullopt}));
 
 TEST(BackingTrackName, ReadFromJSONAndNoFileYieldsNoFile) {
   const auto tune = QVModelFromJSON<QVTuneModel>({{"bgm", {{"name", "abc"}}}});
@@ -482,8 +511,8 @@ TEST(ModelList, OrderAndLengthOfTheListCount) {
 }
 
 TEST(ModelList, ListThatCannotBeReadYieldsNoModel) {
-  for (const json& lines : {json("text"), json::object(), json::array({{{"lyric", "a"}}, 5}),
-                            json::array({{{"lyric", 5}}})}) {
+  for (const json& lines :
+       {json("text"), json::object(), json::array({{{"lyric", "a"}}, 5}), json::array({{{"lyric", 5}}})}) {
     EXPECT_EQ(QVModelFromJSON<LyricSheet>({{"lines", lines}}), nullptr) << lines.dump();
   }
   const auto empty = QVModelFromJSON<LyricSheet>({{"lines", json::array()}});

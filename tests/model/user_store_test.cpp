@@ -122,8 +122,11 @@ TEST_F(UserStoreTest, TokenIsKeptOnlyInTheCredentialStore) {
 }
 
 TEST_F(UserStoreTest, UserWithoutTokenTakesOnlyTheStoredToken) {
-  QVUserModel::saveCurrentUser(makeUser(
-      {{"_id", "u1"}, {"nickname", "old"}, {"token", "kept"}, {"expire", now() + 86400}, {"noticeCount", 4}}));
+  QVUserModel::saveCurrentUser(makeUser({{"_id", "u1"},
+                                         {"nickname", "old"},
+                                         {"token", "kept"},
+                                         {"expire", now() + 86400},
+                                         {"noticeCount", 4}}));
 
   const auto refreshed = makeUser({{"_id", "u1"}, {"nickname", "new"}, {"noticeCount", 1}});
   QVUserModel::saveCurrentUser(refreshed);
@@ -209,7 +212,8 @@ TEST_F(UserStoreTest, UnreadableStoredTextIsNoUser) {
 TEST_F(UserStoreTest, OlderTextStillHoldingItsTokenIsReadWithIt) {
   credentials_->write(QStringLiteral("QVUser.token"), QStringLiteral("other"));
   platform::UserDefaults::setValue(
-      kStoreKey, QString::fromStdString(json({{"_id", "u1"}, {"token", "legacy"}, {"expire", now() + 86400}}).dump()));
+      kStoreKey,
+      QString::fromStdString(json({{"_id", "u1"}, {"token", "legacy"}, {"expire", now() + 86400}}).dump()));
   const auto stored = QVUserModel::currentUser();
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->token, QString("legacy"));
@@ -240,17 +244,17 @@ const json kSignedIn = {{"_id", "u1"}, {"token", "t"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Users, LoginStateTest,
-    ::testing::Values(
-        LoginCase{"NothingStored", std::nullopt, std::nullopt, 1},
-        LoginCase{"NoId", json{{"token", "t"}}, 86400, 1},
-        LoginCase{"NoToken", json{{"_id", "u1"}}, 86400, 1},
-        LoginCase{"NoExpire", kSignedIn, std::nullopt, 1},
-        LoginCase{"Expired", kSignedIn, -10, 1},
-        LoginCase{"EndsInExactlyEightHours", kSignedIn, 28800, 1},
-        // A second past the margin leaves ample time for the test itself.
-        LoginCase{"EndsInEightHoursAndASecond", kSignedIn, 28801, 3},
-        LoginCase{"ProfileNotCompleted", json{{"_id", "u1"}, {"token", "t"}, {"isNew", true}}, 28801, 2},
-        LoginCase{"EmptyIdAndTokenCountAsPresent", json{{"_id", ""}, {"token", ""}}, 86400, 3}),
+    ::testing::Values(LoginCase{"NothingStored", std::nullopt, std::nullopt, 1},
+                      LoginCase{"NoId", json{{"token", "t"}}, 86400, 1},
+                      LoginCase{"NoToken", json{{"_id", "u1"}}, 86400, 1},
+                      LoginCase{"NoExpire", kSignedIn, std::nullopt, 1},
+                      LoginCase{"Expired", kSignedIn, -10, 1},
+                      LoginCase{"EndsInExactlyEightHours", kSignedIn, 28800, 1},
+                      // A second past the margin leaves ample time for the test itself.
+                      LoginCase{"EndsInEightHoursAndASecond", kSignedIn, 28801, 3},
+                      LoginCase{"ProfileNotCompleted", json{{"_id", "u1"}, {"token", "t"}, {"isNew", true}},
+                                28801, 2},
+                      LoginCase{"EmptyIdAndTokenCountAsPresent", json{{"_id", ""}, {"token", ""}}, 86400, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct CounterCase {
@@ -265,8 +269,8 @@ void PrintTo(const CounterCase& param, std::ostream* out) { *out << param.name; 
 class FolloweeCounterTest : public UserStoreTest, public ::testing::WithParamInterface<CounterCase> {};
 
 TEST_P(FolloweeCounterTest, FollowsSuccessfulFollowsAndUnfollows) {
-  QVUserModel::saveCurrentUser(
-      makeUser({{"_id", "u1"}, {"token", "t"}, {"expire", now() + 86400}, {"followeeCount", GetParam().before}}));
+  QVUserModel::saveCurrentUser(makeUser(
+      {{"_id", "u1"}, {"token", "t"}, {"expire", now() + 86400}, {"followeeCount", GetParam().before}}));
   drainMainQueue();
   SaveNotifications notifications;
 
@@ -297,7 +301,8 @@ TEST_F(UserStoreTest, CounterUpkeepWithoutUserDoesNothing) {
 
 TEST_F(UserStoreTest, UnreachableCredentialStoreMeansNoToken) {
   platform::CredentialStore::setShared(std::make_shared<UnreachableCredentialStore>());
-  QVUserModel::saveCurrentUser(makeUser({{"_id", "u1"}, {"nickname", "n"}, {"token", "t"}, {"expire", now() + 86400}}));
+  QVUserModel::saveCurrentUser(
+      makeUser({{"_id", "u1"}, {"nickname", "n"}, {"token", "t"}, {"expire", now() + 86400}}));
   const auto stored = QVUserModel::currentUser();
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->nickname, QString("n"));
@@ -316,7 +321,8 @@ TEST_F(UserStoreTest, SystemKeychainKeepsTheTokenWhenItAnswers) {
   keychain->remove(QStringLiteral("probe"));
   platform::CredentialStore::setShared(keychain);
 
-  QVUserModel::saveCurrentUser(makeUser({{"_id", "u1"}, {"token", "keychain-token"}, {"expire", now() + 86400}}));
+  QVUserModel::saveCurrentUser(
+      makeUser({{"_id", "u1"}, {"token", "keychain-token"}, {"expire", now() + 86400}}));
   const auto stored = QVUserModel::currentUser();
   ASSERT_NE(stored, nullptr);
   if (answers) {

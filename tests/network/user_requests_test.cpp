@@ -208,11 +208,11 @@ TEST_P(RelationRequestTest, FailurePostsNothing) {
   EXPECT_EQ(QVUserModel::currentUser()->followeeCount, GetParam().followeesBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, RelationRequestTest,
-    ::testing::Values(
-        RelationCase{"Follow", relationRequest<QVUserFollowAPI>, "follow", QVNotificationsFollowUser, 2, 3},
-        RelationCase{"Unfollow", relationRequest<QVUserUnfollowAPI>, "unfollow", QVNotificationsUnFollowUser, 2, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, RelationRequestTest,
+                         ::testing::Values(RelationCase{"Follow", relationRequest<QVUserFollowAPI>, "follow",
+                                                        QVNotificationsFollowUser, 2, 3},
+                                           RelationCase{"Unfollow", relationRequest<QVUserUnfollowAPI>,
+                                                        "unfollow", QVNotificationsUnFollowUser, 2, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
