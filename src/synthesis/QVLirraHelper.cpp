@@ -18,8 +18,9 @@ LirraError tunoraError(LirraError::Code code, const QString& description) {
 }
 
 LirraError exportError(const AudioError& failure) {
-  return LirraError{failure.code ? QStringLiteral("FFmpeg") : kLirraErrorDomain, failure.code,
-                    QString::fromStdString(failure.message)};
+  const QString description = QString::fromStdString(failure.message);
+  if (failure.code == 0) return tunoraError(LirraError::kExportFailed, description);
+  return LirraError{QStringLiteral("FFmpeg"), failure.code, description};
 }
 
 std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }

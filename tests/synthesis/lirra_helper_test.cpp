@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -327,7 +328,12 @@ TEST_F(LirraHelperTest, OnlyOneOfSimultaneousRequestsIsAccepted) {
   constexpr int kCallers = 8;
   std::latch start(kCallers);
   std::vector<Outcome> outcomes(kCallers);
-  std::vector<int> answers(kCallers, -1);
+  std::vector<std::atomic<int>> answers(kCallers);
+  for (auto& answer : answers) answer = -1;
+  auto answered = [&](int value) {
+    return std::count_if(answers.begin(), answers.end(),
+                         [&](const std::atomic<int>& a) { return a == value; });
+  };
   std::vector<std::thread> callers;
   for (int i = 0; i < kCallers; ++i) {
     callers.emplace_back([&, i] {
@@ -337,15 +343,14 @@ TEST_F(LirraHelperTest, OnlyOneOfSimultaneousRequestsIsAccepted) {
   }
   ASSERT_TRUE(waitUntilMixing());
   // The refused callers return at once, while the accepted one is held.
-  for (auto waited = 0ms; std::count(answers.begin(), answers.end(), 0) < kCallers - 1 && waited < 10s;
-       waited += 5ms) {
+  for (auto waited = 0ms; answered(0) < kCallers - 1 && waited < 10s; waited += 5ms) {
     std::this_thread::sleep_for(5ms);
   }
-  EXPECT_EQ(std::count(answers.begin(), answers.end(), 0), kCallers - 1);
+  EXPECT_EQ(answered(0), kCallers - 1);
   index.release();
   for (auto& caller : callers) caller.join();
 
-  EXPECT_EQ(std::count(answers.begin(), answers.end(), 1), 1);
+  EXPECT_EQ(answered(1), 1);
   for (int i = 0; i < kCallers; ++i) {
     if (answers[i] == 1) {
       ASSERT_TRUE(outcomes[i].wait());
