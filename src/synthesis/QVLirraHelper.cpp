@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <limits>
+
 namespace {
 
 using synthesis::AudioComposition;
@@ -121,17 +123,20 @@ std::optional<LirraError> QVLirraHelper::createTempMusicWitLyrics(const Request&
     syllables.push_back(std::move(syllable));
   }
   const std::string songPath = localPath(request.songPath);
-  engine::SongScorePtr score = request.rangeLength != 0
-                                   ? engine::engineLoadSongRange(songPath, request.rangeLocation,
-                                                                 request.rangeLocation + request.rangeLength)
-                                   : engine::engineLoadSong(songPath);
+  const int64_t rangeEnd = int64_t(request.rangeLocation) + request.rangeLength;
+  engine::SongScorePtr score;
+  if (request.rangeLength == 0) {
+    score = engine::engineLoadSong(songPath);
+  } else if (rangeEnd <= std::numeric_limits<int32_t>::max()) {
+    score = engine::engineLoadSongRange(songPath, request.rangeLocation, static_cast<int32_t>(rangeEnd));
+  }
   if (!score) {
     return tunoraError(LirraError::kNotesUnreadable,
                        QStringLiteral("cannot load the notes file %1").arg(request.songPath));
   }
   const synthesis::WaveWriter writer(localPath(tempMusicPath()));
   engine::engineSetLyrics(score.get(), voice.get(), syllables,
-                          [&writer](const int16_t* samples, int32_t count, int32_t position, int32_t total) {
+                          [writer](const int16_t* samples, int32_t count, int32_t position, int32_t total) {
                             return writer.appendWaveSamples(samples, count, position, total);
                           });
   engine::engineSynthesize(score.get());

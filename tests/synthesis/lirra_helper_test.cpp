@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <future>
 #include <latch>
+#include <limits>
 #include <mutex>
 #include <thread>
 
