@@ -90,11 +90,12 @@ nlohmann::json write(const std::optional<nlohmann::json>& field) { return field.
 
 std::size_t hash(const std::optional<QString>& field) { return field ? qHash(*field, 1) : 0; }
 std::size_t hash(quint64 field) { return std::hash<quint64>{}(field); }
-std::size_t hash(double field) { return std::hash<double>{}(field); }
+// 0.0 and -0.0 compare equal, so they must hash alike.
+std::size_t hash(double field) { return field == 0 ? 0 : std::hash<double>{}(field); }
 std::size_t hash(bool field) { return field ? 1 : 2; }
-std::size_t hash(const std::optional<nlohmann::json>& field) {
-  return field ? std::hash<nlohmann::json>{}(*field) : 0;
-}
+// JSON compares 1 and 1.0 equal but hashes them apart; the length is all
+// that equal arrays surely share.
+std::size_t hash(const std::optional<nlohmann::json>& field) { return field ? field->size() + 1 : 0; }
 
 std::size_t combine(std::size_t seed, std::size_t value) {
   return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));

@@ -7,8 +7,6 @@
 
 #include <QDateTime>
 
-#include <algorithm>
-
 namespace {
 
 const QString kCurrentUserKey = QStringLiteral("QVUser.currentUser");

@@ -295,6 +295,14 @@ TEST(ModelEquality, ModelsOfDifferentClassesAreNeverEqual) {
   }
 }
 
+TEST(ModelEquality, ValuesThatCompareEqualHashAlike) {
+  const auto integerTags = QVModelFromJSON<QVSingerModel>({{"tags", {1, 2}}, {"createTime", 0.0}});
+  const auto floatTags = QVModelFromJSON<QVSingerModel>({{"tags", {1.0, 2u}}, {"createTime", -0.0}});
+  ASSERT_TRUE(integerTags && floatTags);
+  EXPECT_TRUE(integerTags->isEqual(*floatTags));
+  EXPECT_EQ(integerTags->hash(), floatTags->hash());
+}
+
 TEST(ModelEquality, UsersWithoutIdsAreEqualOnlyToUsersWithoutIds) {
   const auto anonymous = QVModelFromJSON<QVUserModel>({{"nickname", "a"}});
   const auto otherAnonymous = QVModelFromJSON<QVUserModel>({{"nickname", "b"}});
