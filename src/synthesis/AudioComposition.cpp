@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace synthesis {
 namespace {
@@ -26,12 +25,6 @@ std::optional<AudioError> AudioComposition::addTrack(const std::string& path, do
 }
 
 std::optional<AudioError> AudioComposition::exportM4a(const std::string& outputPath) {
-  auto failure = mixInto(outputPath);
-  if (failure) std::remove(outputPath.c_str());
-  return failure;
-}
-
-std::optional<AudioError> AudioComposition::mixInto(const std::string& outputPath) {
   if (tracks_.empty()) return AudioError{0, "nothing to export"};
   auto created = M4aWriter::create(outputPath);
   if (auto* failure = std::get_if<AudioError>(&created)) return *failure;

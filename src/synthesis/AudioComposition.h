@@ -25,8 +25,6 @@ class AudioComposition {
   std::optional<AudioError> exportM4a(const std::string& outputPath);
 
  private:
-  std::optional<AudioError> mixInto(const std::string& outputPath);
-
   std::vector<std::unique_ptr<AudioSource>> tracks_;
 };
 

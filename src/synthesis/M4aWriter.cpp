@@ -3,6 +3,8 @@
 #include "synthesis/AudioSource.h"
 #include "synthesis/FfmpegSupport.h"
 
+#include <cstdio>
+
 namespace synthesis {
 namespace {
 
@@ -25,6 +27,13 @@ struct M4aWriter::Impl {
   ffmpeg::PacketPtr packet{av_packet_alloc()};
   AVStream* stream = nullptr;
   int64_t nextPts = 0;
+  std::string createdPath;  // set once the file exists
+  bool completed = false;
+
+  // A file that was not completed is of no use to anyone.
+  ~Impl() {
+    if (!createdPath.empty() && !completed) std::remove(createdPath.c_str());
+  }
 
   std::optional<AudioError> open(const std::string& path) {
     ffmpeg::keepLogQuiet();
@@ -54,6 +63,7 @@ struct M4aWriter::Impl {
     if (int code = avio_open(&raw->pb, path.c_str(), AVIO_FLAG_WRITE); code < 0) {
       return ffmpeg::error(code, "cannot create " + path);
     }
+    createdPath = path;
     if (int code = avformat_write_header(raw, nullptr); code < 0) {
       return ffmpeg::error(code, "cannot write " + path);
     }
@@ -125,6 +135,7 @@ std::optional<AudioError> M4aWriter::finish() {
   if (int code = av_write_trailer(d.output.get()); code < 0) {
     return ffmpeg::error(code, "cannot complete the M4A file");
   }
+  d.completed = true;
   return std::nullopt;
 }
 

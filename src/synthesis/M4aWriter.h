@@ -9,7 +9,8 @@
 
 namespace synthesis {
 
-// Encodes stereo 44.1 kHz planar float audio as AAC into an M4A file.
+// Encodes stereo 44.1 kHz planar float audio as AAC into an M4A file. A
+// file that is not finished is removed with the writer.
 class M4aWriter {
  public:
   static std::variant<std::unique_ptr<M4aWriter>, AudioError> create(const std::string& path);

@@ -3,6 +3,7 @@
 #include "synthesis/engine/Engine.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -289,6 +290,7 @@ TEST_F(LirraHelperTest, AFailedExportReachesTheFailureCallback) {
   EXPECT_EQ(outcome.failures().front().domain, "FFmpeg");
   EXPECT_LT(outcome.failures().front().code, 0);
   EXPECT_TRUE(outcome.successes().empty());
+  EXPECT_TRUE(QFileInfo(mixPath()).isDir()) << "the folder in the way was removed";
 }
 
 // A voice index that is a pipe holds the first request inside synthesis until
