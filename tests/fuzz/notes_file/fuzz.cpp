@@ -1,39 +1,60 @@
 // Feeds arbitrary bytes to the notes file loaders, whole and as a range, and sings what loads with
-// a voice library that has no recordings (every syllable becomes a pause).
+// a tiny voice library: one recording of "la", a transition "a-l" and a breath.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "synthesis/engine/Engine.h"
 
 namespace {
 
-// The notes file of this process under /tmp, removed at exit.
+// A file of this process under /tmp, removed at exit.
 struct ScratchFile {
-  ScratchFile() : path("/tmp/tunora-fuzz-" + std::to_string(::getpid()) + "-notes.txt") {}
+  explicit ScratchFile(const char* name) : path("/tmp/tunora-fuzz-" + std::to_string(::getpid()) + "-" + name) {}
   ~ScratchFile() { std::remove(path.c_str()); }
   std::string path;
 };
 
+void writeFile(const std::string& path, const void* data, std::size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return;
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+}
+
+// 3000 samples of a 220 Hz tone, then 1000 of the same as transition and 1000 as breath.
+engine::VoiceLibraryPtr makeVoice(const ScratchFile& index, const ScratchFile& samples) {
+  std::vector<int16_t> wave(5000);
+  for (std::size_t k = 0; k < wave.size(); ++k) {
+    wave[k] = static_cast<int16_t>(12000.0 * std::sin(2.0 * 3.14159265 * 220.0 * static_cast<double>(k) / 44100.0));
+  }
+  writeFile(samples.path, wave.data(), wave.size() * sizeof(int16_t));
+  const std::string lines = "3\nla_1 0 6000 400 2400 220 0 0\na-l_1 6000 2000 0 1500 220 0 0\nbr_1 8000 2000 0 1800 0 0 0\n";
+  writeFile(index.path, lines.data(), lines.size());
+  return engine::engineCreateVoice(index.path, samples.path);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const ScratchFile scratch;
-  const std::string& path = scratch.path;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return 0;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  static const ScratchFile notes("notes.txt");
+  static const ScratchFile index("inf.n");
+  static const ScratchFile samples("voice.n");
+  static const engine::VoiceLibraryPtr voice = makeVoice(index, samples);
+  writeFile(notes.path, data, size);
 
-  const engine::VoiceLibrary voice;
-  const auto sing = [&voice](engine::SongScore* score) {
-    if (score == nullptr) return;
-    engine::engineSetLyrics(score, &voice, {"la", "zhang", "-"}, nullptr);
+  // Long scores are loaded but not sung, to keep the runs fast.
+  constexpr int32_t kLongestSung = 30 * 44100;
+  const auto sing = [](engine::SongScore* score) {
+    if (score == nullptr || score->sampleCount > kLongestSung) return;
+    engine::engineSetLyrics(score, voice.get(), {"la", "br", "la", "zzz"}, nullptr);
     engine::engineSynthesize(score);
   };
-  sing(engine::engineLoadSong(path).get());
-  sing(engine::engineLoadSongRange(path, 1, 4).get());
+  sing(engine::engineLoadSong(notes.path).get());
+  sing(engine::engineLoadSongRange(notes.path, 1, 4).get());
   return 0;
 }
