@@ -22,7 +22,8 @@ void writeVoice(const engine::test::TempFolder& folder) {
   for (std::size_t i = 0; i < kSyllables.size(); ++i) {
     for (int take = 0; take < 3; ++take) {
       voice.add(engine::test::syllableUnit(kSyllables[i] + "_" + std::to_string(take), 180.0 + 40.0 * take,
-                                           1500 + 200 * static_cast<int32_t>(i % 4), 15000 + 5000 * take, 4000));
+                                           1500 + 200 * static_cast<int32_t>(i % 4), 15000 + 5000 * take,
+                                           4000));
     }
   }
   for (const char* transition : {"a-m", "a-n", "i-h", "o-zh", "g-sh", "i-y", "i-w", "o-a", "i-d", "a-l"}) {
@@ -59,13 +60,15 @@ void BM_SingThreeMinuteSong(benchmark::State& state) {
   const std::string notesPath = folder.file("notes.txt");
   engine::test::writeText(notesPath, engine::test::notesText(120, song()));
   std::vector<std::string> lyrics;
-  for (int32_t i = 0; i < 400; ++i) lyrics.push_back(kSyllables[static_cast<std::size_t>(i * 3) % kSyllables.size()]);
+  for (int32_t i = 0; i < 400; ++i)
+    lyrics.push_back(kSyllables[static_cast<std::size_t>(i * 3) % kSyllables.size()]);
 
   double audioSeconds = 0.0;
   double engineSeconds = 0.0;
   for (auto _ : state) {
     const auto started = std::chrono::steady_clock::now();
-    const engine::VoiceLibraryPtr voice = engine::engineCreateVoice(folder.file("inf.n"), folder.file("voice.n"));
+    const engine::VoiceLibraryPtr voice =
+        engine::engineCreateVoice(folder.file("inf.n"), folder.file("voice.n"));
     const engine::SongScorePtr score = engine::engineLoadSong(notesPath);
     int64_t delivered = 0;
     engine::engineSetLyrics(score.get(), voice.get(), lyrics,

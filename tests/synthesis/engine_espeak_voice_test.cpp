@@ -65,11 +65,12 @@ TEST_F(EngineEspeakVoice, ASustainedNoteKeepsItsPitch) {
 
 TEST_F(EngineEspeakVoice, APhraseIsSungSyllableBySyllableAndRestsStaySilent) {
   sing("line.txt", "我们一起唱歌啊");
-  EXPECT_EQ(score->unitNames, (std::vector<std::string>{"sil", "wo", "men", "-", "yi", "sp", "qi", "sp", "chang",
-                                                        "ge", "a", "sil"}));
-  EXPECT_EQ(loudness(0.0, 0.3), 0.0);  // the leading rest, before any consonant may start
+  EXPECT_EQ(score->unitNames, (std::vector<std::string>{"sil", "wo", "men", "-", "yi", "sp", "qi", "sp",
+                                                        "chang", "ge", "a", "sil"}));
+  EXPECT_EQ(loudness(0.0, 0.3), 0.0);              // the leading rest, before any consonant may start
   EXPECT_EQ(loudness(2.5, 2.5 + 0.3 * 0.5), 0.0);  // the gap after "yi"
-  const double sung[][2] = {{0.5, 1.0}, {1.0, 2.0}, {2.0, 2.5}, {3.0, 3.5}, {4.0, 5.0}, {5.0, 5.5}, {5.5, 6.5}};
+  const double sung[][2] = {{0.5, 1.0}, {1.0, 2.0}, {2.0, 2.5}, {3.0, 3.5},
+                            {4.0, 5.0}, {5.0, 5.5}, {5.5, 6.5}};
   for (const auto& [from, to] : sung) EXPECT_GT(loudness(from, to), 100.0) << from << " s";
 }
 

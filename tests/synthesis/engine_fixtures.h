@@ -48,7 +48,8 @@ inline std::vector<int16_t> harmonicTone(double f0, int32_t count, double amplit
     for (int harmonic = 1; harmonic <= 8; ++harmonic) {
       value += std::sin(2.0 * std::numbers::pi * f0 * harmonic * k / 44100.0) / harmonic;
     }
-    samples[static_cast<std::size_t>(k)] = static_cast<int16_t>(std::lround(value / 2.0 * amplitude * 32767.0));
+    samples[static_cast<std::size_t>(k)] =
+        static_cast<int16_t>(std::lround(value / 2.0 * amplitude * 32767.0));
   }
   return samples;
 }
@@ -84,7 +85,8 @@ inline FixtureUnit syllableUnit(const std::string& indexName, double f0, int32_t
 // Writes "inf.n" and "voice.n" for the units, in order.
 class VoiceFixture {
  public:
-  explicit VoiceFixture(const TempFolder& folder) : index_(folder.file("inf.n")), voice_(folder.file("voice.n")) {}
+  explicit VoiceFixture(const TempFolder& folder)
+      : index_(folder.file("inf.n")), voice_(folder.file("voice.n")) {}
 
   VoiceFixture& add(FixtureUnit unit) {
     units_.push_back(std::move(unit));
@@ -98,8 +100,8 @@ class VoiceFixture {
     int64_t offset = 0;
     for (const FixtureUnit& unit : units_) {
       const int64_t bytes = static_cast<int64_t>(unit.samples.size()) * 2;
-      index << unit.indexName << ' ' << offset << ' ' << bytes << ' ' << unit.consonantEnd << ' ' << unit.vowelEnd
-            << ' ' << unit.f0 << " 0 0\n";
+      index << unit.indexName << ' ' << offset << ' ' << bytes << ' ' << unit.consonantEnd << ' '
+            << unit.vowelEnd << ' ' << unit.f0 << " 0 0\n";
       for (int16_t sample : unit.samples) {
         const auto bits = static_cast<uint16_t>(sample);
         voice.put(static_cast<char>(bits & 0xFF)).put(static_cast<char>(bits >> 8));
@@ -141,10 +143,10 @@ inline std::string repeatedList(int32_t value) {
 
 inline std::string noteLine(std::size_t index, const FixtureNote& note) {
   std::ostringstream line;
-  line << index << ' ' << note.placeholder << ' ' << note.start << ' ' << note.length << ' ' << note.row << ' '
-       << note.overlap << ' ' << note.consonant << " 0 " << note.vibratoLength << ' ' << note.vibratoDepth << ' '
-       << note.vibratoRate << ' ' << repeatedList(note.dynamics) << ' ' << repeatedList(note.bend) << ' '
-       << note.bendRange;
+  line << index << ' ' << note.placeholder << ' ' << note.start << ' ' << note.length << ' ' << note.row
+       << ' ' << note.overlap << ' ' << note.consonant << " 0 " << note.vibratoLength << ' '
+       << note.vibratoDepth << ' ' << note.vibratoRate << ' ' << repeatedList(note.dynamics) << ' '
+       << repeatedList(note.bend) << ' ' << note.bendRange;
   return line.str();
 }
 
@@ -164,7 +166,8 @@ inline double measurePitch(const int16_t* samples, std::size_t count) {
   const std::size_t window = count - static_cast<std::size_t>(maxLag) - 2;
   for (int32_t lag = minLag - 1; lag <= maxLag + 1; ++lag) {
     double sum = 0.0;
-    for (std::size_t k = 0; k < window; ++k) sum += static_cast<double>(samples[k]) * samples[k + static_cast<std::size_t>(lag)];
+    for (std::size_t k = 0; k < window; ++k)
+      sum += static_cast<double>(samples[k]) * samples[k + static_cast<std::size_t>(lag)];
     correlation[static_cast<std::size_t>(std::min(lag, maxLag + 1))] = sum;
   }
   // The first local peak close to the strongest one: multiples of the period correlate as well.

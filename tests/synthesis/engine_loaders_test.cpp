@@ -63,8 +63,14 @@ TEST(EngineTextReader, NumbersReadAsTheCLibraryReadsThem) {
     int32_t integer;
     double fraction;
   } cases[] = {
-      {"12", 12, 12.0},        {"-7", -7, -7.0},   {"  42x", 42, 42.0}, {"abc", 0, 0.0},
-      {"", 0, 0.0},            {"+5", 5, 5.0},     {"2.75", 2, 2.75},  {"-2e1", -2, -20.0},
+      {"12", 12, 12.0},
+      {"-7", -7, -7.0},
+      {"  42x", 42, 42.0},
+      {"abc", 0, 0.0},
+      {"", 0, 0.0},
+      {"+5", 5, 5.0},
+      {"2.75", 2, 2.75},
+      {"-2e1", -2, -20.0},
       {"99999999999", std::numeric_limits<int32_t>::max(), 99999999999.0},
       {"-99999999999", std::numeric_limits<int32_t>::min(), -99999999999.0},
   };
@@ -78,7 +84,9 @@ TEST(EngineTextReader, NumbersReadAsTheCLibraryReadsThem) {
 
 class EngineVoiceIndex : public ::testing::Test {
  protected:
-  void writeSamples(int32_t count) { writeText(voicePath, std::string(static_cast<std::size_t>(count) * 2, '\0')); }
+  void writeSamples(int32_t count) {
+    writeText(voicePath, std::string(static_cast<std::size_t>(count) * 2, '\0'));
+  }
 
   TempFolder folder;
   std::string indexPath = folder.file("inf.n");
@@ -87,7 +95,8 @@ class EngineVoiceIndex : public ::testing::Test {
 
 TEST_F(EngineVoiceIndex, LoadsEveryFieldAndCutsNamesAtTheFirstUnderscore) {
   writeSamples(1000);
-  writeText(indexPath, "3\nba_1 0 400 50 150 220.5 7 8\nba_2 400 600 60 250 230 0 0\nzh_a_x 1000 200 1 2 3 4 5");
+  writeText(indexPath,
+            "3\nba_1 0 400 50 150 220.5 7 8\nba_2 400 600 60 250 230 0 0\nzh_a_x 1000 200 1 2 3 4 5");
   VoiceLibrary library;
   ASSERT_EQ(voiceLibraryLoadIndex(&library, indexPath, voicePath), 1);
   ASSERT_EQ(library.unitCount, 3);
@@ -109,8 +118,9 @@ TEST_F(EngineVoiceIndex, LoadsEveryFieldAndCutsNamesAtTheFirstUnderscore) {
 
 TEST_F(EngineVoiceIndex, ByteRangesAreKeptInsideTheSampleFile) {
   writeSamples(100);  // 200 bytes
-  writeText(indexPath, "4\nin 0 200 0 0 100 0 0\nover 150 100 0 0 100 0 0\npast 500 100 0 0 100 0 0\n"
-                       "neg -10 100 0 0 100 0 0\n");
+  writeText(indexPath,
+            "4\nin 0 200 0 0 100 0 0\nover 150 100 0 0 100 0 0\npast 500 100 0 0 100 0 0\n"
+            "neg -10 100 0 0 100 0 0\n");
   VoiceLibrary library;
   ASSERT_EQ(voiceLibraryLoadIndex(&library, indexPath, voicePath), 1);
   const int32_t expectedSamples[] = {100, 25, 0, 0};
@@ -154,8 +164,9 @@ TEST_F(EngineVoiceIndex, ReadsUnitSamplesAsFractionsOfFullScale) {
   ASSERT_NE(library, nullptr);
   std::vector<float> samples(values.size() + 2, 9.0F);
   ASSERT_EQ(readUnitSamples(*library, 2, 8, samples), 1);
-  const std::vector<float> expected = {1.0F, -1.0F, static_cast<float>(-32768 / 32767.0),
-                                       static_cast<float>(16384 / 32767.0), 0.0F, 0.0F, 0.0F, 0.0F};
+  const std::vector<float> expected = {
+      1.0F, -1.0F, static_cast<float>(-32768 / 32767.0), static_cast<float>(16384 / 32767.0), 0.0F, 0.0F,
+      0.0F, 0.0F};
   EXPECT_EQ(samples, expected);  // four samples from byte 2; the rest of the array is zeroed
 }
 
@@ -283,7 +294,8 @@ TEST_F(EngineNotesFile, VibratoOccupiesTheLastPartOfTheNote) {
       120, {FixtureNote{.length = 32, .vibratoLength = 50, .vibratoDepth = 100, .vibratoRate = 0}}));
   ASSERT_NE(score, nullptr);
   const int32_t vibratoStart = 100;  // trunc(201 * 0.5)
-  for (int frame = 0; frame <= vibratoStart; ++frame) EXPECT_FLOAT_EQ(score->f0Contour[frame], 440.0F) << frame;
+  for (int frame = 0; frame <= vibratoStart; ++frame)
+    EXPECT_FLOAT_EQ(score->f0Contour[frame], 440.0F) << frame;
   double highest = 0.0;
   double lowest = 1e9;
   for (int frame = vibratoStart + 1; frame <= 200; ++frame) {
@@ -294,7 +306,8 @@ TEST_F(EngineNotesFile, VibratoOccupiesTheLastPartOfTheNote) {
   EXPECT_NEAR(highest, 440.0 * std::exp2(1.0 / 12.0), 0.5);
   EXPECT_NEAR(lowest, 440.0 * std::exp2(-1.0 / 12.0), 0.5);
   // sin(2π·6/25) above the note one quarter period in.
-  EXPECT_NEAR(score->f0Contour[vibratoStart + 6], noteFrequency(57 + std::sin(2 * std::numbers::pi * 6 / 25)), 0.01);
+  EXPECT_NEAR(score->f0Contour[vibratoStart + 6], noteFrequency(57 + std::sin(2 * std::numbers::pi * 6 / 25)),
+              0.01);
 }
 
 TEST_F(EngineNotesFile, ARangeStartsAtItsOwnFirstNote) {
@@ -327,7 +340,8 @@ TEST_F(EngineNotesFile, AnswersItsCodes) {
       {"second note line missing", "120\n3\n" + test::noteLine(0, {}) + "\n", -1, 0, -5},
       {"first note line missing", "120\n1\n", -1, 0, -4},
       {"negative start", test::notesText(120, {FixtureNote{.start = -16}}), -1, 0, -4},
-      {"negative length on line 1", test::notesText(120, {FixtureNote{}, FixtureNote{.length = -8}}), -1, 0, -5},
+      {"negative length on line 1", test::notesText(120, {FixtureNote{}, FixtureNote{.length = -8}}), -1, 0,
+       -5},
       {"longer than twenty minutes", test::notesText(120, {FixtureNote{.start = 20000}}), -1, 0, -4},
       {"range", good, 1, 3, 1},
       {"empty range", good, 2, 2, 1},
@@ -341,7 +355,8 @@ TEST_F(EngineNotesFile, AnswersItsCodes) {
     SongScore score;
     const int32_t code = c.first < 0 ? songLoad(score, path) : songLoadRange(score, path, c.first, c.end);
     EXPECT_EQ(code, c.code) << c.name;
-    const SongScorePtr loaded = c.first < 0 ? engineLoadSong(path) : engineLoadSongRange(path, c.first, c.end);
+    const SongScorePtr loaded =
+        c.first < 0 ? engineLoadSong(path) : engineLoadSongRange(path, c.first, c.end);
     EXPECT_EQ(loaded != nullptr, c.code == 1) << c.name;
   }
   SongScore score;

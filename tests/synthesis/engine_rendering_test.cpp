@@ -17,14 +17,16 @@ using test::TempFolder;
 
 std::vector<float> toFloats(const std::vector<int16_t>& samples) {
   std::vector<float> out(samples.size());
-  std::transform(samples.begin(), samples.end(), out.begin(), [](int16_t s) { return static_cast<float>(s / 32767.0); });
+  std::transform(samples.begin(), samples.end(), out.begin(),
+                 [](int16_t s) { return static_cast<float>(s / 32767.0); });
   return out;
 }
 
 std::vector<int16_t> toInts(const std::vector<float>& samples) {
   std::vector<int16_t> out(samples.size());
-  std::transform(samples.begin(), samples.end(), out.begin(),
-                 [](float s) { return static_cast<int16_t>(std::lround(std::clamp(s, -1.0F, 1.0F) * 32767.0F)); });
+  std::transform(samples.begin(), samples.end(), out.begin(), [](float s) {
+    return static_cast<int16_t>(std::lround(std::clamp(s, -1.0F, 1.0F) * 32767.0F));
+  });
   return out;
 }
 
@@ -46,14 +48,20 @@ TEST(EngineFades, RaisedCosineFadesInPlace) {
       {"none", 0, 0, {1, 1, 1, 1, 1, 1, 1, 1}},
       {"out over 4", 0, 4, {1, 1, 1, 1, 1, 0.853553F, 0.5F, 0.146447F}},
       {"in over 4", 4, 0, {0, 0.146447F, 0.5F, 0.853553F, 1, 1, 1, 1}},
-      {"both over the whole buffer", 8, 8,
+      {"both over the whole buffer",
+       8,
+       8,
        {0, 0.036612F, 0.125F, 0.213388F, 0.25F, 0.213388F, 0.125F, 0.036612F}},
-      {"longer than the buffer", 0, 20, {1, 0.961940F, 0.853553F, 0.691342F, 0.5F, 0.308658F, 0.146447F, 0.038060F}},
+      {"longer than the buffer",
+       0,
+       20,
+       {1, 0.961940F, 0.853553F, 0.691342F, 0.5F, 0.308658F, 0.146447F, 0.038060F}},
   };
   for (const auto& c : cases) {
     std::vector<float> buffer(8, 1.0F);
     applyFades(buffer, c.fadeIn, c.fadeOut);
-    for (std::size_t k = 0; k < buffer.size(); ++k) EXPECT_NEAR(buffer[k], c.expected[k], 1e-5) << c.name << " " << k;
+    for (std::size_t k = 0; k < buffer.size(); ++k)
+      EXPECT_NEAR(buffer[k], c.expected[k], 1e-5) << c.name << " " << k;
   }
 }
 
@@ -160,7 +168,8 @@ class EngineRenderNote : public ::testing::Test {
     const std::size_t frames = static_cast<std::size_t>(length / 441 + 2);
     pitch.assign(frames, 220.0F);
     dynamics.assign(frames, loudness);
-    const NoteRenderRequest request{*library, unit(name), 1000, length, pitch, dynamics, tail, fadeIn, transition};
+    const NoteRenderRequest request{*library, unit(name), 1000,   length,    pitch,
+                                    dynamics, tail,       fadeIn, transition};
     return renderNote(request, out);
   }
 
@@ -229,7 +238,7 @@ TEST_F(EngineRenderNote, ARecordingShorterThanOnePeriodRendersSilence) {
 TEST_F(EngineRenderNote, WritesNothingBeyondTheDestination) {
   std::vector<int16_t> out(20000, 0);
   const std::span<int16_t> shortDestination(out.data(), 5000);
-  ASSERT_EQ(render("la", 15000, out, 0, 0) , 1);
+  ASSERT_EQ(render("la", 15000, out, 0, 0), 1);
   std::fill(out.begin(), out.end(), int16_t{0});
   const NoteRenderRequest request{*library, unit("la"), 1000, 15000, pitch, dynamics, 0, 0, nullptr};
   ASSERT_EQ(renderNote(request, shortDestination), 1);

@@ -35,18 +35,42 @@ TEST(EngineSelection, PicksTheCheapestRecordingOfTheName) {
   } cases[] = {
       {"no recording", {candidate("ba", 57, 1000, 1)}, 57, 1000, 0, -1},
       {"the only one, however far", {candidate("la", 30, 90000, 1)}, 57, 1000, 1, 1},
-      {"nearest pitch", {candidate("la", 50, 1000, 1), candidate("la", 58, 1000, 2), candidate("la", 62, 1000, 3)},
-       57, 1000, 3, 2},
+      {"nearest pitch",
+       {candidate("la", 50, 1000, 1), candidate("la", 58, 1000, 2), candidate("la", 62, 1000, 3)},
+       57,
+       1000,
+       3,
+       2},
       {"pitch outweighs a second of length",
-       {candidate("la", 59, 1000, 1), candidate("la", 57, 45100, 2)}, 57, 1000, 2, 2},
+       {candidate("la", 59, 1000, 1), candidate("la", 57, 45100, 2)},
+       57,
+       1000,
+       2,
+       2},
       {"nearest length at equal pitch",
-       {candidate("la", 57, 30000, 1), candidate("la", 57, 9000, 2), candidate("la", 57, 100, 3)}, 57, 10000, 3, 2},
+       {candidate("la", 57, 30000, 1), candidate("la", 57, 9000, 2), candidate("la", 57, 100, 3)},
+       57,
+       10000,
+       3,
+       2},
       {"equal cost: the first listed",
-       {candidate("ba", 57, 1000, 9), candidate("la", 57, 900, 1), candidate("la", 57, 1100, 2)}, 57, 1000, 2, 1},
+       {candidate("ba", 57, 1000, 9), candidate("la", 57, 900, 1), candidate("la", 57, 1100, 2)},
+       57,
+       1000,
+       2,
+       1},
       {"less than a semitone counts as none",
-       {candidate("la", 57.9, 1000, 1), candidate("la", 57.0, 1000, 2)}, 57, 1000, 2, 1},
-      {"no usable pitch anywhere: the first", {candidate("la", -1e9, 1000, 1), candidate("la", -1e9, 1000, 2)}, 57,
-       1000, 2, 1},
+       {candidate("la", 57.9, 1000, 1), candidate("la", 57.0, 1000, 2)},
+       57,
+       1000,
+       2,
+       1},
+      {"no usable pitch anywhere: the first",
+       {candidate("la", -1e9, 1000, 1), candidate("la", -1e9, 1000, 2)},
+       57,
+       1000,
+       2,
+       1},
   };
   for (const auto& c : cases) {
     VoiceLibrary library;
@@ -144,10 +168,13 @@ TEST_F(EngineSynthesis, AConsonantTakesAtMostSevenTenthsOfAPrecedingRest) {
 }
 
 TEST_F(EngineSynthesis, AConsonantTakesAtMostThreeTenthsOfAPrecedingSyllable) {
-  writeVoice({test::syllableUnit("ka", 220.0, 2205, 20000, 4000), test::syllableUnit("ga", 220.0, 4000, 20000, 4000)});
+  writeVoice({test::syllableUnit("ka", 220.0, 2205, 20000, 4000),
+              test::syllableUnit("ga", 220.0, 4000, 20000, 4000)});
   // Tempo 150: a tick is 5 frames (2205 samples). "ka" spans 6615 + its own consonant 2205 = 8820
   // samples, so "ga" may take 0.3 × 6615 of it.
-  ASSERT_EQ(sing(150, {FixtureNote{.start = 2, .length = 3}, FixtureNote{.start = 5, .length = 8}}, {"ka", "ga"}), 1);
+  ASSERT_EQ(
+      sing(150, {FixtureNote{.start = 2, .length = 3}, FixtureNote{.start = 5, .length = 8}}, {"ka", "ga"}),
+      1);
   ASSERT_GE(calls.size(), 4u);
   EXPECT_EQ(calls[1].count, 4410 - 2205);
   EXPECT_EQ(calls[2].offset, 2205);
@@ -182,7 +209,8 @@ TEST_F(EngineSynthesis, AHeldSyllableIsChosenForTheMeanPitchOfItsNotes) {
 }
 
 TEST_F(EngineSynthesis, ASustainedNoteSoundsWithinTwentyCentsOfItsPitch) {
-  writeVoice({test::syllableUnit("la", 220.0, 1500, 30000, 5000), test::syllableUnit("a", 300.0, 0, 30000, 5000)});
+  writeVoice(
+      {test::syllableUnit("la", 220.0, 1500, 30000, 5000), test::syllableUnit("a", 300.0, 0, 30000, 5000)});
   const struct {
     const char* syllable;
     int32_t row;
@@ -201,8 +229,10 @@ TEST_F(EngineSynthesis, ASustainedNoteSoundsWithinTwentyCentsOfItsPitch) {
 }
 
 TEST_F(EngineSynthesis, RestsStaySilentAndStretchesCoverTheWholeSong) {
-  writeVoice({test::syllableUnit("la", 220.0, 1500, 20000, 4000), test::syllableUnit("ka", 250.0, 2500, 20000, 4000),
-              test::syllableUnit("a-k", 240.0, 0, 2000, 1000), {"br", test::noise(8000, 0.2), 0, 8000, 0.0}});
+  writeVoice({test::syllableUnit("la", 220.0, 1500, 20000, 4000),
+              test::syllableUnit("ka", 250.0, 2500, 20000, 4000),
+              test::syllableUnit("a-k", 240.0, 0, 2000, 1000),
+              {"br", test::noise(8000, 0.2), 0, 8000, 0.0}});
   const std::vector<FixtureNote> notes = {
       {.placeholder = "x", .start = 4, .length = 8, .row = 14, .overlap = 50},
       {.placeholder = "x", .start = 12, .length = 8, .row = 12, .vibratoLength = 60, .vibratoDepth = 50},
@@ -244,7 +274,8 @@ TEST_F(EngineSynthesis, LeftoverNotesAndUnknownCharactersArePauses) {
   writeVoice({test::syllableUnit("la", 220.0, 1500, 20000, 4000)});
   std::string unknown;
   ASSERT_EQ(characterToPinyin("丂", unknown), 1);
-  ASSERT_EQ(sing(120, {FixtureNote{.start = 8}, FixtureNote{.start = 16}, FixtureNote{.start = 24}}, {unknown, "la"}),
+  ASSERT_EQ(sing(120, {FixtureNote{.start = 8}, FixtureNote{.start = 16}, FixtureNote{.start = 24}},
+                 {unknown, "la"}),
             1);
   EXPECT_EQ(score->unitNames, (std::vector<std::string>{"sil", "sp", "la", "sp", "sil"}));
   expectContiguousStretches();

@@ -24,7 +24,8 @@ bool firstLetterIn(std::string_view text, std::string_view letters) {
 
 // Spellings with a written "y" or "w" whose final is the syllable with that letter replaced.
 bool replacesGlide(std::string_view syllable) {
-  return isAnyOf(syllable, {"ye", "yan", "yang", "ya", "yao", "yong", "wa", "wai", "wan", "wang", "weng", "wo"});
+  return isAnyOf(syllable,
+                 {"ye", "yan", "yang", "ya", "yao", "yong", "wa", "wai", "wan", "wang", "weng", "wo"});
 }
 
 }  // namespace
@@ -105,24 +106,46 @@ int32_t finalTailPhoneme(std::string_view final, std::string& tail) {
   const std::string_view lastTwo = twoOrMore ? final.substr(final.size() - 2) : std::string_view{};
   std::string_view found;
   switch (final.back()) {
-    case 'a': found = "a"; break;
-    case 'o': found = "o"; break;
-    case 'r': found = "er"; break;
-    default: break;
+    case 'a':
+      found = "a";
+      break;
+    case 'o':
+      found = "o";
+      break;
+    case 'r':
+      found = "er";
+      break;
+    default:
+      break;
   }
   if (found.empty() && twoOrMore && isAnyOf(lastTwo, {"ei", "ui", "ie", "ve"})) found = "ei";
   if (found.empty() && final.back() == 'e') found = "e";
   if (found.empty() && twoOrMore && lastTwo == "ai") found = "i";
   if (found.empty()) {
     switch (final.back()) {
-      case 'b': found = "ri"; break;
-      case 'f': found = "zi"; break;
-      case 'i': found = "i"; break;
-      case 'n': found = "n"; break;
-      case 'g': found = "g"; break;
-      case 'v': found = "v"; break;
-      case 'u': found = "u"; break;
-      default: return -1;
+      case 'b':
+        found = "ri";
+        break;
+      case 'f':
+        found = "zi";
+        break;
+      case 'i':
+        found = "i";
+        break;
+      case 'n':
+        found = "n";
+        break;
+      case 'g':
+        found = "g";
+        break;
+      case 'v':
+        found = "v";
+        break;
+      case 'u':
+        found = "u";
+        break;
+      default:
+        return -1;
     }
   }
   tail = std::string(found);
@@ -149,8 +172,8 @@ bool isContinuationUnit(std::string_view unitName) { return unitName == "-"; }
 
 bool isBreathUnit(std::string_view unitName) { return unitName.starts_with("br"); }
 
-int32_t engineSetLyrics(SongScore* score, const VoiceLibrary* voice, const std::vector<std::string>& syllables,
-                        WaveWriteCallback writeCallback) {
+int32_t engineSetLyrics(SongScore* score, const VoiceLibrary* voice,
+                        const std::vector<std::string>& syllables, WaveWriteCallback writeCallback) {
   if (score == nullptr) return -1;
   if (voice == nullptr) return -2;
   score->voice = voice;

@@ -36,7 +36,7 @@ bool isBreathUnit(std::string_view unitName);
 
 // Binds syllables in order to the score's syllable notes; notes left over become "sp".
 // Sets the voice and the callback and zeroes the samples. -1 no score, -2 no library, else 1.
-int32_t engineSetLyrics(SongScore* score, const VoiceLibrary* voice, const std::vector<std::string>& syllables,
-                        WaveWriteCallback writeCallback);
+int32_t engineSetLyrics(SongScore* score, const VoiceLibrary* voice,
+                        const std::vector<std::string>& syllables, WaveWriteCallback writeCallback);
 
 }  // namespace engine

@@ -21,7 +21,7 @@ constexpr float kRate = static_cast<float>(kSampleRate);
 // A contour read past its end is silent.
 float frameValue(std::span<const float> contour, int64_t frame) {
   return frame >= 0 && frame < static_cast<int64_t>(contour.size()) ? contour[static_cast<std::size_t>(frame)]
-                                                                     : 0.0F;
+                                                                    : 0.0F;
 }
 
 int16_t saturate(double value) {
@@ -46,7 +46,8 @@ std::optional<std::vector<float>> readTransitionWave(const NoteRenderRequest& re
 }
 
 // Moves the transition to the unit's pitch and level and cross-fades it into the unit's end.
-void joinTransition(const NoteRenderRequest& request, std::vector<float>& wave, std::vector<float>& unitSamples) {
+void joinTransition(const NoteRenderRequest& request, std::vector<float>& wave,
+                    std::vector<float>& unitSamples) {
   const auto m = static_cast<int32_t>(wave.size());
   const int32_t h = m / 2;
   psolaShiftPitch(wave, 1, request.transition->f0, kRate, request.unit.f0);
@@ -94,7 +95,8 @@ TargetContours targetContours(const NoteRenderRequest& request, int32_t length, 
   const bool voicedOnset = isVoicedOnsetClass(onsetClass(request.unit.unitName));
   for (int32_t k = 0; k <= length; ++k) {
     // The contours from the beat on are squeezed over the whole span, consonant included.
-    const float scaled = static_cast<float>(length + 1 - c) * (static_cast<float>(k) / static_cast<float>(length + 1));
+    const float scaled =
+        static_cast<float>(length + 1 - c) * (static_cast<float>(k) / static_cast<float>(length + 1));
     const int64_t frame = truncateToInt32(scaled / 441.0);
     target.dynamics[k] = frameValue(request.dynamicsContour, frame);
     if (voicedOnset) target.f0[k] = frameValue(request.pitchContour, frame);
@@ -108,8 +110,8 @@ TargetContours targetContours(const NoteRenderRequest& request, int32_t length, 
 }
 
 // Writes the rendered span: fade-in added, body replaced, tail faded out and added.
-void writeSpan(const std::vector<float>& span, const std::vector<float>& dynamics, int32_t fadeIn, int32_t tail,
-               std::span<int16_t> destination) {
+void writeSpan(const std::vector<float>& span, const std::vector<float>& dynamics, int32_t fadeIn,
+               int32_t tail, std::span<int16_t> destination) {
   const auto length = static_cast<int32_t>(span.size());
   const auto writable = static_cast<int32_t>(std::min<std::size_t>(destination.size(), span.size()));
   const auto scaled = [&](int32_t k, double weight) {
@@ -128,7 +130,8 @@ void writeSpan(const std::vector<float>& span, const std::vector<float>& dynamic
   const int32_t fadeOutStart = std::max(length - tail, 0);
   for (int32_t k = 0; k < length - fadeOutStart && fadeOutStart + k < writable; ++k) {
     const double weight = (std::cos(std::numbers::pi * k / tail) + 1.0) / 2.0;
-    destination[fadeOutStart + k] = saturate(scaled(fadeOutStart + k, weight) + destination[fadeOutStart + k]);
+    destination[fadeOutStart + k] =
+        saturate(scaled(fadeOutStart + k, weight) + destination[fadeOutStart + k]);
   }
 }
 
@@ -160,7 +163,8 @@ int32_t renderNote(const NoteRenderRequest& request, std::span<int16_t> destinat
   if (transitionWave) joinTransition(request, *transitionWave, samples);
 
   // Consonant, vowel and release (the release split where a transition was joined) onto the span.
-  std::vector<Segment> segments{mapRange(0, consonantEnd, 0, c), mapRange(consonantEnd, vowelEnd, c, length - release)};
+  std::vector<Segment> segments{mapRange(0, consonantEnd, 0, c),
+                                mapRange(consonantEnd, vowelEnd, c, length - release)};
   if (transitionWave) {
     const auto h = static_cast<int32_t>(transitionWave->size() / 2);
     const int32_t e = std::max(n - h, vowelEnd);
@@ -184,4 +188,3 @@ int32_t renderNote(const NoteRenderRequest& request, std::span<int16_t> destinat
 }
 
 }  // namespace engine
-

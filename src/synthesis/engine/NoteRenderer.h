@@ -11,13 +11,13 @@ namespace engine {
 struct NoteRenderRequest {
   const VoiceLibrary& library;
   const VoiceUnit& unit;
-  int32_t consonantLength = 0;  // samples of consonant in front of the beat
-  int32_t spanLength = 0;       // samples the syllable covers, tail included
+  int32_t consonantLength = 0;             // samples of consonant in front of the beat
+  int32_t spanLength = 0;                  // samples the syllable covers, tail included
   std::span<const float> pitchContour;     // Hz per frame from the beat on
   std::span<const float> dynamicsContour;  // loudness per frame from the beat on
-  int32_t tailLength = 0;    // last samples faded out under the next unit
-  int32_t fadeInLength = 0;  // first samples faded in over the previous syllable's tail
-  const VoiceUnit* transition = nullptr;  // recording joined to the end, when one was found
+  int32_t tailLength = 0;                  // last samples faded out under the next unit
+  int32_t fadeInLength = 0;                // first samples faded in over the previous syllable's tail
+  const VoiceUnit* transition = nullptr;   // recording joined to the end, when one was found
 };
 
 // Renders the syllable into `destination` (the output from the span's first sample on): the span

@@ -22,9 +22,11 @@ int64_t periodAt(std::span<const float> pitch, int64_t x, int32_t step, float sa
   return std::max<int64_t>(1, truncateToInt32(sampleRate / hz));
 }
 
-std::vector<int64_t> analysisMarks(int64_t length, std::span<const float> pitch, int32_t step, float sampleRate) {
+std::vector<int64_t> analysisMarks(int64_t length, std::span<const float> pitch, int32_t step,
+                                   float sampleRate) {
   std::vector<int64_t> marks;
-  for (int64_t x = periodAt(pitch, 0, step, sampleRate); x < length; x += periodAt(pitch, x, step, sampleRate)) {
+  for (int64_t x = periodAt(pitch, 0, step, sampleRate); x < length;
+       x += periodAt(pitch, x, step, sampleRate)) {
     marks.push_back(x);
   }
   return marks;
@@ -53,7 +55,8 @@ class HammingWindow {
 
 int64_t sourcePosition(int64_t mark, const Segment& segment) {
   const float position = static_cast<float>(mark - segment.destinationStart) /
-                             static_cast<float>(segment.destinationLength) * static_cast<float>(segment.sourceLength) +
+                             static_cast<float>(segment.destinationLength) *
+                             static_cast<float>(segment.sourceLength) +
                          static_cast<float>(segment.sourceStart);
   return truncateToInt32(position);
 }
@@ -112,14 +115,16 @@ void psolaShiftPitch(std::span<float> buffer, int32_t step, float sourcePitch, f
   std::copy(shifted.begin(), shifted.end(), buffer.begin());
 }
 
-void psolaStretch(std::span<const float> source, std::span<const float> sourcePitch, std::span<float> destination,
-                  std::span<const float> destinationPitch, int32_t step, float sampleRate) {
+void psolaStretch(std::span<const float> source, std::span<const float> sourcePitch,
+                  std::span<float> destination, std::span<const float> destinationPitch, int32_t step,
+                  float sampleRate) {
   const auto sourceLength = static_cast<int32_t>(source.size());
   const auto destinationLength = static_cast<int32_t>(destination.size());
   const Segment segment = destinationLength > sourceLength
                               ? Segment{0, sourceLength, destinationLength - sourceLength, sourceLength}
                               : Segment{0, sourceLength, 0, destinationLength};
-  psolaOverlapAdd(source, sourcePitch, destination, destinationPitch, step, std::span(&segment, 1), sampleRate);
+  psolaOverlapAdd(source, sourcePitch, destination, destinationPitch, step, std::span(&segment, 1),
+                  sampleRate);
 }
 
 void applyFades(std::span<float> buffer, int32_t fadeInLength, int32_t fadeOutLength) {
@@ -127,7 +132,8 @@ void applyFades(std::span<float> buffer, int32_t fadeInLength, int32_t fadeOutLe
   const int64_t fadeOut = std::clamp<int64_t>(fadeOutLength, 0, length);
   for (int64_t k = 0; k < fadeOut; ++k) {
     const double angle = std::numbers::pi * static_cast<float>(k) / static_cast<float>(fadeOut);
-    buffer[static_cast<std::size_t>(length - fadeOut + k)] *= static_cast<float>((std::cos(angle) + 1.0) / 2.0);
+    buffer[static_cast<std::size_t>(length - fadeOut + k)] *=
+        static_cast<float>((std::cos(angle) + 1.0) / 2.0);
   }
   const int64_t fadeIn = std::clamp<int64_t>(fadeInLength, 0, length);
   for (int64_t k = 0; k < fadeIn; ++k) {

@@ -28,8 +28,9 @@ void psolaShiftPitch(std::span<float> buffer, int32_t step, float sourcePitch, f
 
 // Fits the source into the destination without segments; a longer destination is not filled by
 // stretching: the source keeps its length and lands at the destination's end.
-void psolaStretch(std::span<const float> source, std::span<const float> sourcePitch, std::span<float> destination,
-                  std::span<const float> destinationPitch, int32_t step, float sampleRate);
+void psolaStretch(std::span<const float> source, std::span<const float> sourcePitch,
+                  std::span<float> destination, std::span<const float> destinationPitch, int32_t step,
+                  float sampleRate);
 
 // Raised-cosine fade-out over the last `fadeOutLength` samples, then fade-in over the first
 // `fadeInLength`, in place.

@@ -36,7 +36,7 @@ struct NoteLine {
   int64_t end() const { return start + length; }
   int32_t noteNumber() const {
     return static_cast<int32_t>(std::clamp<int64_t>(71 - int64_t{row}, std::numeric_limits<int32_t>::min(),
-                                                     std::numeric_limits<int32_t>::max()));
+                                                    std::numeric_limits<int32_t>::max()));
   }
 };
 
@@ -99,14 +99,15 @@ void addUnit(SongScore& score, std::string name, uint32_t start, uint32_t length
 void fillContours(SongScore& score, const TickClock& clock, const NoteLine& note) {
   const int64_t first = truncateToInt64(clock.realFrame(note.start));
   const int64_t frames = clock.frame(note.length) + 1;
-  const int64_t vibratoStart = truncateToInt64(static_cast<double>(frames) * (1.0 - note.vibratoLength / 100.0));
+  const int64_t vibratoStart =
+      truncateToInt64(static_cast<double>(frames) * (1.0 - note.vibratoLength / 100.0));
   const double vibratoPeriod = 20.0 + 5.0 * (1.0 - note.vibratoRate / 100.0);
   for (int64_t j = 0; j < frames && first + j < score.frameCount; ++j) {
     const auto c = std::min<std::size_t>(
         kListLength - 1,
         static_cast<std::size_t>(static_cast<float>(j) / static_cast<float>(frames) * 100.0F));
-    auto pitch = static_cast<float>(note.noteNumber() +
-                                    (static_cast<double>(note.bend[c]) - 50.0) / 50.0 * (note.bendRange + 1.0));
+    auto pitch = static_cast<float>(note.noteNumber() + (static_cast<double>(note.bend[c]) - 50.0) / 50.0 *
+                                                            (note.bendRange + 1.0));
     if (j > vibratoStart) {
       pitch = static_cast<float>(pitch + note.vibratoDepth / 100.0 *
                                              std::sin(static_cast<double>(j - vibratoStart) * 2.0 *

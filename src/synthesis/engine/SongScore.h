@@ -13,7 +13,7 @@ namespace engine {
 struct VoiceLibrary;
 
 constexpr int32_t kSampleRate = 44100;
-constexpr int32_t kSamplesPerFrame = 441;  // one frame is 10 ms
+constexpr int32_t kSamplesPerFrame = 441;     // one frame is 10 ms
 constexpr std::size_t kUnitNameCapacity = 9;  // bytes of a unit name in a score
 
 // Receives the rendered vocal in time order: (samples or null, count, position reached, total).

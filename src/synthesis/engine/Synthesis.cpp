@@ -14,11 +14,11 @@ namespace {
 
 // What pass 1 settles for one unit of the score.
 struct UnitPlan {
-  int64_t renderStart = 0;   // where rendering starts in the output
-  int64_t renderLength = 0;  // samples up to the next unit's start
+  int64_t renderStart = 0;      // where rendering starts in the output
+  int64_t renderLength = 0;     // samples up to the next unit's start
   int32_t consonantLength = 0;  // consonant samples moved in front of the beat
   std::string initial;
-  std::string tail;  // tail phoneme of the final, names transitions
+  std::string tail;               // tail phoneme of the final, names transitions
   int32_t continuationCount = 0;  // "-" units right after the syllable
   VoiceUnit selectedUnit;
 };
@@ -80,9 +80,9 @@ void SongSynthesizer::planTiming() {
   for (std::size_t i = 0; i < names.size(); ++i) {
     plans_[i].renderStart = score_.unitStart[i];
     // Every unit spans up to the next one's start (never backwards, for notes out of order).
-    plans_[i].renderLength = i + 1 < names.size()
-                                 ? std::max<int64_t>(0, int64_t{score_.unitStart[i + 1]} - score_.unitStart[i])
-                                 : int64_t{score_.unitLength[i]};
+    plans_[i].renderLength =
+        i + 1 < names.size() ? std::max<int64_t>(0, int64_t{score_.unitStart[i + 1]} - score_.unitStart[i])
+                             : int64_t{score_.unitLength[i]};
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!isRest(names[i]) && !isContinuationUnit(names[i])) planSyllable(i);
@@ -110,7 +110,8 @@ void SongSynthesizer::planSyllable(std::size_t i) {
   }
 
   // The consonant moves in front of the beat, taking at most part of the unit before.
-  int32_t c = std::max(0, truncateToInt32(static_cast<float>(plan.selectedUnit.consonantEnd) * score_.consonantScale[i]));
+  int32_t c = std::max(
+      0, truncateToInt32(static_cast<float>(plan.selectedUnit.consonantEnd) * score_.consonantScale[i]));
   UnitPlan& previous = plans_[i - 1];
   const double limit = isRest(score_.unitNames[i - 1])
                            ? 0.7 * static_cast<double>(previous.renderLength)
@@ -155,18 +156,22 @@ void SongSynthesizer::renderSyllable(std::size_t i, int64_t& position, int32_t& 
   if (isRest(score_.unitNames[next])) {
     // The release is held back and goes out with the rest.
     const auto s = static_cast<float>(plan.selectedUnit.sampleCount);
-    tail = truncateToInt32(static_cast<float>(length) * ((s - static_cast<float>(plan.selectedUnit.vowelEnd)) / s));
+    tail = truncateToInt32(static_cast<float>(length) *
+                           ((s - static_cast<float>(plan.selectedUnit.vowelEnd)) / s));
     tail = static_cast<int32_t>(std::clamp<int64_t>(tail, 0, length));
   } else {
     const std::string transitionName = plan.tail + "-" + plans_[next].initial;
-    transitionFound = selectVoiceUnit(*score_.voice, transitionName, score_.unitPitch[i + k], 0, transition) > 0;
-    tail = std::max(0, truncateToInt32(score_.overlapScale[next] * static_cast<float>(plans_[next].consonantLength)));
+    transitionFound =
+        selectVoiceUnit(*score_.voice, transitionName, score_.unitPitch[i + k], 0, transition) > 0;
+    tail = std::max(
+        0, truncateToInt32(score_.overlapScale[next] * static_cast<float>(plans_[next].consonantLength)));
     length += tail;
   }
 
   const int64_t beatFrame = (plan.consonantLength + plan.renderStart) / kSamplesPerFrame;
   const auto contourFrom = static_cast<std::size_t>(std::clamp<int64_t>(beatFrame, 0, score_.frameCount));
-  const auto spanFrom = static_cast<std::size_t>(std::clamp<int64_t>(plan.renderStart, 0, score_.sampleCount));
+  const auto spanFrom =
+      static_cast<std::size_t>(std::clamp<int64_t>(plan.renderStart, 0, score_.sampleCount));
   const NoteRenderRequest request{*score_.voice,
                                   plan.selectedUnit,
                                   plan.consonantLength,

@@ -45,7 +45,8 @@ VoiceLibraryPtr engineCreateVoice(std::string_view indexPath, std::string_view s
   return library;
 }
 
-int32_t voiceLibraryLoadIndex(VoiceLibrary* library, std::string_view indexPath, std::string_view samplePath) {
+int32_t voiceLibraryLoadIndex(VoiceLibrary* library, std::string_view indexPath,
+                              std::string_view samplePath) {
   if (library == nullptr || indexPath.empty() || samplePath.empty()) return 0;
   library->indexFilePath = std::string(indexPath);
   library->sampleFilePath = std::string(samplePath);
@@ -75,7 +76,8 @@ int32_t readUnitSamples(const VoiceLibrary& library, int32_t byteOffset, int32_t
   const FileHandle file = openForReading(library.sampleFilePath);
   if (!file) return -1;
   if (byteOffset < 0 || std::fseek(file.get(), byteOffset, SEEK_SET) != 0) return -2;
-  const std::size_t wanted = std::min<std::size_t>(samples.size(), static_cast<std::size_t>(std::max(0, byteLength / 2)));
+  const std::size_t wanted =
+      std::min<std::size_t>(samples.size(), static_cast<std::size_t>(std::max(0, byteLength / 2)));
   std::vector<unsigned char> bytes(wanted * 2);
   const std::size_t read = std::fread(bytes.data(), 2, wanted, file.get());
   for (std::size_t k = 0; k < read; ++k) {

@@ -13,7 +13,7 @@ namespace engine {
 struct VoiceUnit {
   std::string unitName;  // index name cut at its first "_" (ba_1 and ba_2 are both "ba")
   int32_t byteOffset = 0;
-  int32_t byteLength = 0;  // kept to the part of the range that lies inside "voice.n"
+  int32_t byteLength = 0;    // kept to the part of the range that lies inside "voice.n"
   int32_t consonantEnd = 0;  // sample where the vowel begins
   int32_t vowelEnd = 0;      // sample where the release begins
   float f0 = 0.0F;           // pitch of the recording in Hz

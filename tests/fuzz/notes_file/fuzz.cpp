@@ -14,7 +14,8 @@ namespace {
 
 // A file of this process under /tmp, removed at exit.
 struct ScratchFile {
-  explicit ScratchFile(const char* name) : path("/tmp/tunora-fuzz-" + std::to_string(::getpid()) + "-" + name) {}
+  explicit ScratchFile(const char* name)
+      : path("/tmp/tunora-fuzz-" + std::to_string(::getpid()) + "-" + name) {}
   ~ScratchFile() { std::remove(path.c_str()); }
   std::string path;
 };
@@ -30,10 +31,12 @@ void writeFile(const std::string& path, const void* data, std::size_t size) {
 engine::VoiceLibraryPtr makeVoice(const ScratchFile& index, const ScratchFile& samples) {
   std::vector<int16_t> wave(5000);
   for (std::size_t k = 0; k < wave.size(); ++k) {
-    wave[k] = static_cast<int16_t>(12000.0 * std::sin(2.0 * 3.14159265 * 220.0 * static_cast<double>(k) / 44100.0));
+    wave[k] =
+        static_cast<int16_t>(12000.0 * std::sin(2.0 * 3.14159265 * 220.0 * static_cast<double>(k) / 44100.0));
   }
   writeFile(samples.path, wave.data(), wave.size() * sizeof(int16_t));
-  const std::string lines = "3\nla_1 0 6000 400 2400 220 0 0\na-l_1 6000 2000 0 1500 220 0 0\nbr_1 8000 2000 0 1800 0 0 0\n";
+  const std::string lines =
+      "3\nla_1 0 6000 400 2400 220 0 0\na-l_1 6000 2000 0 1500 220 0 0\nbr_1 8000 2000 0 1800 0 0 0\n";
   writeFile(index.path, lines.data(), lines.size());
   return engine::engineCreateVoice(index.path, samples.path);
 }

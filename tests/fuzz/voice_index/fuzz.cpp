@@ -13,7 +13,8 @@ namespace {
 
 // A file of this process under /tmp, removed at exit.
 struct ScratchFile {
-  explicit ScratchFile(const char* name) : path("/tmp/tunora-fuzz-" + std::to_string(::getpid()) + "-" + name) {}
+  explicit ScratchFile(const char* name)
+      : path("/tmp/tunora-fuzz-" + std::to_string(::getpid()) + "-" + name) {}
   ~ScratchFile() { std::remove(path.c_str()); }
   std::string path;
 };
