@@ -281,18 +281,29 @@ TEST_F(EngineSynthesis, LeftoverNotesAndUnknownCharactersArePauses) {
   expectContiguousStretches();
 }
 
-TEST_F(EngineSynthesis, ScoresThatDoNotBeginAndEndWithARestOnlyGetTheEndCall) {
+TEST_F(EngineSynthesis, UnusableScoresOnlyGetTheEndCall) {
   writeVoice({test::syllableUnit("la", 220.0, 1500, 20000, 4000)});
-  const std::vector<std::vector<std::string>> layouts = {{"la", "sil"}, {"sil", "la"}, {}};
-  for (const auto& names : layouts) {
+  const struct {
+    const char* name;
+    std::vector<std::string> units;
+    std::size_t startEntries;  // entries of unitStart
+    bool withVoice;
+  } cases[] = {
+      {"begins with a syllable", {"la", "sil"}, 2, true},
+      {"ends with a syllable", {"sil", "la"}, 2, true},
+      {"no units", {}, 0, true},
+      {"arrays shorter than the units", {"sil", "la", "sil"}, 2, true},
+      {"no voice library", {"sil", "la", "sil"}, 3, false},
+  };
+  for (const auto& c : cases) {
     SongScore song;
-    song.unitNames = names;
-    song.unitCount = static_cast<int32_t>(names.size());
-    song.unitStart.assign(names.size(), 0);
-    song.unitLength.assign(names.size(), 441);
-    song.unitPitch.assign(names.size(), 57);
-    song.overlapScale.assign(names.size(), 1.0F);
-    song.consonantScale.assign(names.size(), 1.0F);
+    song.unitNames = c.units;
+    song.unitCount = static_cast<int32_t>(c.units.size());
+    song.unitStart.assign(c.startEntries, 0);
+    song.unitLength.assign(c.units.size(), 441);
+    song.unitPitch.assign(c.units.size(), 57);
+    song.overlapScale.assign(c.units.size(), 1.0F);
+    song.consonantScale.assign(c.units.size(), 1.0F);
     song.samples.assign(882, 5);
     song.sampleCount = 882;
     std::vector<CallbackCall> seen;
@@ -300,10 +311,10 @@ TEST_F(EngineSynthesis, ScoresThatDoNotBeginAndEndWithARestOnlyGetTheEndCall) {
       seen.push_back({samples == nullptr ? -1 : 0, count, position, total});
       return 1;
     };
-    song.voice = voice.get();
-    EXPECT_EQ(engineSynthesize(&song), -1);
-    EXPECT_EQ(seen, (std::vector<CallbackCall>{{-1, 0, 882, 882}}));
-    EXPECT_EQ(song.samples, std::vector<int16_t>(882, 5));
+    song.voice = c.withVoice ? voice.get() : nullptr;
+    EXPECT_EQ(engineSynthesize(&song), -1) << c.name;
+    EXPECT_EQ(seen, (std::vector<CallbackCall>{{-1, 0, 882, 882}})) << c.name;
+    EXPECT_EQ(song.samples, std::vector<int16_t>(882, 5)) << c.name;
   }
   EXPECT_EQ(engineSynthesize(nullptr), -1);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "synthesis/engine/Lyrics.h"
@@ -22,8 +23,6 @@ struct UnitPlan {
   int32_t continuationCount = 0;  // "-" units right after the syllable
   VoiceUnit selectedUnit;
 };
-
-bool isRest(const std::string& name) { return isSilenceUnit(name); }
 
 int32_t continuationsAfter(const std::vector<std::string>& names, std::size_t i) {
   int32_t count = 0;
@@ -85,7 +84,7 @@ void SongSynthesizer::planTiming() {
                              : int64_t{score_.unitLength[i]};
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!isRest(names[i]) && !isContinuationUnit(names[i])) planSyllable(i);
+    if (!isSilenceUnit(names[i]) && !isContinuationUnit(names[i])) planSyllable(i);
   }
 }
 
@@ -113,7 +112,7 @@ void SongSynthesizer::planSyllable(std::size_t i) {
   int32_t c = std::max(
       0, truncateToInt32(static_cast<float>(plan.selectedUnit.consonantEnd) * score_.consonantScale[i]));
   UnitPlan& previous = plans_[i - 1];
-  const double limit = isRest(score_.unitNames[i - 1])
+  const double limit = isSilenceUnit(score_.unitNames[i - 1])
                            ? 0.7 * static_cast<double>(previous.renderLength)
                            : 0.3 * static_cast<double>(previous.renderLength - previous.consonantLength);
   if (c > limit) c = std::max(0, truncateToInt32(limit));
@@ -130,7 +129,7 @@ void SongSynthesizer::render() {
   int32_t carriedTail = 0;
   for (std::size_t i = 0; i < plans_.size(); ++i) {
     const std::string& name = score_.unitNames[i];
-    if (isRest(name)) {
+    if (isSilenceUnit(name)) {
       // Continuation notes of a syllable that became a pause belong to the rest, so the vocal keeps
       // its timing.
       const int64_t held = spanOfContinuations(plans_, i, continuationsAfter(score_.unitNames, i));
@@ -153,7 +152,7 @@ void SongSynthesizer::renderSyllable(std::size_t i, int64_t& position, int32_t& 
   int32_t tail = 0;
   VoiceUnit transition;
   bool transitionFound = false;
-  if (isRest(score_.unitNames[next])) {
+  if (isSilenceUnit(score_.unitNames[next])) {
     // The release is held back and goes out with the rest.
     const auto s = static_cast<float>(plan.selectedUnit.sampleCount);
     tail = truncateToInt32(static_cast<float>(length) *
@@ -189,14 +188,25 @@ void SongSynthesizer::renderSyllable(std::size_t i, int64_t& position, int32_t& 
   carriedTail = tail;
 }
 
+// Every per-unit array has one entry per unit and the buffers have their stated sizes.
+bool isConsistent(const SongScore& score) {
+  const std::size_t units = score.unitNames.size();
+  return score.unitStart.size() == units && score.unitLength.size() == units &&
+         score.unitPitch.size() == units && score.overlapScale.size() == units &&
+         score.consonantScale.size() == units && std::cmp_equal(score.samples.size(), score.sampleCount) &&
+         std::cmp_equal(score.f0Contour.size(), score.frameCount) &&
+         std::cmp_equal(score.dynamicsContour.size(), score.frameCount);
+}
+
 bool beginsAndEndsWithRest(const SongScore& score) {
-  return !score.unitNames.empty() && isRest(score.unitNames.front()) && isRest(score.unitNames.back());
+  return !score.unitNames.empty() && isSilenceUnit(score.unitNames.front()) &&
+         isSilenceUnit(score.unitNames.back());
 }
 
 }  // namespace
 
 int32_t synthesizeSong(SongScore& score) {
-  if (score.voice == nullptr || !beginsAndEndsWithRest(score)) {
+  if (score.voice == nullptr || !isConsistent(score) || !beginsAndEndsWithRest(score)) {
     StretchWriter(score).finish();
     return -1;
   }

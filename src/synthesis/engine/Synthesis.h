@@ -9,8 +9,9 @@
 namespace engine {
 
 // Renders a bound score into its samples and hands them to its writeCallback in time order.
-// Answers 1, or -1 when there is no score, no voice library (engineSetLyrics not called), or the
-// first or the last unit is not a rest; then only the end call is made.
+// Answers 1, or -1 when there is no score, no voice library (engineSetLyrics not called), arrays
+// whose sizes disagree with the counts, or when the first or the last unit is not a rest; then only
+// the end call is made (the total being the stated sampleCount).
 int32_t engineSynthesize(SongScore* score);
 int32_t synthesizeSong(SongScore& score);
 
