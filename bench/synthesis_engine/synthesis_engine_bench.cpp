@@ -1,9 +1,11 @@
-// Sings a three-minute notes file whole with a generated voice library and reports the engine's
-// real-time factor (engine time / audio duration) and the process's peak memory.
+// Sings three-minute notes files whole and reports the engine's real-time factor (engine time /
+// audio duration) and the process's peak memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,22 +56,19 @@ std::vector<FixtureNote> song() {
   return notes;
 }
 
-void BM_SingThreeMinuteSong(benchmark::State& state) {
-  const engine::test::TempFolder folder;
-  writeVoice(folder);
-  const std::string notesPath = folder.file("notes.txt");
-  engine::test::writeText(notesPath, engine::test::notesText(120, song()));
-  std::vector<std::string> lyrics;
-  for (int32_t i = 0; i < 400; ++i)
-    lyrics.push_back(kSyllables[static_cast<std::size_t>(i * 3) % kSyllables.size()]);
-
+// Loads, binds and sings the song once per iteration; reports the real-time factor and peak memory.
+void singWhole(benchmark::State& state, const std::string& indexPath, const std::string& voicePath,
+               const std::string& notesPath, const std::vector<std::string>& lyrics) {
   double audioSeconds = 0.0;
   double engineSeconds = 0.0;
   for (auto _ : state) {
     const auto started = std::chrono::steady_clock::now();
-    const engine::VoiceLibraryPtr voice =
-        engine::engineCreateVoice(folder.file("inf.n"), folder.file("voice.n"));
+    const engine::VoiceLibraryPtr voice = engine::engineCreateVoice(indexPath, voicePath);
     const engine::SongScorePtr score = engine::engineLoadSong(notesPath);
+    if (voice == nullptr || score == nullptr) {
+      state.SkipWithError("cannot load the voice library or the notes file");
+      return;
+    }
     int64_t delivered = 0;
     engine::engineSetLyrics(score.get(), voice.get(), lyrics,
                             [&delivered](const int16_t*, int32_t count, int32_t, int32_t) {
@@ -87,7 +86,34 @@ void BM_SingThreeMinuteSong(benchmark::State& state) {
   state.counters["rtf"] = engineSeconds / static_cast<double>(state.iterations()) / audioSeconds;
   state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
+
+// A generated library of harmonic tones, three recordings per syllable.
+void BM_SingThreeMinuteSong(benchmark::State& state) {
+  const engine::test::TempFolder folder;
+  writeVoice(folder);
+  const std::string notesPath = folder.file("notes.txt");
+  engine::test::writeText(notesPath, engine::test::notesText(120, song()));
+  std::vector<std::string> lyrics;
+  for (int32_t i = 0; i < 400; ++i)
+    lyrics.push_back(kSyllables[static_cast<std::size_t>(i * 3) % kSyllables.size()]);
+  singWhole(state, folder.file("inf.n"), folder.file("voice.n"), notesPath, lyrics);
+}
 BENCHMARK(BM_SingThreeMinuteSong)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The espeak-ng voice library and three-minute song of tools/fixtures.
+void BM_SingEspeakSong(benchmark::State& state) {
+  const std::string folder = TUNORA_SYNTHESIS_FIXTURES;
+  std::ifstream lyricsFile(folder + "/song-lyrics.txt");
+  const std::string text((std::istreambuf_iterator<char>(lyricsFile)), std::istreambuf_iterator<char>());
+  std::vector<std::string> lyrics;
+  for (std::size_t at = 0; at + 3 <= text.size(); at += 3) {
+    std::string syllable;
+    engine::engineCharacterToPinyin(text.substr(at, 3), syllable);
+    lyrics.push_back(syllable);
+  }
+  singWhole(state, folder + "/inf.n", folder + "/voice.n", folder + "/song.txt", lyrics);
+}
+BENCHMARK(BM_SingEspeakSong)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
