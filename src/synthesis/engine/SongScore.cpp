@@ -53,6 +53,8 @@ NoteLine parseNoteLine(std::string_view line) {
   FieldCursor fields(line, ' ');
   NoteLine note;
   fields.nextToken();  // index
+  // A longer placeholder is cut to fit a unit name; it still marks a syllable note, as the rest and
+  // continuation marks are shorter.
   note.placeholder = std::string(fields.nextToken().substr(0, kUnitNameCapacity));
   note.start = parseInteger(fields.nextToken());
   note.length = parseInteger(fields.nextToken());
