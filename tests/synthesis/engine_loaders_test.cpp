@@ -29,6 +29,19 @@ TEST(EngineTextReader, SkipsEmptyLinesKeepsCarriageReturnAndReadsUnterminatedLas
   EXPECT_EQ(lines, (std::vector<std::string>{"first", "second\r", "last"}));
 }
 
+TEST(EngineTextReader, LongLinesAreReadWhole) {
+  const TempFolder folder;
+  const std::string path = folder.file("long.txt");
+  const std::string longLine(3000, 'x');
+  writeText(path, longLine + "\nnext\n");
+  LineReader reader(path);
+  std::string line;
+  ASSERT_TRUE(reader.readTextLine(line));
+  EXPECT_EQ(line, longLine);
+  ASSERT_TRUE(reader.readTextLine(line));
+  EXPECT_EQ(line, "next");
+}
+
 TEST(EngineTextReader, FileEndingWithNewlineYieldsNoFurtherLineAndMissingFileNone) {
   const TempFolder folder;
   const std::string path = folder.file("one.txt");
