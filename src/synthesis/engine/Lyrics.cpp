@@ -1,6 +1,7 @@
 #include "synthesis/engine/Lyrics.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "synthesis/engine/PinyinTable.h"
 
@@ -26,6 +27,26 @@ bool firstLetterIn(std::string_view text, std::string_view letters) {
 bool replacesGlide(std::string_view syllable) {
   return isAnyOf(syllable,
                  {"ye", "yan", "yang", "ya", "yao", "yong", "wa", "wai", "wan", "wang", "weng", "wo"});
+}
+
+// The tail phoneme by the final's last letters, rules in the order they are tested; empty when
+// none applies.
+std::string_view tailOfFinal(std::string_view final) {
+  if (final.empty()) return {};
+  const char last = final.back();
+  const std::string_view lastTwo = final.size() >= 2 ? final.substr(final.size() - 2) : std::string_view{};
+  if (last == 'a') return "a";
+  if (last == 'o') return "o";
+  if (last == 'r') return "er";
+  if (isAnyOf(lastTwo, {"ei", "ui", "ie", "ve"})) return "ei";
+  if (last == 'e') return "e";
+  if (lastTwo == "ai") return "i";
+  constexpr std::pair<char, std::string_view> kByLastLetter[] = {
+      {'b', "ri"}, {'f', "zi"}, {'i', "i"}, {'n', "n"}, {'g', "g"}, {'v', "v"}, {'u', "u"}};
+  for (const auto& [letter, tail] : kByLastLetter) {
+    if (last == letter) return tail;
+  }
+  return {};
 }
 
 }  // namespace
@@ -101,53 +122,8 @@ int32_t finalTailPhoneme(std::string_view final, std::string& tail) {
     tail = "sp";
     return 1;
   }
-  if (final.empty()) return -1;
-  const bool twoOrMore = final.size() >= 2;
-  const std::string_view lastTwo = twoOrMore ? final.substr(final.size() - 2) : std::string_view{};
-  std::string_view found;
-  switch (final.back()) {
-    case 'a':
-      found = "a";
-      break;
-    case 'o':
-      found = "o";
-      break;
-    case 'r':
-      found = "er";
-      break;
-    default:
-      break;
-  }
-  if (found.empty() && twoOrMore && isAnyOf(lastTwo, {"ei", "ui", "ie", "ve"})) found = "ei";
-  if (found.empty() && final.back() == 'e') found = "e";
-  if (found.empty() && twoOrMore && lastTwo == "ai") found = "i";
-  if (found.empty()) {
-    switch (final.back()) {
-      case 'b':
-        found = "ri";
-        break;
-      case 'f':
-        found = "zi";
-        break;
-      case 'i':
-        found = "i";
-        break;
-      case 'n':
-        found = "n";
-        break;
-      case 'g':
-        found = "g";
-        break;
-      case 'v':
-        found = "v";
-        break;
-      case 'u':
-        found = "u";
-        break;
-      default:
-        return -1;
-    }
-  }
+  const std::string_view found = tailOfFinal(final);
+  if (found.empty()) return -1;
   tail = std::string(found);
   return 1;
 }

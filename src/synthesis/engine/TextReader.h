@@ -16,7 +16,8 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 FileHandle openForReading(std::string_view path);
 
 // Reads the text files of the engine line by line with buffered reads. Empty lines are skipped;
-// the "\n" is not kept (a "\r" is); a last line without "\n" is read whole.
+// the "\n" is not kept (a "\r" is); a last line without "\n" is read whole. Lines have no length
+// limit, so a long one is never split into two.
 class LineReader {
  public:
   explicit LineReader(std::string_view path);
