@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,14 +23,14 @@ using tunora::test::drag;
 using tunora::test::waitUntil;
 
 using Log = std::vector<std::string>;
+// Per screen name: whether it still had a stack when it last disappeared.
+using StackSeen = std::map<std::string, bool>;
 
 // A screen that writes each lifecycle call, with its name, to a shared log.
 class RecordingScreen : public ScreenController {
  public:
-  RecordingScreen(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
-
-  // Whether the screen still had a stack when it last disappeared.
-  bool hadStackOnDisappear = false;
+  RecordingScreen(std::string name, Log& log, StackSeen* stackSeen = nullptr)
+      : name_(std::move(name)), log_(log), stackSeen_(stackSeen) {}
 
  protected:
   void viewDidLoad() override { log_.push_back(name_ + ".load"); }
@@ -37,7 +38,7 @@ class RecordingScreen : public ScreenController {
   void viewDidAppear(bool) override { log_.push_back(name_ + ".didAppear"); }
   void viewWillDisappear(bool) override { log_.push_back(name_ + ".willDisappear"); }
   void viewDidDisappear(bool) override {
-    hadStackOnDisappear = navigationController() != nullptr;
+    if (stackSeen_ != nullptr) (*stackSeen_)[name_] = navigationController() != nullptr;
     log_.push_back(name_ + ".didDisappear");
   }
   void didReceiveMemoryWarning() override { log_.push_back(name_ + ".memoryWarning"); }
@@ -45,6 +46,7 @@ class RecordingScreen : public ScreenController {
  private:
   std::string name_;
   Log& log_;
+  StackSeen* stackSeen_;
 };
 
 class NavigationTest : public ::testing::Test {
@@ -57,10 +59,11 @@ class NavigationTest : public ::testing::Test {
     log.clear();
   }
 
-  RecordingScreen* screen(const std::string& name) { return new RecordingScreen(name, log); }
+  RecordingScreen* screen(const std::string& name) { return new RecordingScreen(name, log, &stackSeen); }
   Log takeLog() { return std::exchange(log, {}); }
 
   Log log;
+  StackSeen stackSeen;
   std::unique_ptr<Window> window;
   NavigationController* stack = nullptr;
 };
@@ -79,6 +82,7 @@ TEST_F(NavigationTest, PushWithoutAnimationRunsTheLifecycleInOrder) {
   EXPECT_EQ(takeLog(), (Log{"B.load", "A.willDisappear", "B.willAppear", "A.didDisappear", "B.didAppear"}));
   EXPECT_EQ(stack->topScreen(), b);
   EXPECT_EQ(b->navigationController(), stack);
+  EXPECT_TRUE(stackSeen.at("A"));  // covered, not removed
   EXPECT_TRUE(b->isViewInWindow());
   EXPECT_FALSE(stack->screens().first()->isViewInWindow());
 }
@@ -102,7 +106,7 @@ TEST_F(NavigationTest, PopLeavesTheStackBeforeDidDisappearAndIsDeleted) {
   EXPECT_EQ(takeLog(), (Log{"B.willDisappear", "A.willAppear"}));
   ASSERT_TRUE(waitUntil([&] { return !stack->isTransitioning(); }));
   EXPECT_EQ(takeLog(), (Log{"B.didDisappear", "A.didAppear"}));
-  EXPECT_FALSE(b->hadStackOnDisappear);
+  EXPECT_FALSE(stackSeen.at("B"));
   EXPECT_TRUE(waitUntil([&] { return popped.isNull(); }));
   EXPECT_EQ(stack->screens().size(), 1);
 }
