@@ -53,7 +53,7 @@ class NavigationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     window = std::make_unique<Window>();
-    stack = new NavigationController(new RecordingScreen("A", log));
+    stack = new NavigationController(screen("A"));
     window->setRootScreen(stack);
     window->makeKeyAndVisible();
     log.clear();
