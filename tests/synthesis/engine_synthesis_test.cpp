@@ -162,8 +162,14 @@ TEST_F(EngineSynthesis, AConsonantTakesAtMostSevenTenthsOfAPrecedingRest) {
   writeVoice({test::syllableUnit("ka", 220.0, 4000, 20000, 4000)});
   // Tempo 75: a tick is 10 frames (4410 samples); the first note starts after one tick of rest.
   ASSERT_EQ(sing(75, {FixtureNote{.start = 1, .length = 8}}, {"ka"}), 1);
-  ASSERT_GE(calls.size(), 3u);
+  ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[1], (CallbackCall{0, 4410 - 3087, 4410 - 3087, score->sampleCount}));
+  // The syllable spans 80 frames plus its consonant; its release (4000 of 28000 samples, scaled to
+  // the span) goes out with the closing rest, which therefore begins that much before its start.
+  const int32_t span = 80 * 441 + 3087;
+  const int32_t tail = span / 7;
+  EXPECT_EQ(calls[2], (CallbackCall{1323, span - tail, 1323 + span - tail, score->sampleCount}));
+  EXPECT_EQ(calls[3].offset, int64_t{score->unitStart.back()} - tail);
   expectContiguousStretches();
 }
 
