@@ -163,7 +163,11 @@ TEST_F(EngineVoiceIndex, AnswersItsCodes) {
     EXPECT_EQ(voiceLibraryLoadIndex(&library, indexPath, voicePath), c.code) << c.name;
     EXPECT_EQ(engineCreateVoice(indexPath, voicePath) != nullptr, c.code == 1) << c.name;
   }
+  writeText(indexPath, "0\n");
+  std::filesystem::remove(voicePath);
+  std::filesystem::create_directory(voicePath);
   VoiceLibrary library;
+  EXPECT_EQ(voiceLibraryLoadIndex(&library, indexPath, voicePath), -1) << "a folder as voice.n";
   EXPECT_EQ(voiceLibraryLoadIndex(nullptr, indexPath, voicePath), 0);
   EXPECT_EQ(voiceLibraryLoadIndex(&library, "", voicePath), 0);
   EXPECT_EQ(voiceLibraryLoadIndex(&library, indexPath, ""), 0);

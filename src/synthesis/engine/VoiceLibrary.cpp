@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "synthesis/engine/TextReader.h"
@@ -9,9 +11,13 @@
 namespace engine {
 namespace {
 
-int64_t fileSize(std::FILE* file) {
-  if (std::fseek(file, 0, SEEK_END) != 0) return 0;
-  return std::max<long>(0, std::ftell(file));
+// Size of a regular file; -1 when it is missing or not a regular file (a folder reads as nothing).
+int64_t regularFileSize(std::string_view path) {
+  std::error_code error;
+  const std::filesystem::path file(path);
+  if (!std::filesystem::is_regular_file(file, error)) return -1;
+  const auto size = std::filesystem::file_size(file, error);
+  return error ? -1 : static_cast<int64_t>(size);
 }
 
 VoiceUnit parseUnitLine(std::string_view line, int64_t sampleFileSize) {
@@ -50,12 +56,8 @@ int32_t voiceLibraryLoadIndex(VoiceLibrary* library, std::string_view indexPath,
   if (library == nullptr || indexPath.empty() || samplePath.empty()) return 0;
   library->indexFilePath = std::string(indexPath);
   library->sampleFilePath = std::string(samplePath);
-  int64_t sampleFileSize = 0;
-  {
-    const FileHandle samples = openForReading(samplePath);
-    if (!samples) return -1;
-    sampleFileSize = fileSize(samples.get());
-  }
+  const int64_t sampleFileSize = regularFileSize(samplePath);
+  if (sampleFileSize < 0 || !openForReading(samplePath)) return -1;
   LineReader index(indexPath);
   if (!index.isOpen()) return -2;
   std::string line;
