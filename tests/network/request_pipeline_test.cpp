@@ -12,6 +12,7 @@
 #include "platform/NetworkActivityIndicator.h"
 #include "platform/NotificationCenter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -63,6 +64,9 @@ class RequestPipelineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::CredentialStore::setShared(std::make_shared<platform::InMemoryCredentialStore>());
+    // Cache files of earlier tests in this process must not answer.
+    QDir documents(platform::FilePlaces::documentsFolder());
+    for (const QString& name : documents.entryList(QDir::Files)) documents.remove(name);
   }
   void TearDown() override { QCoreApplication::processEvents(); }
 

@@ -2,13 +2,16 @@
 #include "UseLoopbackApi.h"
 #include "model/QVBannerModel.h"
 #include "model/QVUserModel.h"
+#include "network/QVAPIQueue.h"
 #include "network/QVBaseAPI.h"
+#include "network/QVRequestCache.h"
 #include "platform/CredentialStore.h"
 #include "platform/Dispatch.h"
 #include "ui/QVBaseListViewModel.h"
 #include "ui/QVBaseViewModel.h"
 #include "ui/QVCommonConfigViewModel.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -78,7 +81,9 @@ TEST_P(ListOperationTest, ReplacesTheArrayWithTheChangedOne) {
   EXPECT_EQ(idsOf(*viewModel), GetParam().expected);
   // The array a reader held is never changed in place.
   EXPECT_EQ(before->size(), static_cast<std::size_t>(GetParam().initial.size()));
-  if (GetParam().expected == GetParam().initial) EXPECT_EQ(viewModel->objects(), before);
+  if (GetParam().expected == GetParam().initial) {
+    EXPECT_EQ(viewModel->objects(), before);
+  }
 }
 
 const QStringList kFive{"a", "b", "c", "d", "e"};
@@ -411,6 +416,7 @@ class ConfigViewModelTest : public PagingTest {
  protected:
   void SetUp() override {
     PagingTest::SetUp();
+    QFile::remove(QVRequestCache("common/config", {{"key", QString("index_banner")}}).filePath());
     config->key = "index_banner";
     config->setBaseListVC(&screen);
   }
@@ -427,9 +433,12 @@ class ConfigViewModelTest : public PagingTest {
     return images;
   }
 
+  // Waits for the request itself, which writes the cache after the view
+  // model has its answer.
   void loadAndWait() {
     config->loadData();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !config->isLoading(); }, 5000));
+    QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
   }
 
   std::shared_ptr<QVCommonConfigViewModel> config = std::make_shared<QVCommonConfigViewModel>();
