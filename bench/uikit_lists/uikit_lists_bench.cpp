@@ -35,7 +35,8 @@ class ManyRows : public TableViewDataSource, public CollectionViewDataSource, pu
     cell->label->setText(QString::number(indexPath.item));
     return cell;
   }
-  QSizeF sizeForItemAtIndexPath(CollectionView&, const WaterfallLayout&, const IndexPath& indexPath) override {
+  QSizeF sizeForItemAtIndexPath(CollectionView&, const WaterfallLayout&,
+                                const IndexPath& indexPath) override {
     return {169, 219.0 + (indexPath.item % 5) * 20};
   }
 

@@ -23,9 +23,7 @@ class Backdrop : public QWidget {
   explicit Backdrop(std::function<void()> onPressOutside) : onPressOutside_(std::move(onPressOutside)) {}
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(rect(), QColor(0, 0, 0, 102));
-  }
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 102)); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (childAt(event->position().toPoint()) == nullptr && onPressOutside_) onPressOutside_();
   }
@@ -130,8 +128,8 @@ QWidget* AlertController::createView() {
 
   const auto ordered = orderedActions();
   const bool sideBySide = style_ == Style::Alert && ordered.size() == 2;
-  QBoxLayout* buttons = sideBySide ? static_cast<QBoxLayout*>(new QHBoxLayout())
-                                   : static_cast<QBoxLayout*>(new QVBoxLayout());
+  QBoxLayout* buttons =
+      sideBySide ? static_cast<QBoxLayout*>(new QHBoxLayout()) : static_cast<QBoxLayout*>(new QVBoxLayout());
   buttons->setSpacing(0);
   boxColumn->addLayout(buttons);
   const int buttonHeight = style_ == Style::Alert ? kButtonHeight : kSheetButtonHeight;

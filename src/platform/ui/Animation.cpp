@@ -24,9 +24,7 @@ Animation Animation::start(QObject* owner, int milliseconds, double from, double
   return handle;
 }
 
-bool Animation::isRunning() const {
-  return animation_ && animation_->state() == QAbstractAnimation::Running;
-}
+bool Animation::isRunning() const { return animation_ && animation_->state() == QAbstractAnimation::Running; }
 
 void Animation::finishNow() {
   if (isRunning()) animation_->setCurrentTime(animation_->duration());

@@ -54,7 +54,8 @@ void CollectionView::reloadData() {
   itemCounts_.clear();
   if (dataSource_ != nullptr) {
     const int sections = std::max(0, dataSource_->numberOfSectionsInCollectionView(*this));
-    for (int s = 0; s < sections; ++s) itemCounts_.push_back(std::max(0, dataSource_->numberOfItemsInSection(*this, s)));
+    for (int s = 0; s < sections; ++s)
+      itemCounts_.push_back(std::max(0, dataSource_->numberOfItemsInSection(*this, s)));
   }
   prepareLayout();
   layoutContent();
@@ -74,15 +75,18 @@ void CollectionView::prepareLayout() {
 void CollectionView::layoutContent() {
   if (viewport()->width() != preparedWidth_) prepareLayout();
   const QRectF sight(contentOffset(), QSizeF(viewport()->size()));
-  shown_.update(layout_->elementsInRect(sight), contentView(),
-                [this](const ElementKey& key) { return makeElement(key); }, pool_);
+  shown_.update(
+      layout_->elementsInRect(sight), contentView(),
+      [this](const ElementKey& key) { return makeElement(key); }, pool_);
 }
 
 QWidget* CollectionView::makeElement(const ElementKey& key) {
   if (dataSource_ == nullptr) return nullptr;
-  if (key.kind != ElementKind::Cell) return dataSource_->viewForSupplementaryElement(*this, key.kind, key.indexPath);
+  if (key.kind != ElementKind::Cell)
+    return dataSource_->viewForSupplementaryElement(*this, key.kind, key.indexPath);
   ListCell* cell = dataSource_->cellForItemAtIndexPath(*this, key.indexPath);
-  if (cell != nullptr) connect(cell, &ListCell::tapped, this, &CollectionView::cellTapped, Qt::UniqueConnection);
+  if (cell != nullptr)
+    connect(cell, &ListCell::tapped, this, &CollectionView::cellTapped, Qt::UniqueConnection);
   return cell;
 }
 

@@ -82,7 +82,6 @@ class CollectionView : public ScrollView {
   void prepareLayout();
   QWidget* makeElement(const ElementKey& key);
 
-
  private slots:
   // A shown cell was tapped: tell the delegate its item.
   void cellTapped();

@@ -6,7 +6,8 @@
 
 namespace platform::ui {
 
-QSizeF FlowLayoutDelegate::sizeForItemAtIndexPath(CollectionView&, const FlowLayout& layout, const IndexPath&) {
+QSizeF FlowLayoutDelegate::sizeForItemAtIndexPath(CollectionView&, const FlowLayout& layout,
+                                                  const IndexPath&) {
   return layout.itemSize;
 }
 
@@ -14,7 +15,8 @@ EdgeInsets FlowLayoutDelegate::insetForSectionAtIndex(CollectionView&, const Flo
   return layout.sectionInset;
 }
 
-double FlowLayoutDelegate::minimumLineSpacingForSectionAtIndex(CollectionView&, const FlowLayout& layout, int) {
+double FlowLayoutDelegate::minimumLineSpacingForSectionAtIndex(CollectionView&, const FlowLayout& layout,
+                                                               int) {
   return layout.minimumLineSpacing;
 }
 

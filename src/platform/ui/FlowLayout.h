@@ -14,9 +14,11 @@ class FlowLayout;
 class FlowLayoutDelegate {
  public:
   virtual ~FlowLayoutDelegate() = default;
-  virtual QSizeF sizeForItemAtIndexPath(CollectionView& view, const FlowLayout& layout, const IndexPath& indexPath);
+  virtual QSizeF sizeForItemAtIndexPath(CollectionView& view, const FlowLayout& layout,
+                                        const IndexPath& indexPath);
   virtual EdgeInsets insetForSectionAtIndex(CollectionView& view, const FlowLayout& layout, int section);
-  virtual double minimumLineSpacingForSectionAtIndex(CollectionView& view, const FlowLayout& layout, int section);
+  virtual double minimumLineSpacingForSectionAtIndex(CollectionView& view, const FlowLayout& layout,
+                                                     int section);
   virtual double minimumInteritemSpacingForSectionAtIndex(CollectionView& view, const FlowLayout& layout,
                                                           int section);
   virtual double heightForHeaderInSection(CollectionView& view, const FlowLayout& layout, int section);

@@ -258,7 +258,8 @@ void NavigationController::endInteractivePop(bool commit) {
   }
   const double target = commit ? 1.0 : 0.0;
   const int duration = static_cast<int>(kTransitionMilliseconds * std::abs(target - interactiveProgress_));
-  const QList<ScreenController*> leaving = commit ? QList<ScreenController*>{from} : QList<ScreenController*>{};
+  const QList<ScreenController*> leaving =
+      commit ? QList<ScreenController*>{from} : QList<ScreenController*>{};
   animation_ = Animation::start(
       content_, std::max(duration, 1), interactiveProgress_, target,
       [this, from, to](double progress) {

@@ -64,8 +64,8 @@ class NavigationController : public ScreenController {
                   QList<ScreenController*> leaving);
   void placeViews(ScreenController* from, ScreenController* to, Direction direction, double progress);
   // Ends a transition; `toShown` is false when an interactive pop was called off.
-  void completeTransition(ScreenController* from, ScreenController* to, const QList<ScreenController*>& leaving,
-                          bool toShown);
+  void completeTransition(ScreenController* from, ScreenController* to,
+                          const QList<ScreenController*>& leaving, bool toShown);
   bool isShowing() const { return appearance() == Appearance::Appeared; }
 
   QList<QPointer<ScreenController>> stack_;

@@ -160,9 +160,8 @@ void ProgressOverlay::layoutBox() {
   const int textWidth = kBoxMaximumWidth - 2 * kBoxPadding;
   QSize textSize;
   if (!statusLabel_->text().isEmpty()) {
-    const QRect bounds = statusLabel_->fontMetrics().boundingRect(QRect(0, 0, textWidth, 10000),
-                                                                   Qt::AlignCenter | Qt::TextWordWrap,
-                                                                   statusLabel_->text());
+    const QRect bounds = statusLabel_->fontMetrics().boundingRect(
+        QRect(0, 0, textWidth, 10000), Qt::AlignCenter | Qt::TextWordWrap, statusLabel_->text());
     textSize = bounds.size();
   }
   const int boxWidth = std::max(kBoxMinimumSide, textSize.width() + 2 * kBoxPadding);

@@ -49,11 +49,4 @@ void ReusePool::enqueue(QWidget* view) {
   if (std::find(waiting.begin(), waiting.end(), reusable) == waiting.end()) waiting.emplace_back(reusable);
 }
 
-int ReusePool::waitingCount(const QString& identifier) const {
-  const auto found = waiting_.find(identifier);
-  if (found == waiting_.end()) return 0;
-  return static_cast<int>(std::count_if(found->second.begin(), found->second.end(),
-                                        [](const QPointer<ReusableView>& view) { return view != nullptr; }));
-}
-
 }  // namespace platform::ui

@@ -60,7 +60,6 @@ class ReusePool {
   // Takes a view that is no longer shown; views of unknown identifiers are
   // only hidden.
   void enqueue(QWidget* view);
-  int waitingCount(const QString& identifier) const;
 
  private:
   std::map<QString, Factory> factories_;

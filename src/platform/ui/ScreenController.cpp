@@ -80,7 +80,8 @@ ScreenController* ScreenController::presentedScreen() const { return outermostCo
 
 ScreenController* ScreenController::presentingScreen() const { return outermostContainer()->presenting_; }
 
-bool ScreenController::presentScreen(ScreenController* screen, bool animated, std::function<void()> completion) {
+bool ScreenController::presentScreen(ScreenController* screen, bool animated,
+                                     std::function<void()> completion) {
   ScreenController* host = outermostContainer();
   if (screen == nullptr || host->presented_ != nullptr || screen == host) return false;
   screen->setParent(host);

@@ -84,7 +84,6 @@ class ScreenController : public QObject {
   // All child screens (for memory warnings).
   virtual QList<ScreenController*> childScreens() const { return {}; }
 
-
  private:
   friend class NavigationController;
   void setParentScreen(ScreenController* parent) { parentScreen_ = parent; }

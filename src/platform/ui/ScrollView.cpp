@@ -103,7 +103,8 @@ void ScrollView::notifyScroll() {
 
 void ScrollView::placeContentView() {
   const QSize size = viewport()->size();
-  contentView_->setGeometry(static_cast<int>(std::round(-offset_.x())), static_cast<int>(std::round(-offset_.y())),
+  contentView_->setGeometry(static_cast<int>(std::round(-offset_.x())),
+                            static_cast<int>(std::round(-offset_.y())),
                             std::max(size.width(), static_cast<int>(std::ceil(contentSize_.width()))),
                             std::max(size.height(), static_cast<int>(std::ceil(contentSize_.height()))));
 }
@@ -115,7 +116,8 @@ void ScrollView::syncScrollBars() {
   const QPointF high = maximumOffset();
   const QSignalBlocker blockHorizontal(horizontalScrollBar());
   const QSignalBlocker blockVertical(verticalScrollBar());
-  horizontalScrollBar()->setRange(static_cast<int>(std::floor(low.x())), static_cast<int>(std::ceil(high.x())));
+  horizontalScrollBar()->setRange(static_cast<int>(std::floor(low.x())),
+                                  static_cast<int>(std::ceil(high.x())));
   verticalScrollBar()->setRange(static_cast<int>(std::floor(low.y())), static_cast<int>(std::ceil(high.y())));
   horizontalScrollBar()->setValue(static_cast<int>(std::round(offset_.x())));
   verticalScrollBar()->setValue(static_cast<int>(std::round(offset_.y())));
@@ -220,7 +222,8 @@ void ScrollView::dragTo(const QPointF& position, quint64 time) {
   const QPointF low = minimumOffset();
   const QPointF high = maximumOffset();
   QPointF target = dragStartOffset_;
-  if (!lockHorizontal_) target.setX(rubberBand(dragStartOffset_.x() - travel.x(), low.x(), high.x(), bounces_));
+  if (!lockHorizontal_)
+    target.setX(rubberBand(dragStartOffset_.x() - travel.x(), low.x(), high.x(), bounces_));
   if (!lockVertical_) target.setY(rubberBand(dragStartOffset_.y() - travel.y(), low.y(), high.y(), bounces_));
   const double elapsed = static_cast<double>(std::max<quint64>(time - lastTime_, 1));
   if (time != lastTime_ || position != lastPosition_) velocity_ = -(position - lastPosition_) / elapsed;
@@ -271,7 +274,8 @@ void ScrollView::endDragging() {
 void ScrollView::glideTo(const QPointF& target, int milliseconds) {
   const QPointF start = offset_;
   motion_ = Animation::start(
-      this, milliseconds, 0.0, 1.0, [this, start, target](double t) { applyOffset(start + (target - start) * t); },
+      this, milliseconds, 0.0, 1.0,
+      [this, start, target](double t) { applyOffset(start + (target - start) * t); },
       [this] {
         const bool wasDecelerating = decelerating_;
         const bool wasAnimating = animatingProgrammatically_;

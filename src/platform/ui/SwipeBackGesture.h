@@ -41,7 +41,7 @@ class SwipeBackGesture : public QObject {
   QPointF startPosition_;
   QPointF lastPosition_;
   quint64 lastMoveTime_ = 0;  // event timestamp, milliseconds
-  double speed_ = 0.0;  // points per millisecond, rightward
+  double speed_ = 0.0;        // points per millisecond, rightward
   bool tracking_ = false;
   bool active_ = false;
 };

@@ -34,10 +34,12 @@ void TableView::reloadData() {
     sections_.resize(static_cast<std::size_t>(sectionCount));
     for (int s = 0; s < sectionCount; ++s) {
       Section& section = sections_[static_cast<std::size_t>(s)];
-      section.headerHeight = delegate_ != nullptr ? std::max(0.0, delegate_->heightForHeaderInSection(*this, s)) : 0;
+      section.headerHeight =
+          delegate_ != nullptr ? std::max(0.0, delegate_->heightForHeaderInSection(*this, s)) : 0;
       const int rows = std::max(0, dataSource_->numberOfRowsInSection(*this, s));
       for (int r = 0; r < rows; ++r) {
-        const double height = delegate_ != nullptr ? delegate_->heightForRowAtIndexPath(*this, {s, r}) : rowHeight_;
+        const double height =
+            delegate_ != nullptr ? delegate_->heightForRowAtIndexPath(*this, {s, r}) : rowHeight_;
         section.rowHeights.push_back(std::max(0.0, height));
       }
     }
@@ -78,7 +80,8 @@ void TableView::setTableHeaderView(QWidget* view) {
 }
 
 bool TableView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == headerView_ && event->type() == QEvent::Resize && headerView_->height() != placedHeaderHeight_) {
+  if (watched == headerView_ && event->type() == QEvent::Resize &&
+      headerView_->height() != placedHeaderHeight_) {
     placeSections();
     layoutContent();
   }
@@ -122,7 +125,8 @@ std::vector<ElementFrame> TableView::visibleElements() const {
     }
     if (section.headerHeight > 0) {
       const double pinned = contentOffset().y() + contentInset().top;
-      const double y = std::clamp(pinned, section.top, std::max(section.top, section.bottom - section.headerHeight));
+      const double y =
+          std::clamp(pinned, section.top, std::max(section.top, section.bottom - section.headerHeight));
       if (y < bottom && y + section.headerHeight > top) {
         wanted.push_back({{ElementKind::SectionHeader, {s, 0}}, {0, y, width, section.headerHeight}});
       }
@@ -150,8 +154,8 @@ void TableView::layoutContent() {
     headerView_->resize(viewport()->width(), headerView_->height());
   }
   if (contentSize().width() != viewport()->width()) placeSections();
-  shown_.update(visibleElements(), contentView(), [this](const ElementKey& key) { return makeElement(key); },
-                pool_);
+  shown_.update(
+      visibleElements(), contentView(), [this](const ElementKey& key) { return makeElement(key); }, pool_);
   for (const ElementKey& key : shown_.keys(ElementKind::SectionHeader)) shown_.view(key)->raise();
 }
 

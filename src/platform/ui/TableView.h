@@ -105,7 +105,6 @@ class TableView : public ScrollView {
   void cellTapped();
 
  private:
-
   TableViewDataSource* dataSource_ = nullptr;
   TableViewDelegate* delegate_ = nullptr;
   ReusePool pool_;

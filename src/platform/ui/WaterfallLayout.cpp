@@ -8,11 +8,13 @@
 
 namespace platform::ui {
 
-double WaterfallLayoutDelegate::heightForHeaderInSection(CollectionView&, const WaterfallLayout& layout, int) {
+double WaterfallLayoutDelegate::heightForHeaderInSection(CollectionView&, const WaterfallLayout& layout,
+                                                         int) {
   return layout.headerHeight;
 }
 
-EdgeInsets WaterfallLayoutDelegate::insetForSectionAtIndex(CollectionView&, const WaterfallLayout& layout, int) {
+EdgeInsets WaterfallLayoutDelegate::insetForSectionAtIndex(CollectionView&, const WaterfallLayout& layout,
+                                                           int) {
   return layout.sectionInset;
 }
 
@@ -21,7 +23,8 @@ double WaterfallLayoutDelegate::columnSpacingForSectionAtIndex(CollectionView&, 
   return layout.columnSpacing;
 }
 
-double WaterfallLayoutDelegate::itemSpacingForSectionAtIndex(CollectionView&, const WaterfallLayout& layout, int) {
+double WaterfallLayoutDelegate::itemSpacingForSectionAtIndex(CollectionView&, const WaterfallLayout& layout,
+                                                             int) {
   return layout.itemSpacing;
 }
 
@@ -36,10 +39,14 @@ void WaterfallLayout::prepare(CollectionView& view) {
   const int columns = std::max(1, columnCount);
   double top = 0;
   for (int section = 0; section < view.numberOfSections(); ++section) {
-    const double header = delegate_ ? delegate_->heightForHeaderInSection(view, *this, section) : headerHeight;
-    const EdgeInsets inset = delegate_ ? delegate_->insetForSectionAtIndex(view, *this, section) : sectionInset;
-    const double gap = delegate_ ? delegate_->columnSpacingForSectionAtIndex(view, *this, section) : columnSpacing;
-    const double spacing = delegate_ ? delegate_->itemSpacingForSectionAtIndex(view, *this, section) : itemSpacing;
+    const double header =
+        delegate_ ? delegate_->heightForHeaderInSection(view, *this, section) : headerHeight;
+    const EdgeInsets inset =
+        delegate_ ? delegate_->insetForSectionAtIndex(view, *this, section) : sectionInset;
+    const double gap =
+        delegate_ ? delegate_->columnSpacingForSectionAtIndex(view, *this, section) : columnSpacing;
+    const double spacing =
+        delegate_ ? delegate_->itemSpacingForSectionAtIndex(view, *this, section) : itemSpacing;
     if (header > 0) {
       addElement(ElementKind::SectionHeader, {section, 0}, {0, top, width, header});
       top += header;
@@ -54,9 +61,11 @@ void WaterfallLayout::prepare(CollectionView& view) {
               ? static_cast<std::size_t>(item % columns)
               : static_cast<std::size_t>(std::min_element(columnBottoms.begin(), columnBottoms.end()) -
                                          columnBottoms.begin());
-      const QSizeF shape = delegate_ ? delegate_->sizeForItemAtIndexPath(view, *this, {section, item}) : QSizeF();
-      const double height =
-          shape.width() > 0 && shape.height() > 0 ? std::floor(shape.height() * itemWidth / shape.width()) : 0;
+      const QSizeF shape =
+          delegate_ ? delegate_->sizeForItemAtIndexPath(view, *this, {section, item}) : QSizeF();
+      const double height = shape.width() > 0 && shape.height() > 0
+                                ? std::floor(shape.height() * itemWidth / shape.width())
+                                : 0;
       const double x = inset.left + (itemWidth + gap) * static_cast<double>(column);
       addElement(ElementKind::Cell, {section, item}, {x, columnBottoms[column], itemWidth, height});
       columnBottoms[column] += height + spacing;

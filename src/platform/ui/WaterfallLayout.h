@@ -20,8 +20,10 @@ class WaterfallLayoutDelegate {
                                         const IndexPath& indexPath) = 0;
   virtual double heightForHeaderInSection(CollectionView& view, const WaterfallLayout& layout, int section);
   virtual EdgeInsets insetForSectionAtIndex(CollectionView& view, const WaterfallLayout& layout, int section);
-  virtual double columnSpacingForSectionAtIndex(CollectionView& view, const WaterfallLayout& layout, int section);
-  virtual double itemSpacingForSectionAtIndex(CollectionView& view, const WaterfallLayout& layout, int section);
+  virtual double columnSpacingForSectionAtIndex(CollectionView& view, const WaterfallLayout& layout,
+                                                int section);
+  virtual double itemSpacingForSectionAtIndex(CollectionView& view, const WaterfallLayout& layout,
+                                              int section);
 };
 
 // Items in columns of equal width: each section starts below its header

@@ -60,13 +60,15 @@ struct OrderCase {
 TEST_F(AlertTest, CancelActionTakesItsPlace) {
   const std::vector<OrderCase> cases = {
       {AlertController::Style::Alert, {{"确定", Style::Default}, {"取消", Style::Cancel}}, {"取消", "确定"}},
-      {AlertController::Style::Alert, {{"一", Style::Default}, {"取消", Style::Cancel}, {"二", Style::Default}},
+      {AlertController::Style::Alert,
+       {{"一", Style::Default}, {"取消", Style::Cancel}, {"二", Style::Default}},
        {"一", "二", "取消"}},
       {AlertController::Style::Alert, {{"确定", Style::Cancel}}, {"确定"}},
       {AlertController::Style::ActionSheet,
        {{"取消", Style::Cancel}, {"相册", Style::Default}, {"拍照", Style::Default}},
        {"相册", "拍照", "取消"}},
-      {AlertController::Style::ActionSheet, {{"举报", Style::Destructive}, {"取消", Style::Cancel}},
+      {AlertController::Style::ActionSheet,
+       {{"举报", Style::Destructive}, {"取消", Style::Cancel}},
        {"举报", "取消"}},
   };
   for (const auto& c : cases) {

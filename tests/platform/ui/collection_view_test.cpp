@@ -47,7 +47,8 @@ class Items : public CollectionViewDataSource, public CollectionViewDelegate, pu
   void didSelectItemAtIndexPath(CollectionView&, const IndexPath& indexPath) override {
     selections.push_back(indexPath);
   }
-  QSizeF sizeForItemAtIndexPath(CollectionView&, const WaterfallLayout&, const IndexPath& indexPath) override {
+  QSizeF sizeForItemAtIndexPath(CollectionView&, const WaterfallLayout&,
+                                const IndexPath& indexPath) override {
     return shapes[indexPath.section][indexPath.item];
   }
   double heightForHeaderInSection(CollectionView&, const WaterfallLayout& layout, int section) override {
@@ -56,7 +57,8 @@ class Items : public CollectionViewDataSource, public CollectionViewDelegate, pu
   EdgeInsets insetForSectionAtIndex(CollectionView&, const WaterfallLayout& layout, int section) override {
     return section < static_cast<int>(insets.size()) ? insets[section] : layout.sectionInset;
   }
-  double columnSpacingForSectionAtIndex(CollectionView&, const WaterfallLayout& layout, int section) override {
+  double columnSpacingForSectionAtIndex(CollectionView&, const WaterfallLayout& layout,
+                                        int section) override {
     return section < static_cast<int>(spacings.size()) ? spacings[section] : layout.columnSpacing;
   }
   double itemSpacingForSectionAtIndex(CollectionView&, const WaterfallLayout& layout, int section) override {
@@ -100,8 +102,11 @@ TEST_F(CollectionViewTest, TwoSectionGridPlacesItemsBelowTheHeader) {
   items.spacings = {0, 12};
   view->reloadData();
   EXPECT_EQ(layout->frameOf({ElementKind::SectionHeader, {0, 0}}), QRectF(0, 0, 375, 250));
-  const std::vector<QRectF> expected = {
-      {12, 262, 169, 219}, {193, 262, 169, 219}, {12, 493, 169, 219}, {193, 493, 169, 219}, {12, 724, 169, 219}};
+  const std::vector<QRectF> expected = {{12, 262, 169, 219},
+                                        {193, 262, 169, 219},
+                                        {12, 493, 169, 219},
+                                        {193, 493, 169, 219},
+                                        {12, 724, 169, 219}};
   for (int item = 0; item < 5; ++item) EXPECT_EQ(frame(1, item), expected[item]) << item;
   EXPECT_EQ(view->contentSize(), QSizeF(375, 724 + 219 + 12));
 }
@@ -172,7 +177,8 @@ TEST_F(CollectionViewTest, OnlyItemsInSightHaveCellsAndScrollingReusesThem) {
   EXPECT_EQ(visible.front(), (IndexPath{0, 20}));
   EXPECT_EQ(view->cellForItemAtIndexPath({0, 20})->geometry(), QRect(0, 1930, 181, 181));
   int shownCells = 0;
-  for (auto* cell : view->contentView()->findChildren<CountedCell*>()) shownCells += cell->isVisible() ? 1 : 0;
+  for (auto* cell : view->contentView()->findChildren<CountedCell*>())
+    shownCells += cell->isVisible() ? 1 : 0;
   EXPECT_EQ(shownCells, 8);
 }
 
@@ -212,7 +218,13 @@ struct FlowCase {
 TEST(FlowLayoutTest, RowsWrapAtTheRightInset) {
   const std::vector<FlowCase> cases = {
       {"three a row", {120, 50}, 0, 0, {}, 4, {{0, 0}, {120, 0}, {240, 0}, {0, 50}}, 100},
-      {"spacings and insets", {100, 40}, 5, 10, {10, 20, 10, 20}, 4, {{20, 10}, {130, 10}, {240, 10}, {20, 55}},
+      {"spacings and insets",
+       {100, 40},
+       5,
+       10,
+       {10, 20, 10, 20},
+       4,
+       {{20, 10}, {130, 10}, {240, 10}, {20, 55}},
        105},
       {"wider than the view", {400, 30}, 0, 0, {}, 2, {{0, 0}, {0, 30}}, 60},
       {"empty", {50, 50}, 0, 0, {8, 0, 8, 0}, 0, {}, 16},

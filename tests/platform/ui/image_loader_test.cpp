@@ -105,7 +105,8 @@ TEST_F(ImageLoaderTest, ManyAskersOfOneUrlShareOneFetch) {
     loader->setImage(views.back().get(), blue, placeholder());
   }
   ASSERT_TRUE(waitUntil([&] {
-    return std::all_of(views.begin(), views.end(), [](const auto& v) { return v->image().size() == QSize(5, 5); });
+    return std::all_of(views.begin(), views.end(),
+                       [](const auto& v) { return v->image().size() == QSize(5, 5); });
   }));
   EXPECT_EQ(server.requestCount(), 1);
 }

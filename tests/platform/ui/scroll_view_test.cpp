@@ -78,8 +78,7 @@ TEST_F(ScrollViewTest, SlowDragMovesTheContentWithTheFingerAndStops) {
   auto* child = new QWidget(view->contentView());
   child->setGeometry(0, 500, 375, 50);
   drag(view, {100, 400}, {100, 200}, 40, 60);
-  EXPECT_EQ(delegate.events,
-            (std::vector<std::string>{"willBeginDragging", "scroll", "didEndDragging"}));
+  EXPECT_EQ(delegate.events, (std::vector<std::string>{"willBeginDragging", "scroll", "didEndDragging"}));
   // The drag starts once the finger has moved a few points, and then follows it.
   EXPECT_NEAR(view->contentOffset().y(), 200 - 10, 1.0);
   EXPECT_FALSE(view->isDragging());
@@ -97,12 +96,14 @@ TEST_F(ScrollViewTest, PullPastTheTopMovesHalfTheFingerAndSpringsBack) {
   EXPECT_TRUE(view->isDecelerating());
   ASSERT_TRUE(waitUntil([&] { return !view->isDecelerating(); }));
   EXPECT_DOUBLE_EQ(view->contentOffset().y(), -64);
-  EXPECT_EQ(delegate.events, (std::vector<std::string>{"willBeginDragging", "scroll", "didEndDragging(decelerate)",
-                                                       "scroll", "didEndDecelerating"}));
+  EXPECT_EQ(delegate.events,
+            (std::vector<std::string>{"willBeginDragging", "scroll", "didEndDragging(decelerate)", "scroll",
+                                      "didEndDecelerating"}));
   // Once the finger is off, the released position is reported again before the spring back.
   const auto released = std::find(delegate.draggingAtScroll.begin(), delegate.draggingAtScroll.end(), false);
   ASSERT_NE(released, delegate.draggingAtScroll.end());
-  EXPECT_NEAR(delegate.offsets[static_cast<std::size_t>(released - delegate.draggingAtScroll.begin())], deepest, 1.0);
+  EXPECT_NEAR(delegate.offsets[static_cast<std::size_t>(released - delegate.draggingAtScroll.begin())],
+              deepest, 1.0);
 }
 
 TEST_F(ScrollViewTest, WithoutBounceThePullStopsAtTheTop) {
@@ -140,19 +141,21 @@ TEST_F(ScrollViewTest, DragOverAButtonScrollsWithoutPressingItButATapPressesIt) 
   EXPECT_EQ(clicks, 0);
   EXPECT_FALSE(button->isDown());
   EXPECT_GT(view->contentOffset().y(), 50);
-  QTest::mouseClick(host.windowHandle(), Qt::LeftButton, Qt::NoModifier, button->mapTo(&host, QPoint(100, 50)));
+  QTest::mouseClick(host.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    button->mapTo(&host, QPoint(100, 50)));
   EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(ScrollViewTest, AnimatedOffsetReportsTheEndOfTheAnimation) {
   view->setContentOffset({0, 500}, true);
-  ASSERT_TRUE(waitUntil([&] { return !delegate.events.empty() && delegate.events.back() == "didEndAnimation"; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return !delegate.events.empty() && delegate.events.back() == "didEndAnimation"; }));
   EXPECT_DOUBLE_EQ(view->contentOffset().y(), 500);
 }
 
 TEST_F(ScrollViewTest, WheelScrollsWithinTheRestingRange) {
-  QWheelEvent up(QPointF(100, 100), host.mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                 Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent up(QPointF(100, 100), host.mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, 120),
+                 Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(view->viewport(), &up);
   EXPECT_DOUBLE_EQ(view->contentOffset().y(), 0);
   QWheelEvent down(QPointF(100, 100), host.mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -240),

@@ -48,7 +48,9 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
     if (header == nullptr) header = new QLabel(QString("header %1").arg(section));
     return header;
   }
-  void didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) override { selections.push_back(indexPath); }
+  void didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) override {
+    selections.push_back(indexPath);
+  }
 };
 
 class TableViewTest : public ::testing::Test {
@@ -147,10 +149,10 @@ TEST_F(TableViewTest, SectionHeaderStaysBelowTheTopInsetWhileItsSectionPasses) {
     int section1Top;
   };
   const std::vector<Case> cases = {
-      {100, 164, 544},            // section 0's header pinned 64 below the offset
-      {480 - 64 + 0.0, 480, 544}, // it reaches the end of its section
-      {500 - 64 + 0.0, 500, 544}, // and is pushed up by the next header
-      {600, -1, 664},             // section 1's header pinned
+      {100, 164, 544},             // section 0's header pinned 64 below the offset
+      {480 - 64 + 0.0, 480, 544},  // it reaches the end of its section
+      {500 - 64 + 0.0, 500, 544},  // and is pushed up by the next header
+      {600, -1, 664},              // section 1's header pinned
   };
   for (const auto& c : cases) {
     table->setContentOffset({0, c.offset});
