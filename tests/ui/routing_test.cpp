@@ -80,7 +80,9 @@ TEST_F(RoutingTest, PushOfAWebAddressOpensItOutsideAndOfAnUnknownRouteDoesNothin
     settle(main_);
     EXPECT_EQ(main_->screens().size(), 1) << c.route;
     EXPECT_EQ(opener_->opened().size() - openedBefore, c.opensOutside ? 1 : 0) << c.route;
-    if (c.opensOutside) EXPECT_EQ(opener_->opened().last(), QUrl(c.route));
+    if (c.opensOutside) {
+      EXPECT_EQ(opener_->opened().last(), QUrl(c.route));
+    }
   }
 }
 
