@@ -191,9 +191,10 @@ void SongSynthesizer::renderSyllable(std::size_t i, int64_t& position, int32_t& 
 // Every per-unit array has one entry per unit and the buffers have their stated sizes.
 bool isConsistent(const SongScore& score) {
   const std::size_t units = score.unitNames.size();
-  return score.unitStart.size() == units && score.unitLength.size() == units &&
-         score.unitPitch.size() == units && score.overlapScale.size() == units &&
-         score.consonantScale.size() == units && std::cmp_equal(score.samples.size(), score.sampleCount) &&
+  return std::cmp_equal(score.unitCount, units) && score.unitStart.size() == units &&
+         score.unitLength.size() == units && score.unitPitch.size() == units &&
+         score.overlapScale.size() == units && score.consonantScale.size() == units &&
+         std::cmp_equal(score.samples.size(), score.sampleCount) &&
          std::cmp_equal(score.f0Contour.size(), score.frameCount) &&
          std::cmp_equal(score.dynamicsContour.size(), score.frameCount);
 }
