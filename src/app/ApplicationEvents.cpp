@@ -8,7 +8,8 @@ using State = QVAppDelegate::ApplicationState;
 
 ApplicationEvents::ApplicationEvents(QVAppDelegate& delegate, QObject* parent)
     : QObject(parent), delegate_(delegate) {
-  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &ApplicationEvents::applicationStateChanged);
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+          &ApplicationEvents::applicationStateChanged);
   connect(qGuiApp, &QCoreApplication::aboutToQuit, this, [this] { delegate_.applicationWillTerminate(); });
 }
 

@@ -78,12 +78,15 @@ void QVAppDelegate::applicationDidEnterBackground() { state_ = ApplicationState:
 
 void QVAppDelegate::applicationWillEnterForeground() { state_ = ApplicationState::Inactive; }
 
-bool QVAppDelegate::openURL(const QUrl& url, const QString& /*sourceApplication*/, const QVariant& /*annotation*/) {
+bool QVAppDelegate::openURL(const QUrl& url, const QString& /*sourceApplication*/,
+                            const QVariant& /*annotation*/) {
   if (ScreenRouter::shared().canOpen(url.toString())) return true;
   return platform::ShareComponent::shared().handleOpenUrl(url);
 }
 
-void QVAppDelegate::didReceiveRemoteNotification(const QVariantMap& payload) { handlePushNotification(payload); }
+void QVAppDelegate::didReceiveRemoteNotification(const QVariantMap& payload) {
+  handlePushNotification(payload);
+}
 
 void QVAppDelegate::didRegisterForRemoteNotifications(const QByteArray& deviceToken) {
   saveDevice(pushTokenText(deviceToken));
@@ -94,7 +97,8 @@ void QVAppDelegate::handleEventsForBackgroundURLSession(
   setBackgroundURLSessionCompletionHandler(std::move(completionHandler));
 }
 
-platform::BackgroundSessionEvents::CompletionHandler QVAppDelegate::backgroundURLSessionCompletionHandler() const {
+platform::BackgroundSessionEvents::CompletionHandler QVAppDelegate::backgroundURLSessionCompletionHandler()
+    const {
   return platform::BackgroundSessionEvents::completionHandler();
 }
 

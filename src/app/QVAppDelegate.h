@@ -55,8 +55,8 @@ class QVAppDelegate {
   void didReceiveRemoteNotification(const QVariantMap& payload);
   void didRegisterForRemoteNotifications(const QByteArray& deviceToken);
   void didFailToRegisterForRemoteNotifications(const QString& /*error*/) {}
-  void handleEventsForBackgroundURLSession(const QString& identifier,
-                                           platform::BackgroundSessionEvents::CompletionHandler completionHandler);
+  void handleEventsForBackgroundURLSession(
+      const QString& identifier, platform::BackgroundSessionEvents::CompletionHandler completionHandler);
 
   ApplicationState applicationState() const { return state_; }
 

@@ -10,12 +10,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <array>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 namespace platform {
 namespace {

@@ -19,7 +19,9 @@ std::vector<QString> segmentsOf(const QString& path) {
   return segments;
 }
 
-bool isPlaceholder(const QString& segment) { return segment.size() > 1 && segment.startsWith(QLatin1Char(':')); }
+bool isPlaceholder(const QString& segment) {
+  return segment.size() > 1 && segment.startsWith(QLatin1Char(':'));
+}
 
 void addQueryItems(const QString& query, RouteParameters& parameters) {
   for (const QString& item : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {

@@ -10,7 +10,8 @@ constexpr int kMixedEdgeShift = 11;
 constexpr int kTitlePointSize = 14;
 }  // namespace
 
-NavigationIOS7BarButton::NavigationIOS7BarButton(const QRect& frame, bool isLeftButton, bool isMix, QWidget* parent)
+NavigationIOS7BarButton::NavigationIOS7BarButton(const QRect& frame, bool isLeftButton, bool isMix,
+                                                 QWidget* parent)
     : QPushButton(parent), isLeftButton_(isLeftButton), isMix_(isMix) {
   setGeometry(frame);
   setFixedSize(frame.size());

@@ -20,7 +20,8 @@ enum class Side { Left, Right };
 NavigationIOS7BarButton* place(platform::ui::ScreenController& screen, Side side, int width, bool isMix,
                                BarButtonAction action) {
   auto* button = new NavigationIOS7BarButton(QRect(0, 0, width, kButtonHeight), side == Side::Left, isMix);
-  if (action) QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
+  if (action)
+    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
   if (side == Side::Left) {
     screen.navigationItem().setLeftItem(button, button->edgeShift());
   } else {

@@ -23,8 +23,8 @@ constexpr std::chrono::milliseconds kRefreshEndDelay{1000};
 
 // A square of `size` whose right edge is at `right`, centred on `centreY`.
 QRect squareLeftOf(double right, double centreY, int size) {
-  return QRect(static_cast<int>(std::lround(right - size)), static_cast<int>(std::lround(centreY - size / 2.0)),
-               size, size);
+  return QRect(static_cast<int>(std::lround(right - size)),
+               static_cast<int>(std::lround(centreY - size / 2.0)), size, size);
 }
 
 }  // namespace
@@ -129,16 +129,21 @@ void QVBaseCollectionVC::reloadListView() {
   });
 }
 
-int QVBaseCollectionVC::numberOfItemsInSection(CollectionView& /*collectionView*/, int /*section*/) { return 0; }
+int QVBaseCollectionVC::numberOfItemsInSection(CollectionView& /*collectionView*/, int /*section*/) {
+  return 0;
+}
 
-platform::ui::ListCell* QVBaseCollectionVC::cellForItemAtIndexPath(CollectionView& /*collectionView*/,
-                                                                   const platform::ui::IndexPath& /*indexPath*/) {
+platform::ui::ListCell* QVBaseCollectionVC::cellForItemAtIndexPath(
+    CollectionView& /*collectionView*/, const platform::ui::IndexPath& /*indexPath*/) {
   return nullptr;
 }
 
-void QVBaseCollectionVC::scrollViewWillBeginDragging(platform::ui::ScrollView& /*scrollView*/) { isDragging_ = true; }
+void QVBaseCollectionVC::scrollViewWillBeginDragging(platform::ui::ScrollView& /*scrollView*/) {
+  isDragging_ = true;
+}
 
-void QVBaseCollectionVC::scrollViewDidEndDragging(platform::ui::ScrollView& /*scrollView*/, bool /*willDecelerate*/) {
+void QVBaseCollectionVC::scrollViewDidEndDragging(platform::ui::ScrollView& /*scrollView*/,
+                                                  bool /*willDecelerate*/) {
   isDragging_ = false;
 }
 

@@ -26,7 +26,8 @@ TableView* QVBaseTableVC::tableView() {
     tableView_->setAttribute(Qt::WA_TranslucentBackground);
     tableView_->viewport()->setAutoFillBackground(false);
     const int statusBar = platform::StatusBar::isHidden() ? 0 : platform::ui::kStatusBarHeight;
-    tableView_->setContentInset({static_cast<double>(platform::ui::kNavigationBarHeight + statusBar), 0, 0, 0});
+    tableView_->setContentInset(
+        {static_cast<double>(platform::ui::kNavigationBarHeight + statusBar), 0, 0, 0});
     tableView_->setDataSource(this);
     tableView_->setDelegate(this);
   }
@@ -86,4 +87,6 @@ platform::ui::ListCell* QVBaseTableVC::cellForRowAtIndexPath(TableView& /*tableV
   return nullptr;
 }
 
-void QVBaseTableVC::scrollViewDidScroll(platform::ui::ScrollView& scrollView) { loadMoreIfNearTheEnd(scrollView); }
+void QVBaseTableVC::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
+  loadMoreIfNearTheEnd(scrollView);
+}

@@ -29,7 +29,8 @@ void QVBaseVC::setTitle(const QString& title) {
   const int screenWidth = platform::BuildSettings::current().windowWidth;
   auto* label = new QLabel(title);
   label->setObjectName(QStringLiteral("titleLabel"));
-  label->setGeometry(kTitleSideMargin, 0, screenWidth - 2 * kTitleSideMargin, platform::ui::kNavigationBarHeight);
+  label->setGeometry(kTitleSideMargin, 0, screenWidth - 2 * kTitleSideMargin,
+                     platform::ui::kNavigationBarHeight);
   label->setFixedSize(label->size());
   label->setAlignment(Qt::AlignCenter);
   label->setAttribute(Qt::WA_TranslucentBackground);

@@ -11,7 +11,8 @@ QPixmap placeholder() { return QVImages::named(QStringLiteral("global_placeholde
 }  // namespace
 
 void qv_setImageWithURLString(platform::ui::ImageView* view, const QString& urlString) {
-  platform::ui::ImageLoader::shared().setImage(view, QVQiniuImageUrlHelper::escapedForUrl(urlString), placeholder());
+  platform::ui::ImageLoader::shared().setImage(view, QVQiniuImageUrlHelper::escapedForUrl(urlString),
+                                               placeholder());
 }
 
 void qv_setImageWithFile(platform::ui::ImageView* view, const std::shared_ptr<QVFileModel>& file) {
@@ -20,8 +21,8 @@ void qv_setImageWithFile(platform::ui::ImageView* view, const std::shared_ptr<QV
 }
 
 void qv_setBackgroundImageWithURLString(platform::ui::Button* button, const QString& urlString) {
-  platform::ui::ImageLoader::shared().setBackgroundImage(button, QVQiniuImageUrlHelper::escapedForUrl(urlString),
-                                                         placeholder());
+  platform::ui::ImageLoader::shared().setBackgroundImage(
+      button, QVQiniuImageUrlHelper::escapedForUrl(urlString), placeholder());
 }
 
 void qv_setBackgroundImageWithFile(platform::ui::Button* button, const std::shared_ptr<QVFileModel>& file) {

@@ -51,7 +51,8 @@ void QVProgressSlider::paintEvent(QPaintEvent* /*event*/) {
   painter.fillRect(track, maximumTrackColor_);
   painter.fillRect(QRect(track.x(), track.y(), played, track.height()), minimumTrackColor_);
   if (!thumb_.isNull()) {
-    const int x = std::clamp(track.x() + played - thumb_.width() / 2, track.x(), track.right() + 1 - thumb_.width());
+    const int x =
+        std::clamp(track.x() + played - thumb_.width() / 2, track.x(), track.right() + 1 - thumb_.width());
     painter.drawPixmap(x, (height() - thumb_.height()) / 2, thumb_);
   }
 }

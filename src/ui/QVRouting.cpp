@@ -37,7 +37,8 @@ void pushViewControllerWithRoute(NavigationController& navigation, const QString
     platform::UrlOpener::shared()->openUrl(QUrl(route));
     return;
   }
-  if (auto screen = ScreenRouter::shared().screenForRoute(route)) pushWithBackButton(navigation, std::move(screen));
+  if (auto screen = ScreenRouter::shared().screenForRoute(route))
+    pushWithBackButton(navigation, std::move(screen));
 }
 
 void pushViewControllerWithRoute(NavigationController& navigation, const QString& route,

@@ -18,7 +18,8 @@ class ScreenController;
 // parameters. Used on the main thread.
 class ScreenRouter {
  public:
-  using Factory = std::function<std::unique_ptr<platform::ui::ScreenController>(const platform::RouteParameters&)>;
+  using Factory =
+      std::function<std::unique_ptr<platform::ui::ScreenController>(const platform::RouteParameters&)>;
 
   // The app's own URL scheme; incoming "tunora://song/1" is matched as "song/1".
   static inline const QString kUrlScheme = QStringLiteral("tunora");

@@ -208,7 +208,9 @@ class PushRoutingTest : public AppDelegateTest {
   void settle(platform::ui::NavigationController* stack) {
     ASSERT_TRUE(tunora::test::waitUntil([&] { return !stack->isTransitioning(); }));
   }
-  static QVariantMap payload(const QString& url) { return {{"aps", QVariantMap{{"badge", 1}}}, {"url", url}}; }
+  static QVariantMap payload(const QString& url) {
+    return {{"aps", QVariantMap{{"badge", 1}}}, {"url", url}};
+  }
 
   QVAppDelegate delegate_;
   QVPortraitNavigationController* main_ = nullptr;

@@ -18,8 +18,8 @@ TEST(ApplicationEvents, DesktopStatesBecomeTheDelegatesApplicationStates) {
   };
   // Starting active, as after launch.
   const std::vector<Step> steps = {
-      {Qt::ApplicationInactive, State::Inactive},  {Qt::ApplicationActive, State::Active},
-      {Qt::ApplicationHidden, State::Background},  {Qt::ApplicationInactive, State::Inactive},
+      {Qt::ApplicationInactive, State::Inactive},    {Qt::ApplicationActive, State::Active},
+      {Qt::ApplicationHidden, State::Background},    {Qt::ApplicationInactive, State::Inactive},
       {Qt::ApplicationSuspended, State::Background}, {Qt::ApplicationActive, State::Active},
       {Qt::ApplicationActive, State::Active},
   };

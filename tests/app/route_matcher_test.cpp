@@ -53,26 +53,22 @@ TEST_P(RouteMatchTable, MatchesAndFillsParameters) {
 INSTANTIATE_TEST_SUITE_P(
     Routes, RouteMatchTable,
     testing::Values(
-        MatchCase{"/home", "QVHomeVC", {}},
-        MatchCase{"/home/", "QVHomeVC", {}},
+        MatchCase{"/home", "QVHomeVC", {}}, MatchCase{"/home/", "QVHomeVC", {}},
         MatchCase{"/song/42", "QVSongVC", {{"songId", "42"}}},
-        MatchCase{"/song/42/", "QVSongVC", {{"songId", "42"}}},
-        MatchCase{"/song/", "QVSongListVC", {}},
+        MatchCase{"/song/42/", "QVSongVC", {{"songId", "42"}}}, MatchCase{"/song/", "QVSongListVC", {}},
         MatchCase{"/song/42/?isCreate=1", "QVSongVC", {{"songId", "42"}, {"isCreate", "1"}}},
-        MatchCase{"/song/42?a=1&b=x%20y&flag", "QVSongVC",
+        MatchCase{"/song/42?a=1&b=x%20y&flag",
+                  "QVSongVC",
                   {{"songId", "42"}, {"a", "1"}, {"b", "x%20y"}, {"flag", ""}}},
         MatchCase{"/user/7/", "QVUserVC", {{"userId", "7"}}},
-        MatchCase{"/user/7/edit", "QVUserEditVC", {{"userId", "7"}}},
-        MatchCase{"/user/me", "QVOwnVC", {}},
+        MatchCase{"/user/7/edit", "QVUserEditVC", {{"userId", "7"}}}, MatchCase{"/user/me", "QVOwnVC", {}},
         // The exact "me" branch has no "edit" below it: the placeholder branch completes the route.
         MatchCase{"/user/me/edit", "QVUserEditVC", {{"userId", "me"}}},
         MatchCase{"/create.flow/lyric.edit/?edit=1", "QVLyricEditVC", {{"edit", "1"}}},
         MatchCase{"tunora://song/9", "QVSongVC", {{"songId", "9"}}},
         MatchCase{"tunora://user/3/follower?x=1", "QVFollowerVC", {{"userId", "3"}, {"x", "1"}}},
-        MatchCase{"/song/42/comments", nullptr, {}},
-        MatchCase{"/user", nullptr, {}},
-        MatchCase{"/mine", nullptr, {}},
-        MatchCase{"", nullptr, {}},
+        MatchCase{"/song/42/comments", nullptr, {}}, MatchCase{"/user", nullptr, {}},
+        MatchCase{"/mine", nullptr, {}}, MatchCase{"", nullptr, {}},
         MatchCase{"https://example.com/song/1", nullptr, {}},
         MatchCase{"wx1234://oauth?code=1", nullptr, {}}));
 

@@ -76,7 +76,8 @@ TEST_F(RouteScreenshotTest, ReportsARouteWithoutScreenAndAnUnwritablePicture) {
   EXPECT_TRUE(noScreen->contains("/shot/none"));
   EXPECT_FALSE(QFile::exists(folder_.filePath("none.png")));
 
-  const auto unwritable = RouteScreenshot::capture("/shot/slow", folder_.filePath("missing/folder/x.png"), {100ms, 100ms});
+  const auto unwritable =
+      RouteScreenshot::capture("/shot/slow", folder_.filePath("missing/folder/x.png"), {100ms, 100ms});
   ASSERT_TRUE(unwritable.has_value());
   EXPECT_TRUE(unwritable->contains("missing/folder/x.png"));
 }

@@ -74,8 +74,8 @@ TEST_F(ImageLoadingTest, AButtonGetsTheBackgroundForNormalAndHighlighted) {
   platform::ui::Button button;
   qv_setBackgroundImageWithURLString(&button, url);
   using State = platform::ui::Button::State;
-  ASSERT_TRUE(tunora::test::waitUntil(
-      [&] { return button.backgroundImage(State::Normal).size() == QSize(16, 16); }));
+  ASSERT_TRUE(
+      tunora::test::waitUntil([&] { return button.backgroundImage(State::Normal).size() == QSize(16, 16); }));
   EXPECT_EQ(button.backgroundImage(State::Highlighted).size(), QSize(16, 16));
 
   auto file = std::make_shared<QVFileModel>();

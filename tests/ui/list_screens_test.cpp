@@ -51,7 +51,9 @@ class RowsTableVC : public QVBaseTableVC {
   ListCell* cellForRowAtIndexPath(TableView& table, const IndexPath& /*indexPath*/) override {
     return table.dequeueReusableCell("row");
   }
-  double heightForRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) override { return 100; }
+  double heightForRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) override {
+    return 100;
+  }
   void registerCell() override {
     tableView()->registerCellClass<ListCell>("row");
     ++registrations;
@@ -193,7 +195,9 @@ class PullToRefreshTest : public ListScreenTest {
     collection_ = screen_->collectionView();
   }
   // The list pulled down by `distance` points (negative: pushed up).
-  void pullTo(double distance) { collection_->setContentOffset({0, -collection_->contentInset().top - distance}); }
+  void pullTo(double distance) {
+    collection_->setContentOffset({0, -collection_->contentInset().top - distance});
+  }
   void beginDrag() { screen_->scrollViewWillBeginDragging(*collection_); }
   void endDrag() { screen_->scrollViewDidEndDragging(*collection_, false); }
 
@@ -223,7 +227,8 @@ TEST_F(PullToRefreshTest, CircleAndSpinnerSitJustLeftOfTheCentredTitle) {
   EXPECT_EQ(circle->size(), QSize(15, 15));
   EXPECT_EQ(spinner->size(), QSize(10, 10));
   const double right = (title->width() - screen_->titleWidth()) / 2 - 15;
-  for (const QWidget* indicator : {static_cast<const QWidget*>(circle), static_cast<const QWidget*>(spinner)}) {
+  for (const QWidget* indicator :
+       {static_cast<const QWidget*>(circle), static_cast<const QWidget*>(spinner)}) {
     EXPECT_NEAR(indicator->geometry().x() + indicator->width(), right, 0.5);
     EXPECT_NEAR(indicator->geometry().y() + indicator->height() / 2.0, 22, 0.5);
   }

@@ -77,12 +77,11 @@ TEST(QVTabView, PressingATabSelectsItScrollsANeighbourIntoViewAndTellsTheDelegat
   };
   // Tabs span 0-400 in a 320 strip, so offsets run 0 to 80.
   const Press presses[] = {
-      {3, 80},  // right edge 320 + a neighbour - 320
-      {4, 80},  // the last tab has no neighbour: 400 - 320
-      {1, 0},   // left edge 80 is not left of 80: 160 + 80 - 320 < 0
-      {4, 80},
-      {0, 0},   // left of the offset, and the first tab: its own left edge
-      {2, 0},   // 240 + 80 - 320
+      {3, 80},          // right edge 320 + a neighbour - 320
+      {4, 80},          // the last tab has no neighbour: 400 - 320
+      {1, 0},           // left edge 80 is not left of 80: 160 + 80 - 320 < 0
+      {4, 80}, {0, 0},  // left of the offset, and the first tab: its own left edge
+      {2, 0},           // 240 + 80 - 320
   };
   std::vector<int> expectedSelections;
   for (const Press& press : presses) {
