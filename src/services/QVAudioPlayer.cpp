@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QMediaPlayer>
 
-#include <cmath>
 #include <limits>
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMediaPlayer;
 class QVAudioPlayer;

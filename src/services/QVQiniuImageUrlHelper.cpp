@@ -1,20 +1,13 @@
 #include "services/QVQiniuImageUrlHelper.h"
 
-#include <QGuiApplication>
+#include "services/DecimalText.h"
 
-#include <charconv>
+#include <QGuiApplication>
 
 namespace {
 
 // Beyond this many pixels a side the service makes no thumbnail.
 constexpr double kLargestThumbnailSide = 10000;
-
-// The shortest decimal text that reads back as the same number: 750, 562.5.
-QString shortestDecimal(double value) {
-  char text[64];
-  const auto result = std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed);
-  return QString::fromLatin1(text, static_cast<qsizetype>(result.ptr - text));
-}
 
 }  // namespace
 
@@ -50,5 +43,5 @@ QString QVQiniuImageUrlHelper::urlOfImage(const std::shared_ptr<QVFileModel>& fi
     return url + QStringLiteral("?imageMogr2/auto-orient/format/jpg");
   }
   return escapedForUrl(QStringLiteral("%1?imageMogr2/auto-orient/thumbnail/!%2x%3r/format/jpg")
-                           .arg(url, shortestDecimal(width), shortestDecimal(height)));
+                           .arg(url, shortestDecimalText(width), shortestDecimalText(height)));
 }

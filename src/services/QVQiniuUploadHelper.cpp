@@ -3,22 +3,16 @@
 #include "network/QVCommonUploadTokenAPI.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/ProgressOverlay.h"
+#include "services/DecimalText.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 
-#include <charconv>
 #include <chrono>
 
 using platform::ui::ProgressOverlay;
 
 namespace {
-
-QString shortestDecimal(double value) {
-  char text[64];
-  const auto result = std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed);
-  return QString::fromLatin1(text, static_cast<qsizetype>(result.ptr - text));
-}
 
 QString md5Hex(const QString& text) {
   return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
@@ -74,12 +68,12 @@ QVQiniuUploadHelper& QVQiniuUploadHelper::shared() {
 QVQiniuUploadHelper::QVQiniuUploadHelper(QString uploadHost) : StorageUploadClient(std::move(uploadHost)) {}
 
 QString QVQiniuUploadHelper::imageKey(double secondsSince1970) {
-  const QString time = shortestDecimal(secondsSince1970);
+  const QString time = shortestDecimalText(secondsSince1970);
   return QStringLiteral("jpg/%1/%2").arg(time, md5Hex(time));
 }
 
 QString QVQiniuUploadHelper::audioKey(double secondsSince1970, const QString& path) {
-  return QStringLiteral("m4a/%1/%2.m4a").arg(shortestDecimal(secondsSince1970), md5Hex(path));
+  return QStringLiteral("m4a/%1/%2.m4a").arg(shortestDecimalText(secondsSince1970), md5Hex(path));
 }
 
 void QVQiniuUploadHelper::uploadImage(const QImage& image, const QString& bucket, CompletionBlock completion,
