@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <atomic>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -47,6 +48,28 @@ void BM_Pipeline(benchmark::State& state) {
   QCoreApplication::processEvents();
 }
 BENCHMARK(BM_Pipeline)->Iterations(kRequests)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The way screens use the queue: many requests in flight at once. One
+// iteration is a batch of kRequests; "per_request" is the wall time per
+// request.
+void BM_PipelineConcurrent(benchmark::State& state) {
+  for (auto _ : state) {
+    std::atomic<int> mapped{0};
+    for (int i = 0; i < kRequests; ++i) {
+      auto api = std::make_shared<UserAPI>();
+      api->setCompletionHandler([&mapped](const QVMappedResponse& result) {
+        if (result.object<QVUserModel>()) ++mapped;
+      });
+      api->addToQueue();
+    }
+    QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
+    if (mapped != kRequests) state.SkipWithError("not every user mapped");
+    QCoreApplication::processEvents();
+  }
+  state.counters["per_request"] =
+      benchmark::Counter(kRequests, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PipelineConcurrent)->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Where the pipeline's time goes: the same run without the queue's thread
 // hand-over, and the building and signing of the request alone.

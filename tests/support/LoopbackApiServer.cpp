@@ -15,6 +15,7 @@ namespace {
 const std::string kApiRoot = "/api/";
 // How far a request's timestamp may stray from the server's clock.
 constexpr long long kTimestampLeewaySeconds = 300;
+constexpr std::size_t kServerThreads = 96;
 
 std::string md5(const std::string& text) {
   return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5).toHex().toStdString();
@@ -83,6 +84,9 @@ LoopbackApiServer::LoopbackApiServer(ApiCredentials credentials) : credentials_(
   // Headers and body go out in separate writes; without this each answer
   // would wait for the client's delayed acknowledgement.
   routes.set_tcp_nodelay(true);
+  // A kept-alive connection holds a server thread while idle; give every
+  // worker of the request queue one of its own.
+  routes.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   const auto serve = [this](const httplib::Request& request, httplib::Response& response) {
     const ApiReply reply = handle(request);
     if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
