@@ -43,23 +43,44 @@ void CredentialStore::setShared(std::shared_ptr<CredentialStore> store) {
 KeychainCredentialStore::KeychainCredentialStore(QString service) : service_(std::move(service)) {}
 
 std::optional<QString> KeychainCredentialStore::read(const QString& key) {
+  {
+    std::lock_guard lock(mutex_);
+    if (const auto found = known_.find(key); found != known_.end()) return found->second;
+  }
   QKeychain::ReadPasswordJob job(service_);
   job.setKey(key);
-  if (!runJob(job)) return std::nullopt;
-  return job.textData();
+  const bool found = runJob(job);
+  // Only a clear answer is remembered; an unreachable keychain is asked again.
+  if (!found && job.error() != QKeychain::EntryNotFound) return std::nullopt;
+  std::optional<QString> secret = found ? std::optional<QString>(job.textData()) : std::nullopt;
+  std::lock_guard lock(mutex_);
+  known_[key] = secret;
+  return secret;
 }
 
 bool KeychainCredentialStore::write(const QString& key, const QString& secret) {
   QKeychain::WritePasswordJob job(service_);
   job.setKey(key);
   job.setTextData(secret);
-  return runJob(job);
+  const bool written = runJob(job);
+  std::lock_guard lock(mutex_);
+  if (written)
+    known_[key] = secret;
+  else
+    known_.erase(key);
+  return written;
 }
 
 bool KeychainCredentialStore::remove(const QString& key) {
   QKeychain::DeletePasswordJob job(service_);
   job.setKey(key);
-  return runJob(job) || !read(key).has_value();
+  const bool removed = runJob(job) || job.error() == QKeychain::EntryNotFound;
+  std::lock_guard lock(mutex_);
+  if (removed)
+    known_[key] = std::nullopt;
+  else
+    known_.erase(key);
+  return removed;
 }
 
 std::optional<QString> InMemoryCredentialStore::read(const QString& key) {

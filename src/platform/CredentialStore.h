@@ -24,7 +24,9 @@ class CredentialStore {
   static void setShared(std::shared_ptr<CredentialStore> store);
 };
 
-// The desktop keychain (Secret Service) through QtKeychain.
+// The desktop keychain (Secret Service) through QtKeychain. What this process
+// read or wrote is remembered, since a keychain round trip costs milliseconds
+// and the signed-in user's token is needed for every request.
 class KeychainCredentialStore final : public CredentialStore {
  public:
   explicit KeychainCredentialStore(QString service);
@@ -34,6 +36,8 @@ class KeychainCredentialStore final : public CredentialStore {
 
  private:
   QString service_;
+  std::mutex mutex_;
+  std::map<QString, std::optional<QString>> known_;
 };
 
 // A store that lives only as long as the process; for tests and machines

@@ -2,42 +2,56 @@
 
 #include <QSettings>
 
+#include <memory>
 #include <mutex>
 
 namespace platform {
 namespace {
 
-// One QSettings per call keeps threads apart; the mutex orders the write-through
-// so that a reader never sees a half-written file.
-std::mutex& settingsMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+// One settings object for the process, opened on first use: opening one per
+// call re-reads the file and costs tens of microseconds on every signed
+// request. The mutex keeps threads apart, and every write is synced at once.
+struct SharedSettings {
+  std::mutex mutex;
+  std::unique_ptr<QSettings> settings;
 
-QSettings openSettings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, "Tunora", "Tunora"); }
+  QSettings& open() {
+    if (!settings) settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "Tunora", "Tunora");
+    return *settings;
+  }
+};
+
+SharedSettings& shared() {
+  static SharedSettings instance;
+  return instance;
+}
 
 }  // namespace
 
 QVariant UserDefaults::value(const QString& key, const QVariant& fallback) {
-  std::lock_guard lock(settingsMutex());
-  return openSettings().value(key, fallback);
+  auto& shared = platform::shared();
+  std::lock_guard lock(shared.mutex);
+  return shared.open().value(key, fallback);
 }
 
 bool UserDefaults::contains(const QString& key) {
-  std::lock_guard lock(settingsMutex());
-  return openSettings().contains(key);
+  auto& shared = platform::shared();
+  std::lock_guard lock(shared.mutex);
+  return shared.open().contains(key);
 }
 
 void UserDefaults::setValue(const QString& key, const QVariant& value) {
-  std::lock_guard lock(settingsMutex());
-  QSettings settings = openSettings();
+  auto& shared = platform::shared();
+  std::lock_guard lock(shared.mutex);
+  QSettings& settings = shared.open();
   settings.setValue(key, value);
   settings.sync();
 }
 
 void UserDefaults::remove(const QString& key) {
-  std::lock_guard lock(settingsMutex());
-  QSettings settings = openSettings();
+  auto& shared = platform::shared();
+  std::lock_guard lock(shared.mutex);
+  QSettings& settings = shared.open();
   settings.remove(key);
   settings.sync();
 }

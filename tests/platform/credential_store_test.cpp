@@ -15,9 +15,11 @@ class CredentialStoreContract : public ::testing::TestWithParam<std::string> {
  protected:
   std::unique_ptr<CredentialStore> makeStore() {
     if (GetParam() == "memory") return std::make_unique<InMemoryCredentialStore>();
-    // A fresh service name keeps runs apart in a shared keyring.
-    return std::make_unique<KeychainCredentialStore>("tunora-test-" + QUuid::createUuid().toString(QUuid::Id128));
+    return std::make_unique<KeychainCredentialStore>(service_);
   }
+
+  // A fresh service name keeps runs apart in a shared keyring.
+  const QString service_ = "tunora-test-" + QUuid::createUuid().toString(QUuid::Id128);
 
   void SetUp() override {
     if (GetParam() == "keychain" && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
@@ -37,6 +39,15 @@ TEST_P(CredentialStoreContract, KeepsReplacesAndForgets) {
 
   EXPECT_TRUE(store->remove("token"));
   EXPECT_FALSE(store->read("token").has_value());
+}
+
+TEST_P(CredentialStoreContract, KeychainKeepsSecretsBeyondOneStoreObject) {
+  if (GetParam() != "keychain") GTEST_SKIP() << "only the keychain outlives its object";
+  ASSERT_TRUE(makeStore()->write("token", "kept"));
+  EXPECT_EQ(makeStore()->read("token"), QString("kept")) << "a new store has nothing remembered; it must ask the keychain";
+
+  ASSERT_TRUE(makeStore()->remove("token"));
+  EXPECT_FALSE(makeStore()->read("token").has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, CredentialStoreContract, ::testing::Values("memory", "keychain"));
