@@ -1,11 +1,9 @@
 #include "model/QVLrcHelper.h"
 
+#include "model/DecimalText.h"
 #include "model/QVNumberText.h"
 
 #include <QStringList>
-
-#include <array>
-#include <charconv>
 
 namespace {
 
@@ -27,13 +25,6 @@ std::shared_ptr<QVLyricModel> parseLine(QStringView line) {
   return lyric;
 }
 
-// The shortest text that reads back as the same double: 12.0 -> "12".
-QString shortestDecimal(double value) {
-  std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
-}
-
 }  // namespace
 
 std::optional<QVLyricLines> QVLrcHelper::parseLyric(const QString& text) {
@@ -53,7 +44,8 @@ QString QVLrcHelper::buildLrcWithLyrics(const QVLyricLines& lines) {
   texts.reserve(static_cast<qsizetype>(lines.size()));
   for (const auto& line : lines) {
     texts.append(QStringLiteral("[%1 %2 %3 %4]%5")
-                     .arg(shortestDecimal(line->startTime), shortestDecimal(line->endTime),
+                     .arg(shortestDecimalText(line->startTime, DecimalNotation::Shortest),
+                          shortestDecimalText(line->endTime, DecimalNotation::Shortest),
                           QString::number(line->startPosition), QString::number(line->length),
                           line->draft.value_or(QString())));
   }

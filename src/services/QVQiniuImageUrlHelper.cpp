@@ -1,6 +1,6 @@
 #include "services/QVQiniuImageUrlHelper.h"
 
-#include "services/DecimalText.h"
+#include "model/DecimalText.h"
 
 #include <QGuiApplication>
 

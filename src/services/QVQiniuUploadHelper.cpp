@@ -1,9 +1,9 @@
 #include "services/QVQiniuUploadHelper.h"
 
+#include "model/DecimalText.h"
 #include "network/QVCommonUploadTokenAPI.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/ProgressOverlay.h"
-#include "services/DecimalText.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
