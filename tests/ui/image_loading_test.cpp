@@ -1,4 +1,5 @@
 #include "LoopbackFileServer.h"
+#include "PngFixture.h"
 #include "UiTestHelpers.h"
 #include "model/QVFileModel.h"
 #include "platform/ui/Button.h"
@@ -6,22 +7,13 @@
 #include "ui/QVImageLoading.h"
 #include "ui/QVImages.h"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QByteArray pngOf(const QSize& size, const QColor& colour) {
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
+using tunora::test::pngOf;
 
 bool shows(const QPixmap& shown, const QPixmap& expected) {
   return !shown.isNull() && shown.toImage().convertToFormat(QImage::Format_RGB32) ==

@@ -4,9 +4,9 @@
 #include "platform/ui/ImageView.h"
 
 #include "LoopbackFileServer.h"
+#include "PngFixture.h"
 #include "UiTestHelpers.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -19,17 +19,8 @@
 namespace platform::ui {
 namespace {
 
+using tunora::test::pngOf;
 using tunora::test::waitUntil;
-
-QByteArray png(QSize size, QColor colour) {
-  QImage image(size, QImage::Format_ARGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
 
 QPixmap placeholder() {
   QPixmap pixmap(1, 1);
@@ -40,8 +31,8 @@ QPixmap placeholder() {
 class ImageLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    red = server.serve("/red.png", png({3, 2}, Qt::red), "image/png");
-    blue = server.serve("/blue.png", png({5, 5}, Qt::blue), "image/png");
+    red = server.serve("/red.png", pngOf({3, 2}, Qt::red), "image/png");
+    blue = server.serve("/blue.png", pngOf({5, 5}, Qt::blue), "image/png");
     loader = std::make_unique<ImageLoader>(folder.path(), 10 * 1024 * 1024);
   }
 
