@@ -2,12 +2,9 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/WaterfallLayout.h"
 
-#include <QApplication>
 #include <QLabel>
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -44,20 +41,31 @@ class ManyRows : public TableViewDataSource, public CollectionViewDataSource, pu
   int count_;
 };
 
-void tableScrollStep(benchmark::State& state) {
-  ManyRows rows(static_cast<int>(state.range(0)));
-  TableView table;
-  table.resize(375, 667);
-  table.registerCellClass<LabelCell>("cell");
-  table.setDataSource(&rows);
-  table.show();
-  table.reloadData();
-  const double end = table.maximumOffset().y();
+// Shows the list at phone size with every row or item in its data.
+template <class List>
+void showFilled(List& list, ManyRows& rows) {
+  list.resize(375, 667);
+  list.template registerCellClass<LabelCell>("cell");
+  list.setDataSource(&rows);
+  list.show();
+  list.reloadData();
+}
+
+// One step of 7 points per iteration, back to the top at the end.
+void scrollSteps(benchmark::State& state, ScrollView& list) {
+  const double end = list.maximumOffset().y();
   double y = 0;
   for (auto _ : state) {
     y = y + 7 < end ? y + 7 : 0;
-    table.setContentOffset({0, y});
+    list.setContentOffset({0, y});
   }
+}
+
+void tableScrollStep(benchmark::State& state) {
+  ManyRows rows(static_cast<int>(state.range(0)));
+  TableView table;
+  showFilled(table, rows);
+  scrollSteps(state, table);
 }
 BENCHMARK(tableScrollStep)->Arg(100)->Arg(10000);
 
@@ -69,17 +77,8 @@ void waterfallScrollStep(benchmark::State& state) {
   layout->sectionInset = {12, 12, 12, 12};
   layout->setDelegate(&items);
   CollectionView view(layout);
-  view.resize(375, 667);
-  view.registerCellClass<LabelCell>("cell");
-  view.setDataSource(&items);
-  view.show();
-  view.reloadData();
-  const double end = view.maximumOffset().y();
-  double y = 0;
-  for (auto _ : state) {
-    y = y + 7 < end ? y + 7 : 0;
-    view.setContentOffset({0, y});
-  }
+  showFilled(view, items);
+  scrollSteps(state, view);
 }
 BENCHMARK(waterfallScrollStep)->Arg(100)->Arg(2000);
 
@@ -88,22 +87,9 @@ void waterfallPrepare(benchmark::State& state) {
   auto layout = std::make_shared<WaterfallLayout>();
   layout->setDelegate(&items);
   CollectionView view(layout);
-  view.resize(375, 667);
-  view.registerCellClass<LabelCell>("cell");
-  view.setDataSource(&items);
-  view.show();
-  view.reloadData();
+  showFilled(view, items);
   for (auto _ : state) layout->prepare(view);
 }
 BENCHMARK(waterfallPrepare)->Arg(20)->Arg(2000);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
