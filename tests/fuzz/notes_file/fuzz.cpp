@@ -1,31 +1,17 @@
 // Feeds arbitrary bytes to the notes file loaders, whole and as a range, and sings what loads with
 // a tiny voice library: one recording of "la", a transition "a-l" and a breath.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "ScratchFile.h"
 #include "synthesis/engine/Engine.h"
 
 namespace {
 
-// A file of this process under /tmp, removed at exit.
-struct ScratchFile {
-  explicit ScratchFile(const char* name)
-      : path("/tmp/tunora-fuzz-" + std::to_string(::getpid()) + "-" + name) {}
-  ~ScratchFile() { std::remove(path.c_str()); }
-  std::string path;
-};
-
-void writeFile(const std::string& path, const void* data, std::size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
-}
+using fuzzing::ScratchFile;
+using fuzzing::writeFile;
 
 // 3000 samples of a 220 Hz tone, then 1000 of the same as transition and 1000 as breath.
 engine::VoiceLibraryPtr makeVoice(const ScratchFile& index, const ScratchFile& samples) {

@@ -1,32 +1,13 @@
 // Feeds arbitrary bytes to the voice index loader as "inf.n" beside a small "voice.n", then reads
 // every unit it accepted.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <string>
 #include <vector>
 
+#include "ScratchFile.h"
 #include "synthesis/engine/VoiceLibrary.h"
 
-namespace {
-
-// A file of this process under /tmp, removed at exit.
-struct ScratchFile {
-  explicit ScratchFile(const char* name)
-      : path("/tmp/tunora-fuzz-" + std::to_string(::getpid()) + "-" + name) {}
-  ~ScratchFile() { std::remove(path.c_str()); }
-  std::string path;
-};
-
-void writeFile(const std::string& path, const uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
-}
-
-}  // namespace
+using fuzzing::ScratchFile;
+using fuzzing::writeFile;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const ScratchFile index("inf.n");
