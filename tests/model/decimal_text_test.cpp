@@ -37,12 +37,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DecimalCase{"PlainNegative", -0.125, kPlain, "-0.125"},
                       DecimalCase{"PlainNeverUsesExponentForLarge", 1e21, kPlain, "1000000000000000000000"},
                       DecimalCase{"PlainNeverUsesExponentForSmall", 1e-7, kPlain, "0.0000001"},
-                      DecimalCase{"PlainLargestDouble", std::numeric_limits<double>::max(), kPlain,
-                                  "179769313486231570814527423731704356798070567525844996598917476803157260780"
-                                  "028538760589558632766878171540458953514382464234321326889464182768467546703"
-                                  "537516986049910576551282076245490090389328944075868508455133942304583236903"
-                                  "222948165808559332123348274797826204144723168738177180919299881250404026184"
-                                  "124858368"},
+                      DecimalCase{
+                          "PlainLargestDouble", std::numeric_limits<double>::max(), kPlain,
+                          "179769313486231570814527423731704356798070567525844996598917476803157260780"
+                          "028538760589558632766878171540458953514382464234321326889464182768467546703"
+                          "537516986049910576551282076245490090389328944075868508455133942304583236903"
+                          "222948165808559332123348274797826204144723168738177180919299881250404026184"
+                          "124858368"},
                       DecimalCase{"ShortestWhole", 12.0, kShortest, "12"},
                       DecimalCase{"ShortestThird", 1.0 / 3, kShortest, "0.3333333333333333"},
                       DecimalCase{"ShortestUsesExponentWhenShorter", 1e21, kShortest, "1e+21"},
