@@ -1,30 +1,18 @@
 #include "network/QVHTTPClient.h"
 
-#include <curl/curl.h>
+#include "platform/CurlSupport.h"
 
 #include <mutex>
 #include <vector>
 
 namespace {
 
-struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-
-struct HeaderListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+using platform::curl::EasyHandle;
+using platform::curl::HeaderList;
 
 // Without a time-out of its own a request waits as long as a phone's URL
 // loading would by default: 60 seconds without progress.
 constexpr long kIdleSeconds = 60;
-
-size_t appendBody(char* data, size_t size, size_t count, void* target) {
-  static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
-  return size * count;
-}
 
 HeaderList headerList(const QVHTTPRequest& request) {
   curl_slist* list = nullptr;
@@ -48,7 +36,7 @@ void configure(CURL* handle, const QVHTTPRequest& request, const QByteArray& url
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kIdleSeconds);
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, platform::curl::appendToByteArray);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
   if (const auto encoding = request.header(QStringLiteral("Accept-Encoding"))) {
     const QByteArray accepted = encoding->toUtf8();
@@ -79,7 +67,7 @@ class QVHTTPClient::Pool {
         return handle;
       }
     }
-    return EasyHandle(curl_easy_init());
+    return platform::curl::newEasyHandle();
   }
 
   void giveBack(EasyHandle handle) {
@@ -99,12 +87,9 @@ class QVHTTPClient::Pool {
   std::vector<EasyHandle> idle_;
 };
 
-QVHTTPClient::QVHTTPClient() : pool_(std::make_unique<Pool>()) { curl_global_init(CURL_GLOBAL_DEFAULT); }
+QVHTTPClient::QVHTTPClient() : pool_(std::make_unique<Pool>()) {}
 
-QVHTTPClient::~QVHTTPClient() {
-  pool_.reset();
-  curl_global_cleanup();
-}
+QVHTTPClient::~QVHTTPClient() = default;
 
 QVHTTPClient& QVHTTPClient::shared() {
   static QVHTTPClient client;

@@ -1,38 +1,21 @@
 #include "platform/HttpClient.h"
 
+#include "platform/CurlSupport.h"
+
 #include <QFileInfo>
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
 
 namespace platform {
 namespace {
 
-struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct HeaderListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
+using curl::EasyHandle;
+using curl::HeaderList;
+
 struct MimeDeleter {
   void operator()(curl_mime* mime) const { curl_mime_free(mime); }
 };
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 using Mime = std::unique_ptr<curl_mime, MimeDeleter>;
-
-EasyHandle newHandle() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return EasyHandle(curl_easy_init());
-}
-
-size_t appendBody(char* data, size_t size, size_t count, void* target) {
-  static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
-  return size * count;
-}
 
 int reportUpload(void* callback, curl_off_t, curl_off_t, curl_off_t total, curl_off_t sent) {
   const auto& progress = *static_cast<const std::function<void(qint64, qint64)>*>(callback);
@@ -49,7 +32,7 @@ HttpResponse perform(CURL* handle, const QString& url, const HttpOptions& option
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connectTimeout.count()));
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(options.totalTimeout.count()));
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, curl::appendToByteArray);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.body);
   if (options.uploadProgress) {
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, reportUpload);
@@ -75,7 +58,7 @@ HttpResponse failure(const QString& error) {
 }  // namespace
 
 HttpResponse HttpClient::get(const QString& url, const HttpOptions& options) {
-  EasyHandle handle = newHandle();
+  EasyHandle handle = curl::newEasyHandle();
   if (!handle) return failure(QStringLiteral("cannot start a transfer"));
   curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(handle.get(), CURLOPT_MAXREDIRS, 5L);
@@ -84,7 +67,7 @@ HttpResponse HttpClient::get(const QString& url, const HttpOptions& options) {
 
 HttpResponse HttpClient::post(const QString& url, const QByteArray& body, const HttpHeaders& headers,
                               const HttpOptions& options) {
-  EasyHandle handle = newHandle();
+  EasyHandle handle = curl::newEasyHandle();
   if (!handle) return failure(QStringLiteral("cannot start a transfer"));
   HeaderList list;
   for (const auto& [name, value] : headers) {
@@ -100,7 +83,7 @@ HttpResponse HttpClient::post(const QString& url, const QByteArray& body, const 
 
 HttpResponse HttpClient::postForm(const QString& url, const std::vector<FormField>& fields,
                                   const HttpOptions& options) {
-  EasyHandle handle = newHandle();
+  EasyHandle handle = curl::newEasyHandle();
   if (!handle) return failure(QStringLiteral("cannot start a transfer"));
   Mime form(curl_mime_init(handle.get()));
   for (const FormField& field : fields) {
