@@ -1,22 +1,18 @@
 #include "services/QVQiniuUploadHelper.h"
 
 #include "model/DecimalText.h"
+#include "network/QVAPIHelper.h"
 #include "network/QVCommonUploadTokenAPI.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/ProgressOverlay.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 
 #include <chrono>
 
 using platform::ui::ProgressOverlay;
 
 namespace {
-
-QString md5Hex(const QString& text) {
-  return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
-}
 
 double secondsSince1970() {
   using namespace std::chrono;
@@ -69,11 +65,11 @@ QVQiniuUploadHelper::QVQiniuUploadHelper(QString uploadHost) : StorageUploadClie
 
 QString QVQiniuUploadHelper::imageKey(double secondsSince1970) {
   const QString time = shortestDecimalText(secondsSince1970);
-  return QStringLiteral("jpg/%1/%2").arg(time, md5Hex(time));
+  return QStringLiteral("jpg/%1/%2").arg(time, QVAPIHelper::md5(time));
 }
 
 QString QVQiniuUploadHelper::audioKey(double secondsSince1970, const QString& path) {
-  return QStringLiteral("m4a/%1/%2.m4a").arg(shortestDecimalText(secondsSince1970), md5Hex(path));
+  return QStringLiteral("m4a/%1/%2.m4a").arg(shortestDecimalText(secondsSince1970), QVAPIHelper::md5(path));
 }
 
 void QVQiniuUploadHelper::uploadImage(const QImage& image, const QString& bucket, CompletionBlock completion,
