@@ -1,5 +1,9 @@
 #include "app/AppSetup.h"
 
+#include "creation/CreationRoutes.h"
+#include "listening/ListeningRoutes.h"
+#include "social/SocialRoutes.h"
+
 #include "platform/BuildSettings.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -13,7 +17,11 @@ constexpr int kDefaultPointSize = 14;
 
 // Screen classes register their route patterns here, each subsystem through
 // its own registration function.
-void registerRoutes() {}
+void registerRoutes() {
+  registerCreationRoutes();
+  registerListeningRoutes();
+  registerSocialRoutes();
+}
 
 }  // namespace
 

@@ -1,0 +1,5 @@
+#include "creation/CreationRoutes.h"
+
+#include "ui/ScreenRouter.h"
+
+void registerCreationRoutes() {}

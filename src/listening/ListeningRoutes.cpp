@@ -1,0 +1,5 @@
+#include "listening/ListeningRoutes.h"
+
+#include "ui/ScreenRouter.h"
+
+void registerListeningRoutes() {}

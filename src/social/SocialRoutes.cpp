@@ -1,0 +1,5 @@
+#include "social/SocialRoutes.h"
+
+#include "ui/ScreenRouter.h"
+
+void registerSocialRoutes() {}
