@@ -41,19 +41,20 @@ function(tunora_library name)
   endif()
 endfunction()
 
-# tunora_tests(DIR LIBS...)
-# One test executable per *_test.cpp in DIR, so that a test file is built and
-# run on its own. Each test case runs as its own process under CTest.
+# tunora_tests(DIR LIBS...) -> executable FOLDER_tests
+# One test executable per test folder: linking dominates the build of small
+# test files, so a folder's *_test.cpp files share one executable. Each test
+# case still runs as its own process under CTest.
 function(tunora_tests dir)
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  if(NOT tests)
+    return()
+  endif()
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${dir})
   string(REPLACE "/" "_" folder "${folder}")
-  foreach(test_source ${tests})
-    get_filename_component(stem ${test_source} NAME_WE)
-    set(target ${folder}_${stem})
-    add_executable(${target} ${test_source})
-    target_link_libraries(${target} PRIVATE ${ARGN} tunora_options)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
-  endforeach()
+  set(target ${folder}_tests)
+  add_executable(${target} ${tests})
+  target_link_libraries(${target} PRIVATE ${ARGN} tunora_options)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
 endfunction()
