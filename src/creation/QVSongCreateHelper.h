@@ -1,0 +1,82 @@
+#pragma once
+
+#include "model/QVFileModel.h"
+#include "model/QVLyricModel.h"
+#include "model/QVSingerModel.h"
+#include "model/QVTuneModel.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The state of the one song being created: the chosen tune and singer, the
+// event it joins, the tune's timed lyric text, the user's lines, the mixed
+// audio and the cover, and where the tune's and singer's files lie on disk.
+// Main thread only.
+//
+// File places under the data folder:
+//   tune/<bgm _id>/<bgm name>          the backing track
+//   tune/<notes _id>/<notes name>      the notes file
+//   sound/<sound _id>/inf.n, voice.n   the unpacked voice library
+// Ids and names come from the server; a path is built only when each of
+// them is a safe path segment, else there is no path (and nothing is
+// written there).
+class QVSongCreateHelper {
+ public:
+  static QVSongCreateHelper& shared();
+  QVSongCreateHelper() = default;
+  QVSongCreateHelper(const QVSongCreateHelper&) = delete;
+  QVSongCreateHelper& operator=(const QVSongCreateHelper&) = delete;
+
+  const std::shared_ptr<QVTuneModel>& tune() const { return tune_; }
+  const std::shared_ptr<QVSingerModel>& singer() const { return singer_; }
+  // Takes the tune and its lyric text; a null tune is ignored.
+  void setTune(std::shared_ptr<QVTuneModel> tune);
+  // Takes the singer; a null singer is ignored.
+  void setSinger(std::shared_ptr<QVSingerModel> singer);
+
+  std::optional<QString> eventId;
+  std::optional<QString> lyric;      // the tune's timed lyric text
+  std::optional<QString> editLyric;  // the user's words of all lines joined
+  std::vector<std::shared_ptr<QVLyricModel>> editLyrics;
+  std::shared_ptr<QVFileModel> audio;  // the mixed song; `url` holds its local path
+  bool hasMixed = false;
+  QImage coverImage;
+  // A screen has shown the download progress, so the end of unpacking a
+  // voice library is announced.
+  bool hasShowDownloadPregress = false;
+  // Run when the user refuses a download over mobile data.
+  std::function<void()> cancelBlock;
+
+  // Forgets the song (tune, singer, event, lyric, lines, audio, cover, the
+  // progress flag); keeps hasMixed and cancelBlock.
+  void clear();
+  void clearTune() { tune_.reset(); }
+  void clearSinger() { singer_.reset(); }
+  void clearEditLyric() { editLyric.reset(); }
+  void clearEditLyrics() { editLyrics.clear(); }
+
+  static QString tuneDirectoryPath();
+  static QString singerDirectoryPath();
+  std::optional<QString> bgmPath() const;
+  std::optional<QString> notesPath() const;
+  std::optional<QString> infPath() const;
+  std::optional<QString> voicePath() const;
+  // The folder a voice library is unpacked in.
+  std::optional<QString> singerLibraryPath() const;
+
+  // Both files are there as files (not folders).
+  bool isTuneAvailable() const;
+  bool isSingerAvailable() const;
+
+  // "<folder>/<file _id>/<file name>" when both are safe path segments.
+  static std::optional<QString> downloadedFilePath(const QString& folder, const QVFileModel* file);
+
+ private:
+  std::shared_ptr<QVTuneModel> tune_;
+  std::shared_ptr<QVSingerModel> singer_;
+};
