@@ -106,6 +106,26 @@ QImage placeholder() {
   return image;
 }
 
+// The lyric editor's listen button: a speaker with two sound waves inside a
+// thin rounded frame, on a white or (playing) accent ground.
+QImage listenButton(const QColor& ground, const QColor& mark) {
+  QImage image = blank(44, 30);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(170, 170, 170), 0.5));
+  painter.setBrush(ground);
+  painter.drawRoundedRect(QRectF(0.25, 0.25, 43.5, 29.5), 3, 3);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(mark);
+  painter.drawPolygon(QPolygonF(
+      {QPointF(13, 12), QPointF(17, 12), QPointF(22, 8), QPointF(22, 22), QPointF(17, 18), QPointF(13, 18)}));
+  painter.setPen(QPen(mark, 1.6, Qt::SolidLine, Qt::RoundCap));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawArc(QRectF(20, 11, 8, 8), -50 * 16, 100 * 16);
+  painter.drawArc(QRectF(19, 7.5, 14, 15), -50 * 16, 100 * 16);
+  return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,5 +163,9 @@ int main(int argc, char** argv) {
   ok &= save(backMark(), folder, QStringLiteral("global_nav_back"));
   ok &= save(tabTriangle(), folder, QStringLiteral("global_tab_icon_triangle"));
   ok &= save(placeholder(), folder, QStringLiteral("global_placeholder"));
+  ok &= save(listenButton(Qt::white, kAccent), folder, QStringLiteral("song_icon_listen_normal"));
+  ok &= save(listenButton(Qt::white, QColor(200, 200, 200)), folder,
+             QStringLiteral("song_icon_listen_disabled"));
+  ok &= save(listenButton(kAccent, Qt::white), folder, QStringLiteral("song_icon_listen_selected"));
   return ok ? 0 : 1;
 }

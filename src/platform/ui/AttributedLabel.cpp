@@ -1,0 +1,173 @@
+#include "platform/ui/AttributedLabel.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::ui {
+
+AttributedLabel::AttributedLabel(QWidget* parent) : QWidget(parent) {}
+
+void AttributedLabel::setText(const QString& text) {
+  text_ = text;
+  colourings_.clear();
+  links_.clear();
+  pressedLink_.reset();
+  update();
+}
+
+void AttributedLabel::setTextColor(const QColor& color) {
+  textColor_ = color;
+  update();
+}
+
+void AttributedLabel::setTextColor(const QColor& color, TextRange range) {
+  colourings_.push_back({color, range});
+  update();
+}
+
+void AttributedLabel::addLink(TextRange range, const QColor& color, std::function<void()> action,
+                              const QColor& highlight) {
+  colourings_.push_back({color, range});
+  links_.push_back({range, std::move(action), highlight});
+  update();
+}
+
+void AttributedLabel::setAlignment(Qt::Alignment alignment) {
+  alignment_ = alignment;
+  update();
+}
+
+QColor AttributedLabel::textColorAt(int index) const {
+  QColor color = textColor_;
+  for (const Colouring& colouring : colourings_) {
+    if (colouring.range.contains(index)) color = colouring.color;
+  }
+  return color;
+}
+
+void AttributedLabel::layOut(QTextLayout& layout, double width) const {
+  layout.setText(text_);
+  layout.setFont(font());
+  QTextOption option(alignment_ & Qt::AlignHorizontal_Mask);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+
+  QList<QTextLayout::FormatRange> formats;
+  for (const Colouring& colouring : colourings_) {
+    QTextLayout::FormatRange format;
+    format.start = colouring.range.location;
+    format.length = colouring.range.length;
+    format.format.setForeground(colouring.color);
+    formats.append(format);
+  }
+  if (pressedLink_) {
+    const Link& link = links_[*pressedLink_];
+    QTextLayout::FormatRange format;
+    format.start = link.range.location;
+    format.length = link.range.length;
+    format.format.setBackground(link.highlight);
+    formats.append(format);
+  }
+  layout.setFormats(formats);
+
+  layout.beginLayout();
+  double y = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+  }
+  layout.endLayout();
+}
+
+double AttributedLabel::verticalOffset(const QTextLayout& layout) const {
+  return std::max(0.0, (height() - layout.boundingRect().height()) / 2);
+}
+
+QSizeF AttributedLabel::sizeThatFits(double width) const {
+  QTextLayout layout;
+  layOut(layout, width);
+  double used = 0;
+  for (int i = 0; i < layout.lineCount(); ++i) used = std::max(used, layout.lineAt(i).naturalTextWidth());
+  return QSizeF(used, layout.boundingRect().height());
+}
+
+QRectF AttributedLabel::rectForRange(TextRange range) const {
+  QTextLayout layout;
+  layOut(layout, width());
+  const double top = verticalOffset(layout);
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    const int lineEnd = line.textStart() + line.textLength();
+    if (range.location >= lineEnd || range.end() <= line.textStart()) continue;
+    const int from = std::max(range.location, line.textStart());
+    const int to = std::min(range.end(), lineEnd);
+    const double left = line.cursorToX(from);
+    const double right = line.cursorToX(to);
+    return QRectF(std::min(left, right), top + line.y(), std::abs(right - left), line.height());
+  }
+  return {};
+}
+
+std::optional<std::size_t> AttributedLabel::linkAt(const QPointF& point) const {
+  QTextLayout layout;
+  layOut(layout, width());
+  const QPointF inText = point - QPointF(0, verticalOffset(layout));
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    if (inText.y() < line.y() || inText.y() >= line.y() + line.height()) continue;
+    const double start = line.cursorToX(line.textStart());
+    const double end = line.cursorToX(line.textStart() + line.textLength());
+    if (inText.x() < std::min(start, end) || inText.x() > std::max(start, end)) return std::nullopt;
+    // The character under the point, not the nearest gap between two.
+    const int index = line.xToCursor(inText.x(), QTextLine::CursorOnCharacter);
+    for (std::size_t link = 0; link < links_.size(); ++link) {
+      if (links_[link].range.contains(index)) return link;
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void AttributedLabel::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  painter.setPen(textColor_);
+  QTextLayout layout;
+  layOut(layout, width());
+  painter.setClipRect(rect());
+  layout.draw(&painter, QPointF(0, verticalOffset(layout)));
+}
+
+void AttributedLabel::mousePressEvent(QMouseEvent* event) {
+  pressedLink_ = linkAt(event->position());
+  if (!pressedLink_) {
+    event->ignore();
+    return;
+  }
+  update();
+}
+
+void AttributedLabel::mouseReleaseEvent(QMouseEvent* event) {
+  const std::optional<std::size_t> pressed = pressedLink_;
+  pressedLink_.reset();
+  update();
+  if (!pressed || linkAt(event->position()) != pressed) {
+    event->ignore();
+    return;
+  }
+  // The action may replace the text and with it the links.
+  const std::function<void()> action = links_[*pressed].action;
+  if (action) action();
+}
+
+void AttributedLabel::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) update();
+}
+
+}  // namespace platform::ui
