@@ -38,7 +38,8 @@ void BM_Pipeline(benchmark::State& state) {
   for (auto _ : state) {
     auto api = std::make_shared<UserAPI>();
     std::shared_ptr<QVUserModel> user;
-    api->setCompletionHandler([&user](const QVMappedResponse& result) { user = result.object<QVUserModel>(); });
+    api->setCompletionHandler(
+        [&user](const QVMappedResponse& result) { user = result.object<QVUserModel>(); });
     api->addToQueue();
     api->waitUntilFinished();
     if (!user) state.SkipWithError("no user mapped");
@@ -47,7 +48,12 @@ void BM_Pipeline(benchmark::State& state) {
   // The main-queue work the requests posted (indicator, main callbacks).
   QCoreApplication::processEvents();
 }
-BENCHMARK(BM_Pipeline)->Iterations(kRequests)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Pipeline)
+    ->Iterations(kRequests)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The way screens use the queue: many requests in flight at once. One
 // iteration is a batch of kRequests; "per_request" is the wall time per
@@ -66,10 +72,15 @@ void BM_PipelineConcurrent(benchmark::State& state) {
     if (mapped != kRequests) state.SkipWithError("not every user mapped");
     QCoreApplication::processEvents();
   }
-  state.counters["per_request"] =
-      benchmark::Counter(kRequests, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_request"] = benchmark::Counter(
+      kRequests, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PipelineConcurrent)->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PipelineConcurrent)
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Where the pipeline's time goes: the same run without the queue's thread
 // hand-over, and the building and signing of the request alone.
@@ -77,20 +88,31 @@ void BM_PipelineOnCallingThread(benchmark::State& state) {
   for (auto _ : state) {
     auto api = std::make_shared<UserAPI>();
     std::shared_ptr<QVUserModel> user;
-    api->setCompletionHandler([&user](const QVMappedResponse& result) { user = result.object<QVUserModel>(); });
+    api->setCompletionHandler(
+        [&user](const QVMappedResponse& result) { user = result.object<QVUserModel>(); });
     api->start();
     if (!user) state.SkipWithError("no user mapped");
     benchmark::DoNotOptimize(user);
   }
   QCoreApplication::processEvents();
 }
-BENCHMARK(BM_PipelineOnCallingThread)->Iterations(kRequests)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PipelineOnCallingThread)
+    ->Iterations(kRequests)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_BuildSignedRequest(benchmark::State& state) {
   const UserAPI api;
   for (auto _ : state) benchmark::DoNotOptimize(api.buildRequest());
 }
-BENCHMARK(BM_BuildSignedRequest)->Iterations(kRequests)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildSignedRequest)
+    ->Iterations(kRequests)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_BareCurl(benchmark::State& state) {
   // The same URL and headers the pipeline sends, made once.
@@ -105,10 +127,11 @@ void BM_BareCurl(benchmark::State& state) {
   curl_easy_setopt(handle, CURLOPT_URL, url.constData());
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-  });
+  curl_easy_setopt(
+      handle, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) {
+        static_cast<std::string*>(target)->append(data, size * count);
+        return size * count;
+      });
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
   for (auto _ : state) {
     body.clear();
@@ -118,7 +141,12 @@ void BM_BareCurl(benchmark::State& state) {
   curl_easy_cleanup(handle);
   curl_slist_free_all(headers);
 }
-BENCHMARK(BM_BareCurl)->Iterations(kRequests)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareCurl)
+    ->Iterations(kRequests)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Prints the results as usual and then the pipeline's time per request
 // relative to the bare loop's (medians over the repetitions, which shrug off

@@ -81,7 +81,8 @@ std::optional<QVAPIError> QVAPIAnswer::failure(const nlohmann::json& answer) {
   const auto message = answer.find("message");
   QString description = QStringLiteral("未知错误");
   if (message != answer.end()) {
-    description = QString::fromStdString(message->is_string() ? message->get<std::string>() : message->dump());
+    description =
+        QString::fromStdString(message->is_string() ? message->get<std::string>() : message->dump());
   }
   return QVAPIError::make(envelopeCode, description);
 }

@@ -10,9 +10,9 @@ QVAPIParams QVDeviceSaveAPI::params() const {
       {QStringLiteral("deviceKey"), DeviceInfo::vendorIdentifier()},
       {QStringLiteral("version"), QVAPISettings::current().appVersion},
       {QStringLiteral("channel"), QStringLiteral("App Store")},
-      {QStringLiteral("system"), QStringLiteral("%1,%2 %3")
-                                     .arg(DeviceInfo::modelName(), DeviceInfo::systemName(),
-                                          DeviceInfo::systemVersion())},
+      {QStringLiteral("system"),
+       QStringLiteral("%1,%2 %3")
+           .arg(DeviceInfo::modelName(), DeviceInfo::systemName(), DeviceInfo::systemVersion())},
   };
   if (token) params.emplace(QStringLiteral("token"), *token);
   return params;

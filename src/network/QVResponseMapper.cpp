@@ -20,7 +20,8 @@ QVMappedResponse QVResponseMapper::map(const nlohmann::json& result, const QVMap
                                        QVMappingType mappingType) {
   if (result.is_string()) return QVMappedResponse(QString::fromStdString(result.get<std::string>()));
   if (mappedClass.isNone()) return {};
-  if (mappingType == QVMappingTypeArray) return result.is_array() ? mapArray(result, mappedClass) : QVMappedResponse();
+  if (mappingType == QVMappingTypeArray)
+    return result.is_array() ? mapArray(result, mappedClass) : QVMappedResponse();
   if (!result.is_object()) return {};
   auto model = mappedClass.makeModel(result);
   return model ? QVMappedResponse(std::move(model)) : QVMappedResponse();

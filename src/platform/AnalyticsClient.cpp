@@ -110,9 +110,13 @@ QString AnalyticsClient::queueFilePath() const { return config_.folder + QLatin1
 
 QString AnalyticsClient::logFilePath() const { return config_.folder + QLatin1Char('/') + kLogFileName; }
 
-void AnalyticsClient::beginPageView(const QString& page) { record(newRecord(QStringLiteral("page_begin"), page)); }
+void AnalyticsClient::beginPageView(const QString& page) {
+  record(newRecord(QStringLiteral("page_begin"), page));
+}
 
-void AnalyticsClient::endPageView(const QString& page) { record(newRecord(QStringLiteral("page_end"), page)); }
+void AnalyticsClient::endPageView(const QString& page) {
+  record(newRecord(QStringLiteral("page_end"), page));
+}
 
 void AnalyticsClient::event(const QString& name, const std::map<QString, QString>& parameters) {
   QJsonObject record = newRecord(QStringLiteral("event"), name);

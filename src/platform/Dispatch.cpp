@@ -19,9 +19,7 @@ void dispatchMainAfter(std::chrono::milliseconds delay, std::function<void()> wo
   });
 }
 
-void dispatchGlobal(std::function<void()> work) {
-  QThreadPool::globalInstance()->start(std::move(work));
-}
+void dispatchGlobal(std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); }
 
 bool isMainThread() {
   const auto* app = QCoreApplication::instance();

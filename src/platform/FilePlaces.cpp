@@ -21,7 +21,8 @@ QString ensured(const QString& path) {
 }  // namespace
 
 QString FilePlaces::dataFolder() {
-  return ensured(appRoot() + QStringLiteral("/Application Support/") + BuildSettings::current().bundleIdentifier);
+  return ensured(appRoot() + QStringLiteral("/Application Support/") +
+                 BuildSettings::current().bundleIdentifier);
 }
 
 QString FilePlaces::documentsFolder() { return ensured(appRoot() + QStringLiteral("/Documents")); }
@@ -31,8 +32,9 @@ bool FilePlaces::excludeFromBackup(const QString& folder) {
   if (tag.exists()) return true;
   if (!tag.open(QIODevice::WriteOnly)) return false;
   // The signature line is what backup tools look for.
-  tag.write("Signature: 8a477f597d28d172789f06886806bc55\n"
-            "# This folder holds Tunora's downloads and working files; backups may skip it.\n");
+  tag.write(
+      "Signature: 8a477f597d28d172789f06886806bc55\n"
+      "# This folder holds Tunora's downloads and working files; backups may skip it.\n");
   return tag.error() == QFileDevice::NoError;
 }
 

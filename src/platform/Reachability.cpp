@@ -23,7 +23,7 @@ Reachability::Status Reachability::systemStatus() const {
       return Status::ViaWiFi;
     default:
       return info->transportMedium() == QNetworkInformation::TransportMedium::Cellular ? Status::ViaWWAN
-                                                                                      : Status::ViaWiFi;
+                                                                                       : Status::ViaWiFi;
   }
 }
 
@@ -38,7 +38,8 @@ void Reachability::startMonitoring() {
       if (!overridden_) publish(systemStatus());
     };
     QObject::connect(info, &QNetworkInformation::reachabilityChanged, QCoreApplication::instance(), changed);
-    QObject::connect(info, &QNetworkInformation::transportMediumChanged, QCoreApplication::instance(), changed);
+    QObject::connect(info, &QNetworkInformation::transportMediumChanged, QCoreApplication::instance(),
+                     changed);
   });
 }
 

@@ -42,7 +42,8 @@ std::optional<quint32> StorageUploadClient::crc32OfFile(const QString& path) {
   while (!file.atEnd()) {
     const QByteArray chunk = file.read(1 << 16);
     if (chunk.isEmpty() && file.error() != QFile::NoError) return std::nullopt;
-    crc = ::crc32_z(crc, reinterpret_cast<const Bytef*>(chunk.constData()), static_cast<z_size_t>(chunk.size()));
+    crc = ::crc32_z(crc, reinterpret_cast<const Bytef*>(chunk.constData()),
+                    static_cast<z_size_t>(chunk.size()));
   }
   return static_cast<quint32>(crc);
 }
@@ -60,8 +61,9 @@ void StorageUploadClient::putFile(QString path, QString key, QString token, Uplo
 void StorageUploadClient::start(Content content, QString key, QString token, UploadOptions options,
                                 Completion completion) const {
   // The client is copied into the task so that an upload outlives its caller.
-  dispatchGlobal([client = *this, content = std::move(content), key = std::move(key), token = std::move(token),
-                  options = std::move(options), completion = std::move(completion)] {
+  dispatchGlobal([client = *this, content = std::move(content), key = std::move(key),
+                  token = std::move(token), options = std::move(options),
+                  completion = std::move(completion)] {
     UploadResult result = client.upload(content, key, token, options);
     if (!completion) return;
     dispatchMain([completion, result = std::move(result)] { completion(result); });
@@ -72,7 +74,8 @@ UploadResult StorageUploadClient::upload(const Content& content, const QString& 
                                          const UploadOptions& options) const {
   const bool fromFile = !content.path.isEmpty();
   if (fromFile && !QFileInfo(content.path).isReadable()) {
-    return failed(key, {UploadError::Kind::FileUnreadable, 0, QStringLiteral("cannot read %1").arg(content.path)});
+    return failed(key,
+                  {UploadError::Kind::FileUnreadable, 0, QStringLiteral("cannot read %1").arg(content.path)});
   }
   std::vector<FormField> fields = {
       {QStringLiteral("token"), token.toUtf8(), {}, {}},
@@ -81,13 +84,14 @@ UploadResult StorageUploadClient::upload(const Content& content, const QString& 
   if (options.checkCrc) {
     const std::optional<quint32> crc = fromFile ? crc32OfFile(content.path) : crc32(content.data);
     if (!crc) {
-      return failed(key, {UploadError::Kind::FileUnreadable, 0, QStringLiteral("cannot read %1").arg(content.path)});
+      return failed(
+          key, {UploadError::Kind::FileUnreadable, 0, QStringLiteral("cannot read %1").arg(content.path)});
     }
     fields.push_back({QStringLiteral("crc32"), QByteArray::number(*crc), {}, {}});
   }
   const QString fileName = key.section(QLatin1Char('/'), -1);
-  fields.push_back({QStringLiteral("file"), content.data, fileName.isEmpty() ? QStringLiteral("file") : fileName,
-                    content.path});
+  fields.push_back({QStringLiteral("file"), content.data,
+                    fileName.isEmpty() ? QStringLiteral("file") : fileName, content.path});
 
   HttpOptions http;
   if (options.progress) {
@@ -105,7 +109,8 @@ UploadResult StorageUploadClient::upload(const Content& content, const QString& 
     return result;
   }
   if (answer.isEmpty()) {
-    return failed(key, {UploadError::Kind::BadAnswer, status, QStringLiteral("storage host sent no JSON answer")});
+    return failed(key,
+                  {UploadError::Kind::BadAnswer, status, QStringLiteral("storage host sent no JSON answer")});
   }
   UploadResult result;
   result.key = key;

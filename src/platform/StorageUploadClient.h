@@ -49,7 +49,8 @@ class StorageUploadClient {
   explicit StorageUploadClient(QString uploadHost = BuildSettings::current().uploadHost);
   virtual ~StorageUploadClient() = default;
 
-  void putData(QByteArray data, QString key, QString token, UploadOptions options, Completion completion) const;
+  void putData(QByteArray data, QString key, QString token, UploadOptions options,
+               Completion completion) const;
   void putFile(QString path, QString key, QString token, UploadOptions options, Completion completion) const;
 
   const QString& uploadHost() const { return uploadHost_; }

@@ -37,8 +37,8 @@ bool SystemUrlOpener::openUrl(const QUrl& url) {
 bool SystemUrlOpener::canOpenUrl(const QUrl& url) {
   if (!url.isValid() || url.scheme().isEmpty()) return false;
   QProcess query;
-  query.start(QStringLiteral("xdg-mime"),
-              {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + url.scheme()});
+  query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                           QStringLiteral("x-scheme-handler/") + url.scheme()});
   if (!query.waitForFinished(3000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) {
     return false;
   }

@@ -16,7 +16,8 @@ struct SharedSettings {
   std::unique_ptr<QSettings> settings;
 
   QSettings& open() {
-    if (!settings) settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "Tunora", "Tunora");
+    if (!settings)
+      settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "Tunora", "Tunora");
     return *settings;
   }
 };

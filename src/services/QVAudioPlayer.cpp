@@ -58,8 +58,8 @@ QVAudioPlayer::~QVAudioPlayer() = default;
 
 void QVAudioPlayer::followNotification(const QString& name, std::function<void()> action) {
   // Whoever posts, the player acts (and reports) on the main thread.
-  observations_.push_back(
-      platform::NotificationCenter::defaultCenter().addObserver(name, [action](const platform::Notification&) {
+  observations_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+      name, [action](const platform::Notification&) {
         if (platform::isMainThread()) {
           action();
         } else {

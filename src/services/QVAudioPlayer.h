@@ -44,7 +44,8 @@ class QVAudioPlayer : public QObject {
   Q_OBJECT
 
  public:
-  static inline const QString kShouldPauseNotification = QStringLiteral("QVAudioPlayerShouldPauseNotification");
+  static inline const QString kShouldPauseNotification =
+      QStringLiteral("QVAudioPlayerShouldPauseNotification");
   static inline const QString kShouldPlayNotification = QStringLiteral("QVAudioPlayerShouldPlayNotification");
 
   // Created on first use; lives as long as the process.

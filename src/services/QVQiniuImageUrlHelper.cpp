@@ -39,7 +39,8 @@ QString QVQiniuImageUrlHelper::urlOfImage(const std::shared_ptr<QVFileModel>& fi
 
   const double width = size.width() * screenScale;
   const double height = size.height() * screenScale;
-  if (width > kLargestThumbnailSide || height > kLargestThumbnailSide || size.width() == 0 || size.height() == 0) {
+  if (width > kLargestThumbnailSide || height > kLargestThumbnailSide || size.width() == 0 ||
+      size.height() == 0) {
     return url + QStringLiteral("?imageMogr2/auto-orient/format/jpg");
   }
   return escapedForUrl(QStringLiteral("%1?imageMogr2/auto-orient/thumbnail/!%2x%3r/format/jpg")

@@ -82,8 +82,8 @@ void QVQiniuUploadHelper::uploadImage(const QImage& image, const QString& bucket
       failure);
 }
 
-void QVQiniuUploadHelper::uploadAudioWithPath(const QString& path, const QString& bucket, CompletionBlock completion,
-                                              FailureBlock failure) const {
+void QVQiniuUploadHelper::uploadAudioWithPath(const QString& path, const QString& bucket,
+                                              CompletionBlock completion, FailureBlock failure) const {
   requestToken(
       bucket,
       [helper = *this, path, completion, failure](const QString& token) {
@@ -92,7 +92,8 @@ void QVQiniuUploadHelper::uploadAudioWithPath(const QString& path, const QString
       failure);
 }
 
-void QVQiniuUploadHelper::requestToken(const QString& bucket, std::function<void(const QString& token)> upload,
+void QVQiniuUploadHelper::requestToken(const QString& bucket,
+                                       std::function<void(const QString& token)> upload,
                                        FailureBlock failure) const {
   auto api = std::make_shared<QVCommonUploadTokenAPI>();
   api->bucket = bucket;
@@ -112,27 +113,25 @@ void QVQiniuUploadHelper::requestToken(const QString& bucket, std::function<void
   api->addToQueue();
 }
 
-void QVQiniuUploadHelper::uploadImageWithToken(const QImage& image, const QString& token, CompletionBlock completion,
-                                               FailureBlock failure) const {
+void QVQiniuUploadHelper::uploadImageWithToken(const QImage& image, const QString& token,
+                                               CompletionBlock completion, FailureBlock failure) const {
   platform::UploadOptions options;
   options.checkCrc = true;
   putData(jpeg(image, 90), imageKey(secondsSince1970()), token, options,
-          [completion = std::move(completion), failure = std::move(failure)](const platform::UploadResult& result) {
-            finish(result, completion, failure);
-          });
+          [completion = std::move(completion), failure = std::move(failure)](
+              const platform::UploadResult& result) { finish(result, completion, failure); });
 }
 
-void QVQiniuUploadHelper::uploadAudioWithToken(const QString& path, const QString& token, CompletionBlock completion,
-                                               FailureBlock failure) const {
+void QVQiniuUploadHelper::uploadAudioWithToken(const QString& path, const QString& token,
+                                               CompletionBlock completion, FailureBlock failure) const {
   platform::UploadOptions options;
   options.checkCrc = true;
   options.progress = [](const QString&, double fraction) {
     platform::dispatchMain([fraction] { ProgressOverlay::showProgress(fraction, kUploadingStatus); });
   };
   putFile(path, audioKey(secondsSince1970(), path), token, options,
-          [completion = std::move(completion), failure = std::move(failure)](const platform::UploadResult& result) {
-            finish(result, completion, failure);
-          });
+          [completion = std::move(completion), failure = std::move(failure)](
+              const platform::UploadResult& result) { finish(result, completion, failure); });
 }
 
 void QVQiniuUploadHelper::finish(const platform::UploadResult& result, const CompletionBlock& completion,
@@ -144,6 +143,7 @@ void QVQiniuUploadHelper::finish(const platform::UploadResult& result, const Com
   }
   if (!failure) return;
   // An answer without a key stored nothing the caller could use.
-  failure(result.error ? storageError(*result.error)
-                       : storageError(kAnswerWithoutKeyCode, QStringLiteral("storage host answered without a key")));
+  failure(result.error
+              ? storageError(*result.error)
+              : storageError(kAnswerWithoutKeyCode, QStringLiteral("storage host answered without a key")));
 }

@@ -27,7 +27,8 @@ class QVQiniuUploadHelper : public platform::StorageUploadClient {
   static QVQiniuUploadHelper& shared();
   explicit QVQiniuUploadHelper(QString uploadHost = platform::BuildSettings::current().uploadHost);
 
-  void uploadImage(const QImage& image, const QString& bucket, CompletionBlock completion, FailureBlock failure) const;
+  void uploadImage(const QImage& image, const QString& bucket, CompletionBlock completion,
+                   FailureBlock failure) const;
   void uploadAudioWithPath(const QString& path, const QString& bucket, CompletionBlock completion,
                            FailureBlock failure) const;
 

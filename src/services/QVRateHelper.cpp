@@ -63,7 +63,8 @@ bool QVRateHelper::shouldShowRateAlert() {
 }
 
 QUrl QVRateHelper::storeUrl() const {
-  return QUrl(QStringLiteral("https://apps.apple.com/app/id%1").arg(platform::BuildSettings::current().storeIdentifier));
+  return QUrl(QStringLiteral("https://apps.apple.com/app/id%1")
+                  .arg(platform::BuildSettings::current().storeIdentifier));
 }
 
 QUrl QVRateHelper::feedbackMailUrl() const {

@@ -71,7 +71,9 @@ void send(const ShareMessage& message, QVShareHelper::Success success, QVShareHe
                                              const std::optional<platform::ShareError>& error) {
     if (error) {
       if (fail) {
-        fail({QVShareHelper::kShareErrorDomain, error->code, {{QVAPIError::kDescriptionKey, error->description}}});
+        fail({QVShareHelper::kShareErrorDomain,
+              error->code,
+              {{QVAPIError::kDescriptionKey, error->description}}});
       }
     } else if (success) {
       success();
@@ -129,7 +131,8 @@ void QVShareHelper::shareWithType(int type, const QVShareContent& share, Success
 }
 
 void QVShareHelper::shareToWechat(const QVShareContent& share, Success success, Fail fail) {
-  send(webPage(ShareService::Wechat, kWechatSceneChat, cut(share.title, 65, 63), cut(share.content, 129, 127), share),
+  send(webPage(ShareService::Wechat, kWechatSceneChat, cut(share.title, 65, 63), cut(share.content, 129, 127),
+               share),
        std::move(success), std::move(fail));
 }
 
@@ -140,12 +143,14 @@ void QVShareHelper::shareToWechatCircle(const QVShareContent& share, Success suc
 }
 
 void QVShareHelper::shareToQQ(const QVShareContent& share, Success success, Fail fail) {
-  send(webPage(ShareService::QQ, kQQSceneFriend, cut(share.title, 129, 127), cut(share.content, 513, 511), share),
+  send(webPage(ShareService::QQ, kQQSceneFriend, cut(share.title, 129, 127), cut(share.content, 513, 511),
+               share),
        std::move(success), std::move(fail));
 }
 
 void QVShareHelper::shareToQZone(const QVShareContent& share, Success success, Fail fail) {
-  send(webPage(ShareService::QQ, kQQSceneQZone, cut(share.title, 201, 127), cut(share.content, 601, 511), share),
+  send(webPage(ShareService::QQ, kQQSceneQZone, cut(share.title, 201, 127), cut(share.content, 601, 511),
+               share),
        std::move(success), std::move(fail));
 }
 

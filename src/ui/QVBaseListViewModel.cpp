@@ -6,9 +6,10 @@
 
 namespace {
 
-bool containsEqual(QVBaseListViewModel::Objects::const_iterator first, QVBaseListViewModel::Objects::const_iterator last,
-                   const QVBaseModel& object) {
-  return std::any_of(first, last, [&](const QVBaseListViewModel::Object& present) { return present->isEqual(object); });
+bool containsEqual(QVBaseListViewModel::Objects::const_iterator first,
+                   QVBaseListViewModel::Objects::const_iterator last, const QVBaseModel& object) {
+  return std::any_of(first, last,
+                     [&](const QVBaseListViewModel::Object& present) { return present->isEqual(object); });
 }
 
 }  // namespace
@@ -165,4 +166,6 @@ void QVBaseListViewModel::failPage() {
   baseListVC().finishLoadingData();
 }
 
-QVBaseListViewModel::Objects QVBaseListViewModel::itemsOf(const QVMappedResponse& result) { return result.models(); }
+QVBaseListViewModel::Objects QVBaseListViewModel::itemsOf(const QVMappedResponse& result) {
+  return result.models();
+}

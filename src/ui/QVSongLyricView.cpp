@@ -68,8 +68,9 @@ void QVSongLyricView::update(double seconds, Words words) {
 void QVSongLyricView::show(const QString& text) {
   lyricLabel_->setText(text);
   const int width = this->width() - 2 * kSideMargin;
-  const QRectF bounds = QFontMetricsF(lyricLabel_->font())
-                            .boundingRect(QRectF(0, 0, width, 1e9), Qt::AlignHCenter | Qt::TextWordWrap, text);
+  const QRectF bounds =
+      QFontMetricsF(lyricLabel_->font())
+          .boundingRect(QRectF(0, 0, width, 1e9), Qt::AlignHCenter | Qt::TextWordWrap, text);
   const int height = static_cast<int>(std::ceil(bounds.height()));
   lyricLabel_->setGeometry(kSideMargin, this->height() - kBottomMargin - height, width, height);
 }

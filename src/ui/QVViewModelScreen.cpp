@@ -9,7 +9,9 @@ struct QVScreenAnchor {
   QVViewModelScreen* screen = nullptr;
 };
 
-QVViewModelScreen::QVViewModelScreen() : anchor_(std::make_shared<QVScreenAnchor>()) { anchor_->screen = this; }
+QVViewModelScreen::QVViewModelScreen() : anchor_(std::make_shared<QVScreenAnchor>()) {
+  anchor_->screen = this;
+}
 
 QVViewModelScreen::~QVViewModelScreen() { detachFromViewModels(); }
 

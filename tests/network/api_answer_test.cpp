@@ -31,18 +31,19 @@ struct DecodeCase {
 
 class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(DecodeTest, AcceptsOnlyObjectsAndArrays) { EXPECT_EQ(QVAPIAnswer::decode(GetParam().body), GetParam().decoded); }
+TEST_P(DecodeTest, AcceptsOnlyObjectsAndArrays) {
+  EXPECT_EQ(QVAPIAnswer::decode(GetParam().body), GetParam().decoded);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Bodies, DecodeTest,
-    ::testing::Values(DecodeCase{"Object", R"({"code":0,"x":null})", json{{"code", 0}}},
-                      DecodeCase{"Array", "[1,null]", json::parse("[1,null]")},
-                      DecodeCase{"Empty", "", std::nullopt},
-                      DecodeCase{"NotJson", "<html>busy</html>", std::nullopt},
-                      DecodeCase{"Truncated", R"({"code":0,"result":[1,)", std::nullopt},
-                      DecodeCase{"Number", "5", std::nullopt},
-                      DecodeCase{"Text", R"("ok")", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bodies, DecodeTest,
+                         ::testing::Values(DecodeCase{"Object", R"({"code":0,"x":null})", json{{"code", 0}}},
+                                           DecodeCase{"Array", "[1,null]", json::parse("[1,null]")},
+                                           DecodeCase{"Empty", "", std::nullopt},
+                                           DecodeCase{"NotJson", "<html>busy</html>", std::nullopt},
+                                           DecodeCase{"Truncated", R"({"code":0,"result":[1,)", std::nullopt},
+                                           DecodeCase{"Number", "5", std::nullopt},
+                                           DecodeCase{"Text", R"("ok")", std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct EnvelopeCase {
   const char* name;
@@ -65,13 +66,17 @@ INSTANTIATE_TEST_SUITE_P(
         EnvelopeCase{"CodeZero", {{"code", 0}}, 0, std::nullopt},
         EnvelopeCase{"CodeOne", {{"code", 1}, {"message", "ok"}}, 1, std::nullopt},
         EnvelopeCase{"TextCode", {{"code", "2"}, {"message", "taken"}}, 2, QVAPIError::make(2, "taken")},
-        EnvelopeCase{"TextCodeWithSpacesAndTail", {{"code", "  42abc"}, {"message", "m"}}, 42,
+        EnvelopeCase{"TextCodeWithSpacesAndTail",
+                     {{"code", "  42abc"}, {"message", "m"}},
+                     42,
                      QVAPIError::make(42, "m")},
         EnvelopeCase{"NonNumericTextCountsZero", {{"code", "abc"}}, 0, std::nullopt},
         EnvelopeCase{"NoMessage", {{"code", 3}}, 3, QVAPIError::make(3, QStringLiteral("未知错误"))},
         EnvelopeCase{"NegativeCode", {{"code", -5}, {"message", "gone"}}, -5, QVAPIError::make(-5, "gone")},
         EnvelopeCase{"FractionTruncates", {{"code", 1.9}}, 1, std::nullopt},
-        EnvelopeCase{"ChineseMessage", {{"code", 40001}, {"message", "验证码错误"}}, 40001,
+        EnvelopeCase{"ChineseMessage",
+                     {{"code", 40001}, {"message", "验证码错误"}},
+                     40001,
                      QVAPIError::make(40001, QStringLiteral("验证码错误"))},
         EnvelopeCase{"ObjectCodeCountsZero", {{"code", {{"x", 1}}}}, 0, std::nullopt},
         EnvelopeCase{"ArrayAnswerHasNoEnvelope", json::array({1, 2}), 0, std::nullopt}),
@@ -114,7 +119,8 @@ std::vector<QString> idsOf(const std::vector<std::shared_ptr<QVUserModel>>& user
 }
 
 TEST_P(MappingTest, MapsTheResultByClassAndType) {
-  const QVMappedResponse mapped = QVResponseMapper::map(GetParam().result, GetParam().mappedClass, GetParam().type);
+  const QVMappedResponse mapped =
+      QVResponseMapper::map(GetParam().result, GetParam().mappedClass, GetParam().type);
   const Expected& expected = GetParam().expected;
   switch (expected.shape) {
     case Expected::None:
@@ -148,24 +154,50 @@ const json kBrokenUser = {{"_id", {{"not", "text"}}}};
 INSTANTIATE_TEST_SUITE_P(
     Results, MappingTest,
     ::testing::Values(
-        MappingCase{"TextPassesWithNoClass", "tok", QVMappedClass::none(), QVMappingTypeObject, {Expected::Text, {"tok"}}},
-        MappingCase{"TextPassesWithModelClassAndArrayType", "tok", QVMappedClass::of<QVUserModel>(),
-                    QVMappingTypeArray, {Expected::Text, {"tok"}}},
+        MappingCase{"TextPassesWithNoClass",
+                    "tok",
+                    QVMappedClass::none(),
+                    QVMappingTypeObject,
+                    {Expected::Text, {"tok"}}},
+        MappingCase{"TextPassesWithModelClassAndArrayType",
+                    "tok",
+                    QVMappedClass::of<QVUserModel>(),
+                    QVMappingTypeArray,
+                    {Expected::Text, {"tok"}}},
         MappingCase{"NumberMapsToNothing", 5, QVMappedClass::of<QVUserModel>(), QVMappingTypeObject, {}},
         MappingCase{"FlagMapsToNothing", true, QVMappedClass::string(), QVMappingTypeObject, {}},
-        MappingCase{"AbsentMapsToNothing", nullptr, QVMappedClass::of<QVUserModel>(), QVMappingTypeObject, {}},
+        MappingCase{
+            "AbsentMapsToNothing", nullptr, QVMappedClass::of<QVUserModel>(), QVMappingTypeObject, {}},
         MappingCase{"ObjectWithoutClass", kUser, QVMappedClass::none(), QVMappingTypeObject, {}},
         MappingCase{"ArrayWithoutClass", json::array({kUser}), QVMappedClass::none(), QVMappingTypeArray, {}},
-        MappingCase{"OneObject", kUser, QVMappedClass::of<QVUserModel>(), QVMappingTypeObject, {Expected::User, {"u1"}}},
-        MappingCase{"ObjectThatMakesNoModel", kBrokenUser, QVMappedClass::of<QVUserModel>(), QVMappingTypeObject, {}},
+        MappingCase{"OneObject",
+                    kUser,
+                    QVMappedClass::of<QVUserModel>(),
+                    QVMappingTypeObject,
+                    {Expected::User, {"u1"}}},
+        MappingCase{
+            "ObjectThatMakesNoModel", kBrokenUser, QVMappedClass::of<QVUserModel>(), QVMappingTypeObject, {}},
         MappingCase{"ObjectAsArrayType", kUser, QVMappedClass::of<QVUserModel>(), QVMappingTypeArray, {}},
-        MappingCase{"ArrayAsObjectType", json::array({kUser}), QVMappedClass::of<QVUserModel>(), QVMappingTypeObject, {}},
+        MappingCase{"ArrayAsObjectType",
+                    json::array({kUser}),
+                    QVMappedClass::of<QVUserModel>(),
+                    QVMappingTypeObject,
+                    {}},
         MappingCase{"ArrayKeepsModelsInOrderAndDropsTheRest",
                     json::array({kOtherUser, nullptr, 5, "s", kBrokenUser, json::array({kUser}), kUser}),
-                    QVMappedClass::of<QVUserModel>(), QVMappingTypeArray, {Expected::Users, {"u2", "u1"}}},
-        MappingCase{"EmptyArray", json::array(), QVMappedClass::of<QVUserModel>(), QVMappingTypeArray, {Expected::Users, {}}},
-        MappingCase{"StringClassKeepsTexts", json::array({"a", 1, kUser, "b"}), QVMappedClass::string(),
-                    QVMappingTypeArray, {Expected::Texts, {"a", "b"}}},
+                    QVMappedClass::of<QVUserModel>(),
+                    QVMappingTypeArray,
+                    {Expected::Users, {"u2", "u1"}}},
+        MappingCase{"EmptyArray",
+                    json::array(),
+                    QVMappedClass::of<QVUserModel>(),
+                    QVMappingTypeArray,
+                    {Expected::Users, {}}},
+        MappingCase{"StringClassKeepsTexts",
+                    json::array({"a", 1, kUser, "b"}),
+                    QVMappedClass::string(),
+                    QVMappingTypeArray,
+                    {Expected::Texts, {"a", "b"}}},
         MappingCase{"StringClassMakesNoModel", kUser, QVMappedClass::string(), QVMappingTypeObject, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -26,8 +26,7 @@ TEST_P(EncodeUrlTest, EscapesEveryByteOutsideTheUnreservedSet) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, EncodeUrlTest,
-    ::testing::Values(EscapeCase{"Unreserved", "AZaz09-._~", "AZaz09-._~"},
-                      EscapeCase{"Empty", "", ""},
+    ::testing::Values(EscapeCase{"Unreserved", "AZaz09-._~", "AZaz09-._~"}, EscapeCase{"Empty", "", ""},
                       EscapeCase{"Space", "a b", "a%20b"},
                       EscapeCase{"Reserved", "!*'();:@&=+$,/?%#[]",
                                  "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D"},
@@ -52,21 +51,33 @@ INSTANTIATE_TEST_SUITE_P(
     Params, BuildQueryStringTest,
     ::testing::Values(
         QueryCase{"Empty", {}, false, ""},
-        QueryCase{"SortedByKey", {{"b", QString("2")}, {"a", QString("1")}, {"c", QString("3")}}, false, "a=1&b=2&c=3"},
+        QueryCase{"SortedByKey",
+                  {{"b", QString("2")}, {"a", QString("1")}, {"c", QString("3")}},
+                  false,
+                  "a=1&b=2&c=3"},
         QueryCase{"UpperCaseThenUnderscoreThenLowerCase",
-                  {{"b", QString("3")}, {"_", QString("2")}, {"B", QString("1")}}, false, "B=1&_=2&b=3"},
-        QueryCase{"LeavesOutApi", {{"api", QString("x")}, {"apk", QString("y")}, {"ap", QString("z")}}, false,
+                  {{"b", QString("3")}, {"_", QString("2")}, {"B", QString("1")}},
+                  false,
+                  "B=1&_=2&b=3"},
+        QueryCase{"LeavesOutApi",
+                  {{"api", QString("x")}, {"apk", QString("y")}, {"ap", QString("z")}},
+                  false,
                   "ap=z&apk=y"},
         QueryCase{"EscapesKeysAndValues", {{"q w", QString("a b&c=d")}}, false, "q%20w=a%20b%26c%3Dd"},
         QueryCase{"ListWritesOnePairPerSortedElement",
-                  {{"ids[]", QStringList{"b", "a"}}, {"k", QString("v")}}, false,
+                  {{"ids[]", QStringList{"b", "a"}}, {"k", QString("v")}},
+                  false,
                   "ids%5B%5D=a&ids%5B%5D=b&k=v"},
         QueryCase{"EmptyListWritesNothing",
-                  {{"a", QString("1")}, {"ids[]", QStringList{}}, {"z", QString("2")}}, false, "a=1&z=2"},
+                  {{"a", QString("1")}, {"ids[]", QStringList{}}, {"z", QString("2")}},
+                  false,
+                  "a=1&z=2"},
         QueryCase{"OnlyAnEmptyList", {{"ids[]", QStringList{}}}, false, ""},
         QueryCase{"BracketsAloneAreAList", {{"[]", QStringList{"x"}}}, false, "%5B%5D=x"},
         QueryCase{"FilterStripsBracketsAndLeavesListValuesAsTheyAre",
-                  {{"ids[]", QStringList{"b c", "a/"}}, {"q", QString("x y")}}, true, "ids=a/&ids=b c&q=x%20y"}),
+                  {{"ids[]", QStringList{"b c", "a/"}}, {"q", QString("x y")}},
+                  true,
+                  "ids=a/&ids=b c&q=x%20y"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Md5Test, IsLowerCaseHexOfTheUtf8Text) {
@@ -121,7 +132,8 @@ TEST_F(SignedHeadersTest, SignsWithKeyVersionAndOneTimestampInOrder) {
   EXPECT_EQ(request.header("App-Version"), "7.1.0");
   EXPECT_EQ(request.header("Api-Device-Key"), platform::DeviceInfo::vendorIdentifier());
   EXPECT_EQ(request.header("Api-Token"), md5(kSecret + "hdrkey01" + "7.1.0" + timestamp));
-  for (const auto& [name, value] : request.headers) EXPECT_FALSE(value.contains(kSecret)) << name.toStdString();
+  for (const auto& [name, value] : request.headers)
+    EXPECT_FALSE(value.contains(kSecret)) << name.toStdString();
 }
 
 struct UserCase {
@@ -151,8 +163,9 @@ TEST_P(UserHeadersTest, SignsTheUserOnlyWithBothIdAndToken) {
   EXPECT_EQ(request.headers[5].first, "Api-User-Id");
   EXPECT_EQ(request.headers[6].first, "Api-User-Token");
   EXPECT_EQ(request.header("Api-User-Id"), *GetParam().id);
-  EXPECT_EQ(request.header("Api-User-Token"), md5(kSecret + *GetParam().id + platform::DeviceInfo::vendorIdentifier() +
-                                                  *GetParam().token + timestamp));
+  EXPECT_EQ(request.header("Api-User-Token"),
+            md5(kSecret + *GetParam().id + platform::DeviceInfo::vendorIdentifier() + *GetParam().token +
+                timestamp));
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, UserHeadersTest,
@@ -160,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Users, UserHeadersTest,
                                            UserCase{"TokenMissing", true, QString("u1"), std::nullopt, false},
                                            UserCase{"IdMissing", true, std::nullopt, QString("t1"), false},
                                            UserCase{"IdAndToken", true, QString("u1"), QString("t1"), true},
-                                           UserCase{"EmptyIdAndTokenCountAsPresent", true, QString(""), QString(""), true}),
+                                           UserCase{"EmptyIdAndTokenCountAsPresent", true, QString(""),
+                                                    QString(""), true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -43,9 +43,10 @@ class CoreRequestTest : public ::testing::Test {
 };
 
 TEST_F(CoreRequestTest, ConfigMapsTheBanners) {
-  server.reply("GET", "common/config",
-               ApiReply::envelope(json::array({{{"imageUrl", "http://img/1.png"}, {"link", "tunora://song/1"}},
-                                               {{"imageUrl", "http://img/2.png"}, {"link", "http://web"}}})));
+  server.reply(
+      "GET", "common/config",
+      ApiReply::envelope(json::array({{{"imageUrl", "http://img/1.png"}, {"link", "tunora://song/1"}},
+                                      {{"imageUrl", "http://img/2.png"}, {"link", "http://web"}}})));
   auto api = std::make_shared<QVCommonConfigAPI>();
   api->key = "index_banner";
   const auto outcome = runRequest(api);
@@ -72,9 +73,9 @@ TEST_F(CoreRequestTest, DeviceRegistrationDescribesTheDevice) {
   EXPECT_EQ(request.param("deviceKey"), request.header("Api-Device-Key"));
   EXPECT_EQ(request.param("version"), server.credentials().appVersion);
   EXPECT_EQ(request.param("channel"), "App Store");
-  EXPECT_EQ(request.param("system"), (DeviceInfo::modelName() + "," + DeviceInfo::systemName() + " " +
-                                      DeviceInfo::systemVersion())
-                                         .toStdString());
+  EXPECT_EQ(request.param("system"),
+            (DeviceInfo::modelName() + "," + DeviceInfo::systemName() + " " + DeviceInfo::systemVersion())
+                .toStdString());
   ASSERT_TRUE(outcome.completion);
   ASSERT_TRUE(outcome.completion->object<QVDeviceModel>());
   EXPECT_EQ(outcome.completion->object<QVDeviceModel>()->token, "push-1");
@@ -116,30 +117,31 @@ TEST_P(OptionalParamTest, IsSentOnlyWhenSet) {
   EXPECT_EQ(requests[1].param(GetParam().param), "set");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, OptionalParamTest,
-    ::testing::Values(OptionalParamCase{"ConfigKey",
-                                        [](bool set) {
-                                          auto api = std::make_shared<QVCommonConfigAPI>();
-                                          if (set) api->key = "set";
-                                          return api;
-                                        },
-                                        "GET", "common/config", "key"},
-                      OptionalParamCase{"DeviceToken",
-                                        [](bool set) {
-                                          auto api = std::make_shared<QVDeviceSaveAPI>();
-                                          if (set) api->token = "set";
-                                          return api;
-                                        },
-                                        "POST", "device", "token"},
-                      OptionalParamCase{"UploadPath",
-                                        [](bool set) {
-                                          auto api = std::make_shared<QVCommonUploadTokenAPI>();
-                                          api->bucket = "b";
-                                          if (set) api->path = "set";
-                                          return api;
-                                        },
-                                        "GET", "common/upload_token", "path"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, OptionalParamTest,
+                         ::testing::Values(OptionalParamCase{"ConfigKey",
+                                                             [](bool set) {
+                                                               auto api =
+                                                                   std::make_shared<QVCommonConfigAPI>();
+                                                               if (set) api->key = "set";
+                                                               return api;
+                                                             },
+                                                             "GET", "common/config", "key"},
+                                           OptionalParamCase{"DeviceToken",
+                                                             [](bool set) {
+                                                               auto api = std::make_shared<QVDeviceSaveAPI>();
+                                                               if (set) api->token = "set";
+                                                               return api;
+                                                             },
+                                                             "POST", "device", "token"},
+                                           OptionalParamCase{"UploadPath",
+                                                             [](bool set) {
+                                                               auto api =
+                                                                   std::make_shared<QVCommonUploadTokenAPI>();
+                                                               api->bucket = "b";
+                                                               if (set) api->path = "set";
+                                                               return api;
+                                                             },
+                                                             "GET", "common/upload_token", "path"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

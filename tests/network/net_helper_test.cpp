@@ -27,10 +27,11 @@ TEST_P(NetHelperTest, AnswersFromTheSharedMonitor) {
   EXPECT_EQ(QVNetHelper::isReachableViaWWAN(), GetParam().viaWWAN);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, NetHelperTest,
-                         ::testing::Values(ReachabilityCase{"Offline", Status::NotReachable, false, false, false},
-                                           ReachabilityCase{"WiFi", Status::ViaWiFi, true, true, false},
-                                           ReachabilityCase{"MobileData", Status::ViaWWAN, true, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    States, NetHelperTest,
+    ::testing::Values(ReachabilityCase{"Offline", Status::NotReachable, false, false, false},
+                      ReachabilityCase{"WiFi", Status::ViaWiFi, true, true, false},
+                      ReachabilityCase{"MobileData", Status::ViaWWAN, true, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

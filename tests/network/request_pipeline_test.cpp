@@ -7,8 +7,8 @@
 #include "network/QVRequestCache.h"
 #include "platform/CredentialStore.h"
 #include "platform/DeviceInfo.h"
-#include "platform/FilePlaces.h"
 #include "platform/Dispatch.h"
+#include "platform/FilePlaces.h"
 #include "platform/NetworkActivityIndicator.h"
 #include "platform/NotificationCenter.h"
 
@@ -93,7 +93,9 @@ TEST_F(RequestPipelineTest, GetCarriesSortedDeviceParametersAndAValidSignature) 
 
 TEST_F(RequestPipelineTest, OwnParametersAreEscapedAndDeviceParametersWin) {
   server.reply("GET", "probe", ApiReply::envelope(nullptr));
-  runRequest(probe({{"q", QStringLiteral("中 文&=x")}, {"brand", QString("Other")}, {"os", QString("9")},
+  runRequest(probe({{"q", QStringLiteral("中 文&=x")},
+                    {"brand", QString("Other")},
+                    {"os", QString("9")},
                     {"a", QString("1")}}));
 
   const auto request = server.received().at(0);
@@ -134,7 +136,8 @@ TEST_P(BodyMethodTest, SendsParametersAsAFormBody) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, BodyMethodTest,
-                         ::testing::Values(MethodCase{QVRequestMethodPOST, "POST"}, MethodCase{QVRequestMethodPUT, "PUT"},
+                         ::testing::Values(MethodCase{QVRequestMethodPOST, "POST"},
+                                           MethodCase{QVRequestMethodPUT, "PUT"},
                                            MethodCase{QVRequestMethodDELETE, "DELETE"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -172,10 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"CodeOneIsSuccess", ApiReply::envelope("r", 1), std::nullopt, "", QString("r")},
         AnswerCase{"TextCodeFailsWithMessage", ApiReply::envelope(nullptr, "2", "已被占用"), 2,
                    QStringLiteral("已被占用"), std::nullopt},
-        AnswerCase{"CodeWithoutMessage", ApiReply::envelope(nullptr, 3), 3, QStringLiteral("未知错误"), std::nullopt},
+        AnswerCase{"CodeWithoutMessage", ApiReply::envelope(nullptr, 3), 3, QStringLiteral("未知错误"),
+                   std::nullopt},
         AnswerCase{"ServerErrorStatusWithCodeZeroIsSuccess", ApiReply::raw(R"({"code":0,"result":"r"})", 500),
                    std::nullopt, "", QString("r")},
-        AnswerCase{"NotJson", ApiReply::raw("<html>busy</html>", 502), -1, QStringLiteral("请检查网络连接"), std::nullopt},
+        AnswerCase{"NotJson", ApiReply::raw("<html>busy</html>", 502), -1, QStringLiteral("请检查网络连接"),
+                   std::nullopt},
         AnswerCase{"EmptyBody", ApiReply::raw("", 200), -1, QStringLiteral("请检查网络连接"), std::nullopt},
         AnswerCase{"TopLevelArrayIsSuccessWithoutValue", ApiReply::raw(R"([{"_id":"u1"}])"), std::nullopt, "",
                    std::nullopt},
@@ -185,8 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RequestPipelineTest, NullMembersCountAsAbsentAndNullElementsAreDropped) {
-  server.reply("GET", "probe",
-               ApiReply::raw(R"({"code":0,"result":[{"_id":"u1","nickname":null,"avatar":null},null,{"_id":"u2"}]})"));
+  server.reply(
+      "GET", "probe",
+      ApiReply::raw(R"({"code":0,"result":[{"_id":"u1","nickname":null,"avatar":null},null,{"_id":"u2"}]})"));
   auto api = probe();
   api->type = QVMappingTypeArray;
   const RequestOutcome outcome = runRequest(api);
@@ -319,8 +325,9 @@ TEST_F(RequestPipelineTest, RequestStaysAliveUntilItHasRun) {
 TEST_F(RequestPipelineTest, IndicatorGoesOffWhenTheFirstRequestEnds) {
   std::vector<bool> settings;
   auto observation = platform::NotificationCenter::defaultCenter().addObserver(
-      platform::NetworkActivityIndicator::kDidChange,
-      [&](const platform::Notification& note) { settings.push_back(note.userInfo.value("visible").toBool()); });
+      platform::NetworkActivityIndicator::kDidChange, [&](const platform::Notification& note) {
+        settings.push_back(note.userInfo.value("visible").toBool());
+      });
   server.reply("GET", "fast", ApiReply::envelope("ok"));
   ApiReply slow = ApiReply::envelope("ok");
   slow.delay = std::chrono::milliseconds(800);
@@ -368,7 +375,8 @@ TEST_F(RequestPipelineTest, WithNothingCachedTheLocalCallbackStillRunsFirst) {
   server.reply("GET", "probe", ApiReply::envelope(users({"u1"})));
   auto api = cachedProbe();
   std::atomic<std::size_t> receivedAtLocalCallback{99};
-  api->setLocalCompletionHandler([&](const QVMappedResponse&) { receivedAtLocalCallback = server.receivedCount(); });
+  api->setLocalCompletionHandler(
+      [&](const QVMappedResponse&) { receivedAtLocalCallback = server.receivedCount(); });
   api->addToQueue();
   api->waitUntilFinished();
   EXPECT_EQ(receivedAtLocalCallback, 0u);
@@ -432,7 +440,8 @@ TEST_P(CacheKeptTest, LeavesTheOldFileInPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CacheKeptTest,
-                         ::testing::Values(KeptCacheCase{"EnvelopeFailure", ApiReply::envelope(nullptr, 5, "x")},
+                         ::testing::Values(KeptCacheCase{"EnvelopeFailure",
+                                                         ApiReply::envelope(nullptr, 5, "x")},
                                            KeptCacheCase{"NotJson", ApiReply::raw("oops", 500)},
                                            KeptCacheCase{"ResultAbsent", ApiReply::raw(R"({"code":0})")}),
                          [](const auto& info) { return std::string(info.param.name); });

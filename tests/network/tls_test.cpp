@@ -7,8 +7,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <thread>
 
@@ -22,8 +22,8 @@ class PingAPI : public QVBaseAPI {
 // A self-signed certificate that no system store trusts.
 bool makeSelfSignedCertificate(const QString& folder) {
   QProcess openssl;
-  openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
-                            "-keyout", folder + "/key.pem", "-out", folder + "/cert.pem"});
+  openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                            "/CN=127.0.0.1", "-keyout", folder + "/key.pem", "-out", folder + "/cert.pem"});
   return openssl.waitForFinished(30000) && openssl.exitCode() == 0;
 }
 

@@ -10,13 +10,12 @@ using platform::BuildSettings;
 
 TEST(BuildSettings, EnvironmentNamesAreUpperSnakeCase) {
   const std::vector<std::pair<QString, QString>> cases = {
-      {"apiBaseUrl", "TUNORA_API_BASE_URL"},
-      {"apiKey", "TUNORA_API_KEY"},
-      {"apiSecret", "TUNORA_API_SECRET"},
-      {"appVersion", "TUNORA_APP_VERSION"},
+      {"apiBaseUrl", "TUNORA_API_BASE_URL"},    {"apiKey", "TUNORA_API_KEY"},
+      {"apiSecret", "TUNORA_API_SECRET"},       {"appVersion", "TUNORA_APP_VERSION"},
       {"windowHeight", "TUNORA_WINDOW_HEIGHT"},
   };
-  for (const auto& [name, variable] : cases) EXPECT_EQ(BuildSettings::environmentName(name), variable) << name.toStdString();
+  for (const auto& [name, variable] : cases)
+    EXPECT_EQ(BuildSettings::environmentName(name), variable) << name.toStdString();
 }
 
 TEST(BuildSettings, BuiltInDefaultsAreComplete) {

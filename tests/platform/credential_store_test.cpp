@@ -44,7 +44,8 @@ TEST_P(CredentialStoreContract, KeepsReplacesAndForgets) {
 TEST_P(CredentialStoreContract, KeychainKeepsSecretsBeyondOneStoreObject) {
   if (GetParam() != "keychain") GTEST_SKIP() << "only the keychain outlives its object";
   ASSERT_TRUE(makeStore()->write("token", "kept"));
-  EXPECT_EQ(makeStore()->read("token"), QString("kept")) << "a new store has nothing remembered; it must ask the keychain";
+  EXPECT_EQ(makeStore()->read("token"), QString("kept"))
+      << "a new store has nothing remembered; it must ask the keychain";
 
   ASSERT_TRUE(makeStore()->remove("token"));
   EXPECT_FALSE(makeStore()->read("token").has_value());

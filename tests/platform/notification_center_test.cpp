@@ -11,7 +11,8 @@ TEST(NotificationCenter, DeliversOnlyToObserversOfThatName) {
   NotificationCenter center;
   std::vector<QString> seen;
   auto saved = center.addObserver("Saved", [&](const Notification& n) { seen.push_back("saved:" + n.name); });
-  auto removed = center.addObserver("Removed", [&](const Notification& n) { seen.push_back("removed:" + n.name); });
+  auto removed =
+      center.addObserver("Removed", [&](const Notification& n) { seen.push_back("removed:" + n.name); });
 
   center.post("Saved", 42);
 
@@ -74,7 +75,8 @@ TEST(NotificationCenter, ObserverMayPostAndObserveFromItsHandler) {
 TEST(NotificationCenter, DeliversOnThePostersThread) {
   NotificationCenter center;
   std::thread::id deliveredOn;
-  auto observation = center.addObserver("X", [&](const Notification&) { deliveredOn = std::this_thread::get_id(); });
+  auto observation =
+      center.addObserver("X", [&](const Notification&) { deliveredOn = std::this_thread::get_id(); });
   std::thread::id posterId;
   std::thread poster([&] {
     posterId = std::this_thread::get_id();

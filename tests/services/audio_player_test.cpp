@@ -109,7 +109,11 @@ TEST_F(AudioPlayerTest, EachCallReportsInItsOwnOrder) {
       {"pause when paused", [&] { player_->pause(); }, {"pause", "pause"}, false, first},
       {"play again", [&] { player_->play(); }, {"play"}, true, first},
       {"seek", [&] { player_->seekToTime(1); }, {}, true, first},
-      {"set up another file while playing", [&] { player_->setUpWithAudio(second); }, {"pause"}, false, second},
+      {"set up another file while playing",
+       [&] { player_->setUpWithAudio(second); },
+       {"pause"},
+       false,
+       second},
       {"play it", [&] { player_->play(); }, {"play"}, true, second},
       {"stop", [&] { player_->stop(); }, {}, false, nullptr},
       {"play with nothing loaded", [&] { player_->play(); }, {}, true, nullptr},
@@ -178,9 +182,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, AudioPlaybackTest,
 TEST_F(AudioPlayerTest, ReportsReachTheDelegateOnTheMainThread) {
   player_->setUpWithAudio(localWave("short.wav", 0.4));
   player_->play();
-  std::thread poster([] {
-    platform::NotificationCenter::defaultCenter().post(QVAudioPlayer::kShouldPauseNotification);
-  });
+  std::thread poster(
+      [] { platform::NotificationCenter::defaultCenter().post(QVAudioPlayer::kShouldPauseNotification); });
   poster.join();
   ASSERT_TRUE(QTest::qWaitFor([this] { return delegate_.reports.size() >= 4; }, 5000));
   player_->play();

@@ -24,7 +24,8 @@ using tunora::test::waitUntil;
 namespace {
 
 void clearCounts() {
-  for (const QString& key : {QVRateHelper::kPlayCountKey, QVRateHelper::kSongCountKey, QVRateHelper::kRatingKey}) {
+  for (const QString& key :
+       {QVRateHelper::kPlayCountKey, QVRateHelper::kSongCountKey, QVRateHelper::kRatingKey}) {
     UserDefaults::remove(key);
   }
 }
@@ -75,9 +76,11 @@ TEST_P(RateSequenceTest, PromptsOncePerThreshold) {
 INSTANTIATE_TEST_SUITE_P(
     Sequences, RateSequenceTest,
     ::testing::Values(
-        Sequence{"TenthPlay",
-                 {{Step::Song, 2, false}, {Step::Play, 9, false}, {Step::Play, 1, true}, {Step::Play, 5, false}}},
-        Sequence{"ThirdSongWithoutPlays", {{Step::Song, 2, false}, {Step::Song, 1, true}, {Step::Song, 4, false}}},
+        Sequence{
+            "TenthPlay",
+            {{Step::Song, 2, false}, {Step::Play, 9, false}, {Step::Play, 1, true}, {Step::Play, 5, false}}},
+        Sequence{"ThirdSongWithoutPlays",
+                 {{Step::Song, 2, false}, {Step::Song, 1, true}, {Step::Song, 4, false}}},
         Sequence{"NewVersionStartsAgain",
                  {{Step::Play, 10, true},
                   {Step::NewVersion, 0, false, "1.1.0"},
@@ -149,7 +152,9 @@ class RateAlertTest : public ::testing::Test {
     return opener;
   }
 
-  AlertController* presentedAlert() const { return qobject_cast<AlertController*>(screen_->presentedScreen()); }
+  AlertController* presentedAlert() const {
+    return qobject_cast<AlertController*>(screen_->presentedScreen());
+  }
 
   AlertController* showPrompt() {
     helper_.showRateAlertFromVC(screen_);
@@ -198,7 +203,8 @@ TEST_F(RateAlertTest, PraiseOpensTheStorePage) {
   press("不错，给个好评！");
   ASSERT_TRUE(waitUntil([&] { return !opener->opened.isEmpty(); }));
   EXPECT_EQ(opener->opened, QList<QUrl>{helper_.storeUrl()});
-  EXPECT_TRUE(helper_.storeUrl().toString().endsWith("id" + platform::BuildSettings::current().storeIdentifier));
+  EXPECT_TRUE(
+      helper_.storeUrl().toString().endsWith("id" + platform::BuildSettings::current().storeIdentifier));
 }
 
 TEST_F(RateAlertTest, ComplaintWritesAFeedbackMail) {

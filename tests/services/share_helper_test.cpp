@@ -62,8 +62,8 @@ class ShareCutTest : public ShareHelperTest, public ::testing::WithParamInterfac
 
 TEST_P(ShareCutTest, CutsTitleAndContent) {
   const CutCase& entry = GetParam();
-  const ShareMessage message =
-      share(entry.type, {letters(entry.titleLength), QString(entry.contentLength, 'c'), "http://t/s/1", {}, {}});
+  const ShareMessage message = share(
+      entry.type, {letters(entry.titleLength), QString(entry.contentLength, 'c'), "http://t/s/1", {}, {}});
   EXPECT_EQ(message.title.size(), entry.sentTitleLength);
   EXPECT_EQ(message.description.size(), entry.sentDescriptionLength);
 }
@@ -107,12 +107,14 @@ TEST(WeiboText, LeavesRoomForTheLink) {
   const QString link20 = "http://t.cn/abcdefgh";
   ASSERT_EQ(link20.size(), 20);
   const std::vector<Case> cases = {
-      {"long content is cut one short of the room", "", QString(130, 'c'), link20, QString(119, 'c') + link20},
+      {"long content is cut one short of the room", "", QString(130, 'c'), link20,
+       QString(119, 'c') + link20},
       {"content that fits is whole", "", QString(120, 'c'), link20, QString(120, 'c') + link20},
       {"content one over the room", "", QString(121, 'c'), link20, QString(119, 'c') + link20},
       {"empty content takes the title", "歌名", "", link20, "歌名" + link20},
       {"a link of 141 becomes the web site", "", "好歌", "http://x/" + QString(132, 'l'), "好歌" + site},
-      {"a link of 140 leaves no room", "", "好歌", "http://x/" + QString(131, 'l'), "http://x/" + QString(131, 'l')},
+      {"a link of 140 leaves no room", "", "好歌", "http://x/" + QString(131, 'l'),
+       "http://x/" + QString(131, 'l')},
   };
   for (const Case& entry : cases) {
     EXPECT_EQ(QVShareHelper::weiboText(entry.title, entry.content, entry.link), entry.expected) << entry.name;
@@ -139,17 +141,22 @@ TEST_P(ShareTargetTest, GoesToItsClientAndScene) {
   EXPECT_EQ(message.kind, entry.kind);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, ShareTargetTest,
-    ::testing::Values(
-        TargetCase{"WechatFriend", QVShareTypeWechatFriend, ShareService::Wechat, 0, ShareMessage::Kind::WebPage},
-        TargetCase{"WechatMoments", QVShareTypeWechatMoments, ShareService::Wechat, 1, ShareMessage::Kind::WebPage},
-        TargetCase{"QQFriend", QVShareTypeQQFriend, ShareService::QQ, 1, ShareMessage::Kind::WebPage},
-        TargetCase{"QZone", QVShareTypeQZone, ShareService::QQ, 2, ShareMessage::Kind::WebPage},
-        TargetCase{"Weibo", QVShareTypeWeibo, ShareService::Weibo, 0, ShareMessage::Kind::Picture}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Targets, ShareTargetTest,
+                         ::testing::Values(TargetCase{"WechatFriend", QVShareTypeWechatFriend,
+                                                      ShareService::Wechat, 0, ShareMessage::Kind::WebPage},
+                                           TargetCase{"WechatMoments", QVShareTypeWechatMoments,
+                                                      ShareService::Wechat, 1, ShareMessage::Kind::WebPage},
+                                           TargetCase{"QQFriend", QVShareTypeQQFriend, ShareService::QQ, 1,
+                                                      ShareMessage::Kind::WebPage},
+                                           TargetCase{"QZone", QVShareTypeQZone, ShareService::QQ, 2,
+                                                      ShareMessage::Kind::WebPage},
+                                           TargetCase{"Weibo", QVShareTypeWeibo, ShareService::Weibo, 0,
+                                                      ShareMessage::Kind::Picture}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-QImage decoded(const QByteArray& data) { return QImage::fromData(data).convertToFormat(QImage::Format_RGB32); }
+QImage decoded(const QByteArray& data) {
+  return QImage::fromData(data).convertToFormat(QImage::Format_RGB32);
+}
 
 QImage slogan() {
   // The share helper registers its pictures on first use, so call this after
@@ -158,7 +165,8 @@ QImage slogan() {
 }
 
 TEST_F(ShareHelperTest, WebPageFillsInWhatIsMissing) {
-  const ShareMessage message = share(QVShareTypeWechatFriend, {"", "", "http://t/s/1", {}, "http://img/c.jpg"});
+  const ShareMessage message =
+      share(QVShareTypeWechatFriend, {"", "", "http://t/s/1", {}, "http://img/c.jpg"});
   EXPECT_EQ(message.title, "Tunora");
   EXPECT_EQ(message.description, "来自#Tunora#");
   EXPECT_EQ(message.link, "http://t/s/1");
@@ -181,7 +189,8 @@ TEST_F(ShareHelperTest, WebPageUsesThePictureAsThumbnail) {
 TEST_F(ShareHelperTest, WeiboSendsAPictureWithText) {
   QImage cover(40, 40, QImage::Format_RGB32);
   cover.fill(Qt::blue);
-  const ShareMessage message = share(QVShareTypeWeibo, {"歌名", "好听", "http://t/s/1", cover, "http://img/c.jpg"});
+  const ShareMessage message =
+      share(QVShareTypeWeibo, {"歌名", "好听", "http://t/s/1", cover, "http://img/c.jpg"});
   EXPECT_EQ(message.title, "Tunora") << "no title is passed to Weibo";
   EXPECT_EQ(message.description, "好听http://t/s/1");
   EXPECT_EQ(message.imageUrl, "http://img/c.jpg");
@@ -200,7 +209,8 @@ TEST_F(ShareHelperTest, ReportsTheClientsAnswer) {
     std::optional<ShareError> answer;
     bool succeeded;
   };
-  for (const Case& entry : {Case{"accepted", std::nullopt, true}, Case{"refused", ShareError{-3, "发送失败"}, false}}) {
+  for (const Case& entry :
+       {Case{"accepted", std::nullopt, true}, Case{"refused", ShareError{-3, "发送失败"}, false}}) {
     SCOPED_TRACE(entry.name);
     client_->answer = entry.answer;
     int successes = 0;

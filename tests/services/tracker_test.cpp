@@ -70,7 +70,8 @@ TEST_F(AnalyticsClientTest, WithoutCollectorRecordsAreAppendedToTheLocalLog) {
 
   const QJsonArray lines = readJsonLines(path(AnalyticsClient::kLogFileName));
   EXPECT_EQ(kinds(lines), kThreeRecords);
-  EXPECT_EQ(lines[1][QStringLiteral("parameters")].toObject(), (QJsonObject{{"songId", "42"}, {"from", "grid"}}));
+  EXPECT_EQ(lines[1][QStringLiteral("parameters")].toObject(),
+            (QJsonObject{{"songId", "42"}, {"from", "grid"}}));
   EXPECT_FALSE(lines[0].toObject().contains("parameters")) << "page views carry no parameters";
   EXPECT_GT(lines[0][QStringLiteral("time")].toDouble(), 1.7e12) << "milliseconds since 1970";
   EXPECT_FALSE(QFile::exists(path(AnalyticsClient::kQueueFileName)));
@@ -119,12 +120,14 @@ struct CollectorOutage {
 
 void PrintTo(const CollectorOutage& outage, std::ostream* out) { *out << outage.name; }
 
-class AnalyticsOutageTest : public AnalyticsClientTest, public ::testing::WithParamInterface<CollectorOutage> {};
+class AnalyticsOutageTest : public AnalyticsClientTest,
+                            public ::testing::WithParamInterface<CollectorOutage> {};
 
 TEST_P(AnalyticsOutageTest, NothingIsLostAndTheQueueIsSentAtTheNextStart) {
   LoopbackCollector collector;
   collector.setAvailable(false);
-  const QString downUrl = GetParam().reachable ? collector.url() : tunora::test::closedLoopbackUrl() + "/collect";
+  const QString downUrl =
+      GetParam().reachable ? collector.url() : tunora::test::closedLoopbackUrl() + "/collect";
 
   auto client = newClient(downUrl);
   client->start("APPKEY", "App Store");
@@ -148,7 +151,8 @@ TEST_P(AnalyticsOutageTest, NothingIsLostAndTheQueueIsSentAtTheNextStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outages, AnalyticsOutageTest,
-                         ::testing::Values(CollectorOutage{"Unreachable", false}, CollectorOutage{"Refusing", true}),
+                         ::testing::Values(CollectorOutage{"Unreachable", false},
+                                           CollectorOutage{"Refusing", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AnalyticsClientTest, ALineCutShortByACrashNeitherBlocksNorSwallowsTheQueue) {
@@ -174,7 +178,8 @@ TEST(QVTracker, ReportsThroughTheSharedClient) {
   QVTracker::trackEvent("share", {{"type", "5"}});
   QVTracker::trackEndPageView("song");
 
-  const Kinds expected = {{"page_begin", "song"}, {"event", "vote"}, {"event", "share"}, {"page_end", "song"}};
+  const Kinds expected = {
+      {"page_begin", "song"}, {"event", "vote"}, {"event", "share"}, {"page_end", "song"}};
   ASSERT_TRUE(QTest::qWaitFor([&] { return readJsonLines(log).size() == 4; }, 10000));
   const QJsonArray lines = readJsonLines(log);
   EXPECT_EQ(kinds(lines), expected);

@@ -112,7 +112,8 @@ class UploadHelperTest : public ::testing::Test {
   }
 
   bool overlayShowsUploadFailed() const {
-    return ProgressOverlay::isShowing() && ProgressOverlay::current()->kind() == ProgressOverlay::Kind::Error &&
+    return ProgressOverlay::isShowing() &&
+           ProgressOverlay::current()->kind() == ProgressOverlay::Kind::Error &&
            ProgressOverlay::current()->status() == "上传失败，请重试";
   }
 
@@ -158,13 +159,15 @@ TEST_F(UploadHelperTest, AudioFileIsStoredWithProgress) {
   ASSERT_TRUE(waitUntil([this] { return outcome_.arrived(); }, std::chrono::seconds(10)));
   ASSERT_TRUE(outcome_.key()) << outcome_.error()->description().toStdString();
 
-  const auto match = QRegularExpression("^m4a/([0-9]+(?:\\.[0-9]+)?)/([0-9a-f]{32})\\.m4a$").match(*outcome_.key());
+  const auto match =
+      QRegularExpression("^m4a/([0-9]+(?:\\.[0-9]+)?)/([0-9a-f]{32})\\.m4a$").match(*outcome_.key());
   ASSERT_TRUE(match.hasMatch()) << outcome_.key()->toStdString();
   EXPECT_EQ(match.captured(2), md5Hex(path));
   EXPECT_EQ(storage_.stored(*outcome_.key()), content);
   EXPECT_EQ(api_.received().at(0).param("bucket"), "qelvo-media");
 
-  ASSERT_TRUE(waitUntil([] { return ProgressOverlay::current() && ProgressOverlay::current()->progress() == 1.0; }));
+  ASSERT_TRUE(
+      waitUntil([] { return ProgressOverlay::current() && ProgressOverlay::current()->progress() == 1.0; }));
   EXPECT_EQ(ProgressOverlay::current()->kind(), ProgressOverlay::Kind::Progress);
   EXPECT_EQ(ProgressOverlay::current()->status(), "正在上传...");
 }
@@ -193,7 +196,8 @@ TEST_P(UploadFailureTest, ReachesTheFailureClosure) {
       helper_.uploadImage(picture(), "qelvo-picture", outcome_.completion(), outcome_.failure());
       break;
     case Content::Audio:
-      helper_.uploadAudioWithPath(audioFile("m4a data"), "qelvo-media", outcome_.completion(), outcome_.failure());
+      helper_.uploadAudioWithPath(audioFile("m4a data"), "qelvo-media", outcome_.completion(),
+                                  outcome_.failure());
       break;
     case Content::MissingAudio:
       helper_.uploadAudioWithPath(folder_.filePath("gone.m4a"), "qelvo-media", outcome_.completion(),
@@ -224,17 +228,19 @@ void answerToken(LoopbackApiServer& api, ApiReply reply) { api.reply("GET", "com
 INSTANTIATE_TEST_SUITE_P(
     Paths, UploadFailureTest,
     ::testing::Values(
-        FailureCase{"TokenRequestRefused",
-                    [](auto& api, auto&) { answerToken(api, ApiReply::envelope(nullptr, 500, "服务器开小差了")); },
-                    Content::Picture, "tunora", 500, "服务器开小差了", true},
+        FailureCase{
+            "TokenRequestRefused",
+            [](auto& api, auto&) { answerToken(api, ApiReply::envelope(nullptr, 500, "服务器开小差了")); },
+            Content::Picture, "tunora", 500, "服务器开小差了", true},
         FailureCase{"TokenAnswerWithoutToken",
                     [](auto& api, auto&) { answerToken(api, ApiReply::envelope(nullptr)); }, Content::Picture,
                     "tunora", -1, "token 获取失败", true},
-        FailureCase{"TokenAnswerNotJson", [](auto& api, auto&) { answerToken(api, ApiReply::raw("<html>", 502)); },
-                    Content::Audio, "tunora", -1, "请检查网络连接", true},
+        FailureCase{"TokenAnswerNotJson",
+                    [](auto& api, auto&) { answerToken(api, ApiReply::raw("<html>", 502)); }, Content::Audio,
+                    "tunora", -1, "请检查网络连接", true},
         FailureCase{"StorageRefusesTheToken",
-                    [](auto& api, auto&) { answerToken(api, ApiReply::envelope("stolen-token")); }, Content::Picture,
-                    "storage", 401, "bad token", false},
+                    [](auto& api, auto&) { answerToken(api, ApiReply::envelope("stolen-token")); },
+                    Content::Picture, "storage", 401, "bad token", false},
         FailureCase{"StorageFindsTheCrcWrong",
                     [](auto&, auto& storage) { storage.answerWith(406, R"({"error":"crc32 mismatch"})"); },
                     Content::Audio, "storage", 406, "crc32 mismatch", false},
@@ -243,9 +249,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"StorageAnswersNoJson", [](auto&, auto& storage) { storage.answerWith(200, "stored"); },
                     Content::Picture, "storage", 200, "", false},
         FailureCase{"StorageAnswersWithoutKey",
-                    [](auto&, auto& storage) { storage.answerWith(200, R"({"hash":"abc"})"); }, Content::Audio,
-                    "storage", -5, "", false},
-        FailureCase{"AudioFileMissing", [](auto&, auto&) {}, Content::MissingAudio, "storage", -3, "", false}),
+                    [](auto&, auto& storage) { storage.answerWith(200, R"({"hash":"abc"})"); },
+                    Content::Audio, "storage", -5, "", false},
+        FailureCase{"AudioFileMissing", [](auto&, auto&) {}, Content::MissingAudio, "storage", -3, "",
+                    false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UploadHelperTest, StorageHostDownIsANetworkError) {

@@ -18,7 +18,9 @@ constexpr long long kTimestampLeewaySeconds = 300;
 constexpr std::size_t kServerThreads = 96;
 
 std::string md5(const std::string& text) {
-  return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5).toHex().toStdString();
+  return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5)
+      .toHex()
+      .toStdString();
 }
 
 std::string lowerCase(std::string text) {
@@ -68,7 +70,8 @@ std::vector<std::string> ReceivedRequest::paramsNamed(const std::string& name) c
   return values;
 }
 
-ApiReply ApiReply::envelope(const nlohmann::json& result, nlohmann::json code, std::optional<std::string> message) {
+ApiReply ApiReply::envelope(const nlohmann::json& result, nlohmann::json code,
+                            std::optional<std::string> message) {
   nlohmann::json body = {{"code", std::move(code)}};
   if (message) body["message"] = *message;
   if (!result.is_null()) body["result"] = result;
@@ -147,9 +150,9 @@ ReceivedRequest LoopbackApiServer::record(const httplib::Request& request) const
   // Recompute both signatures the way the server does.
   const std::string timestamp = received.header("Api-Timestamp").value_or("");
   const std::string version = received.header("App-Version").value_or("");
-  received.signatureValid = received.header("Api-Key") == credentials_.key && timestampIsFresh(timestamp) &&
-                            received.header("Api-Token") ==
-                                md5(credentials_.secret + credentials_.key + version + timestamp);
+  received.signatureValid =
+      received.header("Api-Key") == credentials_.key && timestampIsFresh(timestamp) &&
+      received.header("Api-Token") == md5(credentials_.secret + credentials_.key + version + timestamp);
 
   const auto userId = received.header("Api-User-Id");
   received.hasUserHeaders = userId.has_value() || received.header("Api-User-Token").has_value();
@@ -157,8 +160,9 @@ ReceivedRequest LoopbackApiServer::record(const httplib::Request& request) const
     const auto token = userTokens_.find(*userId);
     const std::string deviceKey = received.header("Api-Device-Key").value_or("");
     received.userSignatureValid =
-        token != userTokens_.end() && received.header("Api-User-Token") ==
-                                          md5(credentials_.secret + *userId + deviceKey + token->second + timestamp);
+        token != userTokens_.end() &&
+        received.header("Api-User-Token") ==
+            md5(credentials_.secret + *userId + deviceKey + token->second + timestamp);
   }
   return received;
 }

@@ -34,11 +34,11 @@ struct ReceivedRequest {
   std::string path;   // below the API root, e.g. "common/config"
   std::string query;  // the raw query text, as sent
   std::string body;
-  int remotePort = 0;  // the client's end of the connection
+  int remotePort = 0;                               // the client's end of the connection
   std::multimap<std::string, std::string> headers;  // names in lower case
   std::multimap<std::string, std::string> params;   // decoded query or form parameters
-  bool signatureValid = false;      // "Api-Token" matches the key, version and timestamp
-  bool userSignatureValid = false;  // "Api-User-Token" matches a known user's token
+  bool signatureValid = false;                      // "Api-Token" matches the key, version and timestamp
+  bool userSignatureValid = false;                  // "Api-User-Token" matches a known user's token
   bool hasUserHeaders = false;
 
   std::optional<std::string> header(const std::string& name) const;

@@ -11,7 +11,8 @@ QString field(const httplib::Request& request, const char* name) {
 
 }  // namespace
 
-LoopbackStorageServer::LoopbackStorageServer(QString acceptedToken) : acceptedToken_(std::move(acceptedToken)) {
+LoopbackStorageServer::LoopbackStorageServer(QString acceptedToken)
+    : acceptedToken_(std::move(acceptedToken)) {
   server_.routes().Post("/", [this](const httplib::Request& request, httplib::Response& response) {
     handle(request, response);
   });
@@ -72,8 +73,9 @@ void LoopbackStorageServer::handle(const httplib::Request& request, httplib::Res
 
   stored_[upload.key] = upload.content;
   const QByteArray hash = QCryptographicHash::hash(upload.content, QCryptographicHash::Sha1).toHex();
-  response.set_content("{\"key\":\"" + upload.key.toStdString() + "\",\"hash\":\"" + hash.toStdString() + "\"}",
-                       "application/json");
+  response.set_content(
+      "{\"key\":\"" + upload.key.toStdString() + "\",\"hash\":\"" + hash.toStdString() + "\"}",
+      "application/json");
 }
 
 }  // namespace tunora::test

@@ -12,10 +12,9 @@ class UseLoopbackApi {
  public:
   explicit UseLoopbackApi(const LoopbackApiServer& server) {
     const ApiCredentials& credentials = server.credentials();
-    QVAPISettings::replaceCurrent(QVAPISettings{QString::fromStdString(server.baseUrl()),
-                                                QString::fromStdString(credentials.key),
-                                                QString::fromStdString(credentials.secret),
-                                                QString::fromStdString(credentials.appVersion)});
+    QVAPISettings::replaceCurrent(QVAPISettings{
+        QString::fromStdString(server.baseUrl()), QString::fromStdString(credentials.key),
+        QString::fromStdString(credentials.secret), QString::fromStdString(credentials.appVersion)});
   }
   // Closes the pooled connections too, so that the server stops at once
   // instead of waiting for them to time out.
