@@ -137,7 +137,7 @@ void QVBaseAPI::fetchLocal() {
   const auto cached = QVRequestCache(apiPath(), params()).load();
   const QVMappedResponse mapped =
       cached ? QVResponseMapper::map(*cached, mappedClass(), mappingType()) : QVMappedResponse();
-  if (localCompletionHandler_) localCompletionHandler_(mapped);
+  if (localCompletionHandler_ && !cancelled_) localCompletionHandler_(mapped);
 }
 
 void QVBaseAPI::fail(const QVAPIError& error) {
@@ -145,7 +145,7 @@ void QVBaseAPI::fail(const QVAPIError& error) {
     std::lock_guard lock(mutex_);
     error_ = error;
   }
-  if (errorHandler_) errorHandler_(error);
+  if (errorHandler_ && !cancelled_) errorHandler_(error);
 }
 
 void QVBaseAPI::succeed(const nlohmann::json& result) {
@@ -158,9 +158,11 @@ void QVBaseAPI::succeed(const nlohmann::json& result) {
   if (cancelled_) return;
 
   platform::dispatchMain([self = shared_from_this(), mapped] { self->callbackWithMappedResponse(mapped); });
-  if (completionHandler_) completionHandler_(mapped);
+  // Checked again before each step: the owner may cancel at any moment.
+  if (completionHandler_ && !cancelled_) completionHandler_(mapped);
 
-  if (localFetchEnabled_ && !result.is_null()) QVRequestCache(apiPath(), params()).save(result);
+  if (localFetchEnabled_ && !result.is_null() && !cancelled_)
+    QVRequestCache(apiPath(), params()).save(result);
 }
 
 void QVBaseAPI::finish() { showNetworkActivity(false); }

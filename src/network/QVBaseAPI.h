@@ -71,8 +71,9 @@ class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
 
   // Hands the request to QVAPIQueue::shared().
   void addToQueue();
-  // From now on the request reports nothing more. A request cancelled
-  // before it starts does not run at all.
+  // From now on the request reports nothing more and caches nothing: each
+  // handler is skipped when the request is cancelled by the time it would
+  // run. A request cancelled before it starts does not run at all.
   void cancel() { cancelled_ = true; }
   bool isCancelled() const { return cancelled_; }
   bool isFinished() const;

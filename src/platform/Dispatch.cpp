@@ -6,16 +6,28 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <QtGlobal>
+
 namespace platform {
 
 void dispatchMain(std::function<void()> work) {
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
+void dispatchMain(const QObject* context, std::function<void()> work) {
+  // Qt drops the events still queued for an object when it is destroyed.
+  QMetaObject::invokeMethod(const_cast<QObject*>(context), std::move(work), Qt::QueuedConnection);
+}
+
 void dispatchMainAfter(std::chrono::milliseconds delay, std::function<void()> work) {
-  // The timer must be started from the main thread to fire there.
-  dispatchMain([delay, work = std::move(work)]() mutable {
-    QTimer::singleShot(delay, QCoreApplication::instance(), std::move(work));
+  dispatchMainAfter(QCoreApplication::instance(), delay, std::move(work));
+}
+
+void dispatchMainAfter(const QObject* context, std::chrono::milliseconds delay, std::function<void()> work) {
+  // The timer must be started from the main thread to fire there; the hop
+  // runs only while `context` lives, so the raw pointer is still good.
+  dispatchMain(context, [context, delay, work = std::move(work)]() mutable {
+    QTimer::singleShot(delay, context, std::move(work));
   });
 }
 
@@ -24,6 +36,10 @@ void dispatchGlobal(std::function<void()> work) { QThreadPool::globalInstance()-
 bool isMainThread() {
   const auto* app = QCoreApplication::instance();
   return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+void requireMainThread(const char* what) {
+  if (!isMainThread()) qFatal("%s called off the main thread", what);
 }
 
 }  // namespace platform

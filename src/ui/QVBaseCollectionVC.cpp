@@ -32,7 +32,6 @@ QRect squareLeftOf(double right, double centreY, int size) {
 QVBaseCollectionVC::QVBaseCollectionVC(QObject* parent) : QVBaseListVC(parent) {}
 
 QVBaseCollectionVC::~QVBaseCollectionVC() {
-  detachFromViewModels();
   if (collectionView_) {
     collectionView_->setDataSource(nullptr);
     collectionView_->setDelegate(nullptr);
@@ -116,17 +115,18 @@ void QVBaseCollectionVC::releaseCollection() {
 }
 
 void QVBaseCollectionVC::finishLoadingData() {
-  platform::dispatchMainAfter(kRefreshEndDelay, [screen = QPointer<QVBaseCollectionVC>(this)] {
-    if (!screen) return;
-    if (screen->loadingView_) screen->loadingView_->stopAnimating();
-    if (screen->collectionView_) screen->collectionView_->reloadData();
+  platform::dispatchMainAfter(this, kRefreshEndDelay, [this] {
+    if (loadingView_) loadingView_->stopAnimating();
+    reloadCollection();
   });
 }
 
 void QVBaseCollectionVC::reloadListView() {
-  platform::dispatchMain([screen = QPointer<QVBaseCollectionVC>(this)] {
-    if (screen && screen->collectionView_) screen->collectionView_->reloadData();
-  });
+  platform::dispatchMain(this, [this] { reloadCollection(); });
+}
+
+void QVBaseCollectionVC::reloadCollection() {
+  if (collectionView_) collectionView_->reloadData();
 }
 
 int QVBaseCollectionVC::numberOfItemsInSection(CollectionView& /*collectionView*/, int /*section*/) {

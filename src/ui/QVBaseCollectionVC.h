@@ -34,9 +34,9 @@ class QVBaseCollectionVC : public QVBaseListVC,
   bool isTriggered() const { return isTriggered_; }
   bool isDragging() const { return isDragging_; }
 
-  // Stops the spinner and reloads a second later, on the main thread; safe
-  // from any thread.
+  // Stops the spinner and reloads a second later.
   void finishLoadingData() override;
+  // Reloads on the main queue, after what is already queued.
   void reloadListView() override;
 
   // No items and no cells here; subclasses answer.
@@ -57,6 +57,7 @@ class QVBaseCollectionVC : public QVBaseListVC,
   void placeRefreshIndicators();
   void followPull(const platform::ui::ScrollView& scrollView);
   void releaseCollection();
+  void reloadCollection();
 
   QPointer<platform::ui::CollectionView> collectionView_;
   std::shared_ptr<platform::ui::CollectionViewLayout> collectionViewLayout_;

@@ -33,8 +33,6 @@ class FillParent : public QObject {
 
 QVBaseListVC::QVBaseListVC(QObject* parent) : QVBaseVC(parent) {}
 
-QVBaseListVC::~QVBaseListVC() { detachFromViewModels(); }
-
 void QVBaseListVC::setListViewModel(std::shared_ptr<QVBaseListViewModel> viewModel) {
   listViewModel_ = std::move(viewModel);
   if (listViewModel_) listViewModel_->setBaseListVC(this);

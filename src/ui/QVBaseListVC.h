@@ -17,7 +17,6 @@ class QVBaseListVC : public QVBaseVC, public QVViewModelScreen {
   Q_OBJECT
  public:
   explicit QVBaseListVC(QObject* parent = nullptr);
-  ~QVBaseListVC() override;
 
   // Run for the first load and for each pull-to-refresh in place of the view
   // model's loadData.

@@ -144,7 +144,7 @@ void QVBaseListViewModel::sendPageRequest(const std::shared_ptr<QVBaseAPI>& api,
   api->setErrorHandler([weakSelf](const QVAPIError&) {
     if (const auto self = weakSelf.lock()) self->failPage();
   });
-  api->addToQueue();
+  sendRequest(api);
 }
 
 void QVBaseListViewModel::finishPage(const Objects& items, PageKind kind) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/QVBaseModel.h"
+#include "network/QVRequestGroup.h"
 #include "ui/QVViewModelScreen.h"
 
 #include <QtGlobal>
@@ -30,7 +31,13 @@ class QVMappedResponse;
 // items replace (first page) or are appended without duplicates (next page),
 // `page` grows by one and `isEnd` tells whether the page was empty; on
 // failure `isEnd` is set and the objects stay. Either way the screen is told
-// finishLoadingData on the worker thread.
+// finishLoadingData once, on the main thread (see QVViewModelScreen for what
+// a screen can rely on). The answer itself is handled on the request's worker
+// thread.
+//
+// Requests sent with sendPageRequest or sendRequest belong to the view model:
+// when it is destroyed they are cancelled, report nothing more and write no
+// cache.
 class QVBaseListViewModel : public std::enable_shared_from_this<QVBaseListViewModel> {
  public:
   using Object = std::shared_ptr<QVBaseModel>;
@@ -75,6 +82,8 @@ class QVBaseListViewModel : public std::enable_shared_from_this<QVBaseListViewMo
   void setPage(quint64 page) { page_ = page; }
 
   // The list as it is now; later changes do not touch the returned array.
+  // Hold the returned pointer while reading the array: a worker may replace
+  // the list at any moment, and the pointer is what keeps this one alive.
   std::shared_ptr<const Objects> objects() const;
   template <class T>
   std::vector<std::shared_ptr<T>> objectsAs() const;
@@ -99,6 +108,8 @@ class QVBaseListViewModel : public std::enable_shared_from_this<QVBaseListViewMo
   bool beginPage(PageKind kind);
   // Sends `api` for the page under the paging contract.
   void sendPageRequest(const std::shared_ptr<QVBaseAPI>& api, PageKind kind);
+  // Sends `api` as one of this view model's requests, cancelled with it.
+  void sendRequest(const std::shared_ptr<QVBaseAPI>& api) { requests_.send(api); }
   // The paging contract's success and failure, for subclasses that get their
   // pages another way.
   void finishPage(const Objects& items, PageKind kind);
@@ -120,12 +131,18 @@ class QVBaseListViewModel : public std::enable_shared_from_this<QVBaseListViewMo
   std::shared_ptr<const Objects> objects_;
   QVWeakScreen screen_;
   Point previousOffset_;
+
+  // Last, so that it cancels the requests first when the view model goes.
+  QVRequestGroup requests_;
 };
 
 template <class T>
 std::vector<std::shared_ptr<T>> QVBaseListViewModel::objectsAs() const {
   std::vector<std::shared_ptr<T>> typed;
-  for (const Object& object : *objects()) {
+  // Held in a local: the temporary of `*objects()` in the loop head would die
+  // before the loop body, and a worker replacing the list would free it.
+  const auto list = objects();
+  for (const Object& object : *list) {
     if (auto cast = std::dynamic_pointer_cast<T>(object)) typed.push_back(std::move(cast));
   }
   return typed;

@@ -12,7 +12,6 @@ using platform::ui::TableView;
 QVBaseTableVC::QVBaseTableVC(QObject* parent) : QVBaseListVC(parent) {}
 
 QVBaseTableVC::~QVBaseTableVC() {
-  detachFromViewModels();
   if (tableView_) {
     tableView_->setDataSource(nullptr);
     tableView_->setDelegate(nullptr);
@@ -70,14 +69,14 @@ void QVBaseTableVC::releaseTable() {
   delete tableView_.data();
 }
 
-void QVBaseTableVC::finishLoadingData() { reloadOnMainThread(); }
+void QVBaseTableVC::finishLoadingData() { reloadTable(); }
 
-void QVBaseTableVC::reloadListView() { reloadOnMainThread(); }
+void QVBaseTableVC::reloadListView() {
+  platform::dispatchMain(this, [this] { reloadTable(); });
+}
 
-void QVBaseTableVC::reloadOnMainThread() {
-  platform::dispatchMain([screen = QPointer<QVBaseTableVC>(this)] {
-    if (screen && screen->tableView_) screen->tableView_->reloadData();
-  });
+void QVBaseTableVC::reloadTable() {
+  if (tableView_) tableView_->reloadData();
 }
 
 int QVBaseTableVC::numberOfRowsInSection(TableView& /*tableView*/, int /*section*/) { return 0; }

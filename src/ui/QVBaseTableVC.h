@@ -18,8 +18,9 @@ class QVBaseTableVC : public QVBaseListVC,
   // Made on first use (again after a memory warning dropped it).
   platform::ui::TableView* tableView();
 
-  // Reload the table on the main thread; safe from any thread.
+  // Reloads the table (the view model calls it on the main thread).
   void finishLoadingData() override;
+  // Reloads the table on the main queue, after what is already queued.
   void reloadListView() override;
 
   // No rows and no cells here; subclasses answer.
@@ -36,7 +37,7 @@ class QVBaseTableVC : public QVBaseListVC,
   void didReceiveMemoryWarning() override;
 
  private:
-  void reloadOnMainThread();
+  void reloadTable();
   void releaseTable();
 
   QPointer<platform::ui::TableView> tableView_;

@@ -39,5 +39,5 @@ void QVBaseViewModel::sendObjectRequest(const std::shared_ptr<QVBaseAPI>& api) {
   api->setErrorHandler([weakSelf](const QVAPIError&) {
     if (const auto self = weakSelf.lock()) self->isLoading_ = false;
   });
-  api->addToQueue();
+  sendRequest(api);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/QVBaseModel.h"
+#include "network/QVRequestGroup.h"
 #include "ui/QVViewModelScreen.h"
 
 #include <atomic>
@@ -13,7 +14,9 @@ class QVBaseAPI;
 // user). Its screen owns it through a std::shared_ptr; the view model sends
 // the request, keeps the answer in `object` and tells the screen when the
 // load has ended. Safe to read from the main thread while a request's
-// callbacks write it on a worker thread.
+// callbacks write it on a worker thread. The screen's finishLoadingData runs
+// once per loaded object, on the main thread (see QVViewModelScreen). The
+// view model's requests are cancelled when it is destroyed.
 class QVBaseViewModel : public std::enable_shared_from_this<QVBaseViewModel> {
  public:
   QVBaseViewModel() = default;
@@ -47,10 +50,15 @@ class QVBaseViewModel : public std::enable_shared_from_this<QVBaseViewModel> {
   // isLoading is cleared. The callbacks run on the request's worker thread
   // and do nothing once this view model is gone.
   void sendObjectRequest(const std::shared_ptr<QVBaseAPI>& api);
+  // Sends `api` as one of this view model's requests, cancelled with it.
+  void sendRequest(const std::shared_ptr<QVBaseAPI>& api) { requests_.send(api); }
 
  private:
   std::atomic<bool> isLoading_{false};
   mutable std::mutex mutex_;
   QVWeakScreen screen_;
   std::shared_ptr<QVBaseModel> object_;
+
+  // Last, so that it cancels the requests first when the view model goes.
+  QVRequestGroup requests_;
 };

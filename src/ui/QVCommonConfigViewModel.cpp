@@ -28,5 +28,5 @@ void QVCommonConfigViewModel::loadData() {
     self->setIsEnd(true);
     self->setIsLoading(false);
   });
-  api->addToQueue();
+  sendRequest(api);
 }

@@ -57,8 +57,8 @@ void QVTabView::setUpWithTabs(const QStringList& tabs) {
 
 void QVTabView::setTitle(const QString& title, int index) {
   if (index < 0 || index >= buttons_.size()) return;
-  platform::dispatchMain([button = QPointer<QVTabButton>(buttons_.at(index)), title] {
-    if (!button) return;
+  QVTabButton* button = buttons_.at(index);
+  platform::dispatchMain(button, [button, title] {
     const bool selected = button->isSelected();
     button->setTitle(title);
     button->setSelected(selected);

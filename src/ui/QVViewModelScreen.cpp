@@ -1,12 +1,14 @@
 #include "ui/QVViewModelScreen.h"
 
-#include <mutex>
+#include "platform/Dispatch.h"
+
+#include <atomic>
 
 // Shared by a screen and the links to it; cleared when the screen detaches.
-// Recursive, so that a hook may reach the same screen's links again.
+// Only the main thread clears it and only the main thread calls through it,
+// so a call never meets a screen being destroyed.
 struct QVScreenAnchor {
-  std::recursive_mutex mutex;
-  QVViewModelScreen* screen = nullptr;
+  std::atomic<QVViewModelScreen*> screen = nullptr;
 };
 
 QVViewModelScreen::QVViewModelScreen() : anchor_(std::make_shared<QVScreenAnchor>()) {
@@ -15,27 +17,19 @@ QVViewModelScreen::QVViewModelScreen() : anchor_(std::make_shared<QVScreenAnchor
 
 QVViewModelScreen::~QVViewModelScreen() { detachFromViewModels(); }
 
-void QVViewModelScreen::detachFromViewModels() {
-  std::lock_guard lock(anchor_->mutex);
-  anchor_->screen = nullptr;
-}
+void QVViewModelScreen::detachFromViewModels() { anchor_->screen = nullptr; }
 
 QVWeakScreen::QVWeakScreen(QVViewModelScreen* screen) : anchor_(screen ? screen->anchor_ : nullptr) {}
 
 void QVWeakScreen::finishLoadingData() const {
   if (!anchor_) return;
-  std::lock_guard lock(anchor_->mutex);
-  if (anchor_->screen) anchor_->screen->finishLoadingData();
+  platform::dispatchMain([anchor = anchor_] {
+    if (QVViewModelScreen* screen = anchor->screen) screen->finishLoadingData();
+  });
 }
 
-bool QVWeakScreen::isAttached() const {
-  if (!anchor_) return false;
-  std::lock_guard lock(anchor_->mutex);
-  return anchor_->screen != nullptr;
-}
+bool QVWeakScreen::isAttached() const { return anchor_ && anchor_->screen != nullptr; }
 
 bool QVWeakScreen::refersTo(const QVViewModelScreen* screen) const {
-  if (!anchor_) return screen == nullptr;
-  std::lock_guard lock(anchor_->mutex);
-  return anchor_->screen == screen;
+  return anchor_ ? anchor_->screen == screen : screen == nullptr;
 }

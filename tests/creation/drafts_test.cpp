@@ -188,7 +188,9 @@ TEST_F(DraftsTest, ListViewModelShowsTheStoredDraftsAsOneFinalPage) {
   EXPECT_EQ(drafts[1]->name, "t1s1");
   EXPECT_TRUE(viewModel->isEnd());
   EXPECT_FALSE(viewModel->isLoading());
-  EXPECT_EQ(screen.finished, 1);
+  // The screen hears of it on the main thread's next turn.
+  EXPECT_EQ(screen.finished, 0);
+  EXPECT_TRUE(tunora::test::waitUntil([&] { return screen.finished == 1; }));
   viewModel->tryLoadMoreData();
   EXPECT_EQ(viewModel->objects()->size(), 2u);
 }

@@ -306,6 +306,17 @@ TEST_F(RequestPipelineTest, CancelledWhileSendingReportsNothing) {
   EXPECT_FALSE(QFile::exists(QVRequestCache("probe", {}).filePath()));
 }
 
+TEST_F(RequestPipelineTest, CancelledDuringItsCompletionItCachesNothing) {
+  server.reply("GET", "probe", ApiReply::envelope(json{{"_id", "u1"}}));
+  auto api = probe();
+  api->setLocalFetchEnabled(true);
+  // The owner goes away while the answer is being handled.
+  api->setCompletionHandler([&api = *api](const QVMappedResponse&) { api.cancel(); });
+  api->addToQueue();
+  api->waitUntilFinished();
+  EXPECT_FALSE(QFile::exists(QVRequestCache("probe", {}).filePath()));
+}
+
 TEST_F(RequestPipelineTest, RequestStaysAliveUntilItHasRun) {
   ApiReply slow = ApiReply::envelope("ok");
   slow.delay = std::chrono::milliseconds(100);

@@ -59,6 +59,51 @@ TEST(Dispatch, DelayedWorkWaitsItsTime) {
   EXPECT_GE(ranAfter, 45);
 }
 
+struct ContextCase {
+  const char* name;
+  std::function<void(const QObject*, std::function<void()>)> post;
+};
+
+class ContextDispatch : public ::testing::TestWithParam<ContextCase> {};
+
+TEST_P(ContextDispatch, RunsWhileTheContextLivesAndIsDroppedOnceItIsGone) {
+  auto kept = std::make_unique<QObject>();
+  auto gone = std::make_unique<QObject>();
+  std::vector<std::string> ran;
+  std::thread worker([&] {
+    GetParam().post(gone.get(), [&] { ran.emplace_back("gone"); });
+    GetParam().post(kept.get(),
+                    [&] { ran.emplace_back(isMainThread() ? "kept on main" : "kept elsewhere"); });
+  });
+  worker.join();
+  gone.reset();
+  ASSERT_TRUE(waitUntil([&] { return !ran.empty(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ran, std::vector<std::string>{"kept on main"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Posts, ContextDispatch,
+                         ::testing::Values(ContextCase{"Now", [](const QObject* context,
+                                                                 auto work) { dispatchMain(context, work); }},
+                                           ContextCase{"Later",
+                                                       [](const QObject* context, auto work) {
+                                                         dispatchMainAfter(context, 20ms, work);
+                                                       }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Dispatch, ContextPostsKeepTheOrderOfPlainOnes) {
+  QObject context;
+  std::vector<int> order;
+  std::thread worker([&] {
+    dispatchMain([&] { order.push_back(0); });
+    dispatchMain(&context, [&] { order.push_back(1); });
+    dispatchMain([&] { order.push_back(2); });
+  });
+  worker.join();
+  ASSERT_TRUE(waitUntil([&] { return order.size() == 3; }));
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+}
+
 TEST(Reachability, OverridesAreAnsweredAndAnnounced) {
   auto& reachability = Reachability::shared();
   std::vector<Reachability::Status> announced;

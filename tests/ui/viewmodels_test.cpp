@@ -19,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -48,16 +49,17 @@ QStringList idsOf(const QVBaseListViewModel& viewModel) {
   return ids;
 }
 
-// A screen that counts what it is told.
+// A screen that counts what it is told, and runs `onFinish` each time.
 class RecordingScreen : public QVViewModelScreen {
  public:
-  ~RecordingScreen() override { detachFromViewModels(); }
   void finishLoadingData() override {
-    if (platform::isMainThread()) toldOnMainThread = true;
+    if (!platform::isMainThread()) ++toldOffMainThread;
+    if (onFinish) onFinish();
     ++finishCount;
   }
+  std::function<void()> onFinish;
   std::atomic<int> finishCount{0};
-  std::atomic<bool> toldOnMainThread{false};
+  std::atomic<int> toldOffMainThread{0};
 };
 
 // The list operations.
@@ -207,6 +209,59 @@ TEST(ListStateTest, ReadersSeeWholeArraysWhileAWorkerReplacesThem) {
   EXPECT_EQ(idsOf(*viewModel), QStringList(1, "2000"));
 }
 
+TEST(ListStateTest, TypedReadsSurviveAWorkerReplacingTheList) {
+  auto viewModel = std::make_shared<QVBaseListViewModel>();
+  std::atomic<bool> done{false};
+  // Generation n is a few copies of the user with id n.
+  std::thread writer([&] {
+    for (int generation = 1; generation <= 20000; ++generation) {
+      viewModel->setObjects(
+          Objects(static_cast<std::size_t>(generation % 7 + 1), user(QString::number(generation))));
+    }
+    done = true;
+  });
+  int mixed = 0;
+  while (!done) {
+    const auto typed = viewModel->objectsAs<QVUserModel>();
+    for (const auto& model : typed) {
+      if (model->_id != typed.front()->_id) ++mixed;
+    }
+  }
+  writer.join();
+  EXPECT_EQ(mixed, 0);
+}
+
+// What screens are told, and when.
+
+TEST(ScreenDeliveryTest, HooksRunOnTheMainThreadInTheOrderReported) {
+  QStringList told;
+  RecordingScreen first;
+  RecordingScreen second;
+  first.onFinish = [&] { told << "first"; };
+  second.onFinish = [&] { told << "second"; };
+  std::thread worker([links = std::vector{QVWeakScreen(&first), QVWeakScreen(&second)}] {
+    for (const int index : {0, 1, 0}) links[static_cast<std::size_t>(index)].finishLoadingData();
+  });
+  worker.join();
+  EXPECT_TRUE(told.isEmpty()) << "nothing runs on the worker";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 3; }, 2000));
+  EXPECT_EQ(told, (QStringList{"first", "second", "first"}));
+  EXPECT_EQ(first.toldOffMainThread + second.toldOffMainThread, 0);
+}
+
+TEST(ScreenDeliveryTest, AHookQueuedForAScreenDestroyedMeanwhileIsDropped) {
+  int calls = 0;
+  auto screen = std::make_unique<RecordingScreen>();
+  screen->onFinish = [&] { ++calls; };
+  const QVWeakScreen link(screen.get());
+  std::thread worker([link] { link.finishLoadingData(); });
+  worker.join();
+  screen.reset();
+  QTest::qWait(50);
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(link.isAttached());
+}
+
 // The paging contract against the API server.
 
 class UserListAPI : public QVBaseAPI {
@@ -261,6 +316,7 @@ class PagingTest : public ::testing::Test {
   void waitForTold(int times) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.finishCount == times; }, 5000));
     EXPECT_FALSE(viewModel->isLoading());
+    EXPECT_EQ(screen.toldOffMainThread, 0);
   }
 
   LoopbackApiServer server;
@@ -277,7 +333,6 @@ TEST_F(PagingTest, FullPageThenEmptyPageEndsTheList) {
   EXPECT_FALSE(viewModel->isEnd());
   EXPECT_EQ(viewModel->objects()->size(), 20u);
   EXPECT_FALSE(server.received().at(0).param("page"));
-  EXPECT_FALSE(screen.toldOnMainThread);
 
   viewModel->tryLoadMoreData();
   waitForTold(2);
@@ -295,6 +350,22 @@ TEST_F(PagingTest, FullPageThenEmptyPageEndsTheList) {
   EXPECT_EQ(server.receivedCount(), 3u);
   EXPECT_FALSE(viewModel->isEnd());
   EXPECT_EQ(viewModel->page(), 1u);
+}
+
+TEST_F(PagingTest, TheScreenIsToldOncePerPageWithThePageInPlace) {
+  servePages({{0, ApiReply::envelope(userPage(0, 20))}, {1, ApiReply::envelope(json::array())}});
+  // Items, isLoading and isEnd as the screen saw them.
+  using Seen = std::tuple<std::size_t, bool, bool>;
+  std::vector<Seen> seen;
+  screen.onFinish = [&] {
+    seen.emplace_back(viewModel->objects()->size(), viewModel->isLoading(), viewModel->isEnd());
+  };
+  viewModel->loadData();
+  waitForTold(1);
+  viewModel->tryLoadMoreData();
+  waitForTold(2);
+  QTest::qWait(50);
+  EXPECT_EQ(seen, (std::vector<Seen>{{20, false, false}, {20, false, true}}));
 }
 
 TEST_F(PagingTest, NextPageSkipsItemsAlreadyShown) {
@@ -502,6 +573,21 @@ TEST_F(ConfigViewModelTest, KeepsTheCachedBannersWhenTheNetworkFails) {
   EXPECT_EQ(imagesOf(), QStringList{"cached.png"});
   EXPECT_TRUE(config->isEnd());
   EXPECT_EQ(screen.finishCount, 1);
+}
+
+TEST_F(ConfigViewModelTest, AViewModelThatGoesAwayCancelsItsRequest) {
+  ApiReply slow = ApiReply::envelope(banners({"late.png"}));
+  slow.delay = std::chrono::milliseconds(300);
+  server.reply("GET", "common/config", slow);
+  config->loadData();
+  ASSERT_TRUE(server.waitForRequests(1));
+  config.reset();
+  QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
+  QTest::qWait(50);
+
+  EXPECT_FALSE(QFile::exists(QVRequestCache("common/config", {{"key", QString("index_banner")}}).filePath()))
+      << "a cancelled request writes no cache";
+  EXPECT_EQ(screen.finishCount, 0);
 }
 
 TEST_F(ConfigViewModelTest, EmptyAnswerEndsTheList) {

@@ -1,5 +1,7 @@
 #include "platform/ui/CollectionView.h"
 
+#include "platform/Dispatch.h"
+
 #include "platform/ui/FlowLayout.h"
 
 #include <algorithm>
@@ -50,6 +52,7 @@ ReusableView* CollectionView::dequeueReusableSupplementaryView(ElementKind kind,
 }
 
 void CollectionView::reloadData() {
+  requireMainThread("CollectionView::reloadData");
   shown_.clear(pool_);
   itemCounts_.clear();
   if (dataSource_ != nullptr) {

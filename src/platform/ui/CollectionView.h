@@ -64,6 +64,7 @@ class CollectionView : public ScrollView {
                                                  const IndexPath& indexPath);
 
   // Asks the data source afresh, lays out again and redraws what is in sight.
+  // Main thread only: a call from another thread stops the program.
   void reloadData();
 
   int numberOfSections() const { return static_cast<int>(itemCounts_.size()); }

@@ -1,5 +1,6 @@
 #include "platform/ui/ScreenController.h"
 
+#include "platform/Dispatch.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Metrics.h"
 #include "platform/ui/NavigationController.h"
@@ -39,6 +40,7 @@ ScreenController::~ScreenController() {
 }
 
 QWidget* ScreenController::view() {
+  requireMainThread("ScreenController::view");
   if (view_ == nullptr) {
     view_ = createView();
     viewDidLoad();

@@ -30,7 +30,8 @@ class ScreenController : public QObject {
   explicit ScreenController(QObject* parent = nullptr);
   ~ScreenController() override;
 
-  // The view; loading it calls createView() and then viewDidLoad().
+  // The view; loading it calls createView() and then viewDidLoad(). Main
+  // thread only: a call from another thread stops the program.
   QWidget* view();
   bool isViewLoaded() const { return view_ != nullptr; }
   // Drops the view; the next view() loads it afresh.

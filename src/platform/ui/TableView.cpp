@@ -1,5 +1,7 @@
 #include "platform/ui/TableView.h"
 
+#include "platform/Dispatch.h"
+
 #include <QEvent>
 
 #include <algorithm>
@@ -26,6 +28,7 @@ ListCell* TableView::dequeueReusableCell(const QString& identifier) {
 }
 
 void TableView::reloadData() {
+  requireMainThread("TableView::reloadData");
   shown_.clear(pool_);
   sections_.clear();
   selected_.reset();

@@ -58,6 +58,7 @@ class TableView : public ScrollView {
   ListCell* dequeueReusableCell(const QString& identifier);
 
   // Asks the data source and delegate afresh and redraws the visible rows.
+  // Main thread only: a call from another thread stops the program.
   void reloadData();
 
   // A view above the first section, as wide as the table (takes ownership;

@@ -1,0 +1,29 @@
+#include "network/QVRequestGroup.h"
+
+#include "network/QVBaseAPI.h"
+
+QVRequestGroup::~QVRequestGroup() { cancelAll(); }
+
+void QVRequestGroup::send(const std::shared_ptr<QVBaseAPI>& request) {
+  {
+    std::lock_guard lock(mutex_);
+    // Finished requests are dropped here, so a long-lived owner's list stays short.
+    std::erase_if(requests_, [](const std::weak_ptr<QVBaseAPI>& weak) {
+      const auto held = weak.lock();
+      return !held || held->isFinished();
+    });
+    requests_.push_back(request);
+  }
+  request->addToQueue();
+}
+
+void QVRequestGroup::cancelAll() {
+  std::vector<std::weak_ptr<QVBaseAPI>> requests;
+  {
+    std::lock_guard lock(mutex_);
+    requests.swap(requests_);
+  }
+  for (const auto& weak : requests) {
+    if (const auto request = weak.lock()) request->cancel();
+  }
+}
