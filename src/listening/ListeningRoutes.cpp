@@ -1,5 +1,9 @@
 #include "listening/ListeningRoutes.h"
 
+#include "listening/QVSongListVC.h"
 #include "ui/ScreenRouter.h"
 
-void registerListeningRoutes() {}
+void registerListeningRoutes() {
+  ScreenRouter& router = ScreenRouter::shared();
+  router.registerRoute<QVSongListVC>(QVSongListVC::kRoute, QStringLiteral("QVSongListVC"));
+}

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -126,6 +127,94 @@ QImage listenButton(const QColor& ground, const QColor& mark) {
   return image;
 }
 
+void pen(QPainter& painter, const QColor& color, double width) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setBrush(Qt::NoBrush);
+}
+
+// Headphones: the play-count mark on song covers.
+QImage headphones(int side, const QColor& color) {
+  QImage image = blank(side, side);
+  QPainter painter(&image);
+  const double s = side;
+  pen(painter, color, s / 10);
+  painter.drawArc(QRectF(s * 0.15, s * 0.15, s * 0.7, s * 0.7), 0, 180 * 16);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(color);
+  painter.drawRoundedRect(QRectF(s * 0.1, s * 0.5, s * 0.22, s * 0.38), s * 0.06, s * 0.06);
+  painter.drawRoundedRect(QRectF(s * 0.68, s * 0.5, s * 0.22, s * 0.38), s * 0.06, s * 0.06);
+  return image;
+}
+
+// The app's name as the home page's title.
+QImage titleMark() {
+  QImage image = blank(96, 26);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kAccent);
+  painter.drawEllipse(QPointF(9, 17), 5, 4);
+  painter.drawRect(QRectF(12, 3, 2.5, 14));
+  painter.drawRect(QRectF(12, 3, 7, 2.5));
+  painter.setPen(Qt::white);
+  painter.setFont(appFont(19, true));
+  painter.drawText(QRectF(22, 0, 74, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tunora"));
+  return image;
+}
+
+QImage userMark() {
+  QImage image = blank(22, 22);
+  QPainter painter(&image);
+  pen(painter, Qt::white, 1.8);
+  painter.drawEllipse(QPointF(11, 7.5), 4.5, 4.5);
+  painter.drawArc(QRectF(3, 13, 16, 14), 0, 180 * 16);
+  return image;
+}
+
+QImage noticeMark() {
+  QImage image = blank(22, 22);
+  QPainter painter(&image);
+  pen(painter, Qt::white, 1.8);
+  QPainterPath bell;
+  bell.moveTo(4, 16.5);
+  bell.lineTo(18, 16.5);
+  bell.cubicTo(16, 14, 16.5, 11, 16.5, 9);
+  bell.cubicTo(16.5, 5.5, 14, 3.2, 11, 3.2);
+  bell.cubicTo(8, 3.2, 5.5, 5.5, 5.5, 9);
+  bell.cubicTo(5.5, 11, 6, 14, 4, 16.5);
+  painter.drawPath(bell);
+  painter.drawArc(QRectF(8.5, 16, 5, 4), 180 * 16, 180 * 16);
+  return image;
+}
+
+QImage addMark() {
+  QImage image = blank(18, 18);
+  QPainter painter(&image);
+  pen(painter, Qt::white, 1.6);
+  painter.drawEllipse(QRectF(1, 1, 16, 16));
+  painter.drawLine(QPointF(9, 5), QPointF(9, 13));
+  painter.drawLine(QPointF(5, 9), QPointF(13, 9));
+  return image;
+}
+
+QImage starMark() {
+  QImage image = blank(14, 14);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(255, 200, 40));
+  QPolygonF star;
+  for (int i = 0; i < 10; ++i) {
+    const double radius = i % 2 == 0 ? 6.5 : 2.8;
+    const double angle = -M_PI / 2 + i * M_PI / 5;
+    star << QPointF(7 + radius * std::cos(angle), 7.3 + radius * std::sin(angle));
+  }
+  painter.drawPolygon(star);
+  return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,5 +256,11 @@ int main(int argc, char** argv) {
   ok &= save(listenButton(Qt::white, QColor(200, 200, 200)), folder,
              QStringLiteral("song_icon_listen_disabled"));
   ok &= save(listenButton(kAccent, Qt::white), folder, QStringLiteral("song_icon_listen_selected"));
+  ok &= save(headphones(12, Qt::white), folder, QStringLiteral("global_icon_listen"));
+  ok &= save(titleMark(), folder, QStringLiteral("global_icon_title"));
+  ok &= save(userMark(), folder, QStringLiteral("home_navi_icon_user"));
+  ok &= save(noticeMark(), folder, QStringLiteral("home_navi_icon_notice"));
+  ok &= save(addMark(), folder, QStringLiteral("global_footer_icon_add"));
+  ok &= save(starMark(), folder, QStringLiteral("global_icon_star"));
   return ok ? 0 : 1;
 }

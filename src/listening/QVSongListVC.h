@@ -1,0 +1,43 @@
+#pragma once
+
+#include "listening/QVSongListViewModel.h"
+#include "platform/ui/WaterfallLayout.h"
+#include "ui/QVBaseCollectionVC.h"
+
+#include <memory>
+
+// "/song/?tagName=<tag>": the songs of one tag, most recommended first, in
+// the two-column song grid, under the tag as the title.
+class QVSongListVC : public QVBaseCollectionVC, public platform::ui::WaterfallLayoutDelegate {
+  Q_OBJECT
+ public:
+  static inline const QString kRoute = QStringLiteral("/song/");
+
+  explicit QVSongListVC(QObject* parent = nullptr);
+  ~QVSongListVC() override;
+
+  // Made on first use, filtered by the route's "tagName".
+  std::shared_ptr<QVSongListViewModel> hotSongListViewModel();
+  std::shared_ptr<platform::ui::WaterfallLayout> waterfallLayout();
+
+  int numberOfItemsInSection(platform::ui::CollectionView& collectionView, int section) override;
+  platform::ui::ListCell* cellForItemAtIndexPath(platform::ui::CollectionView& collectionView,
+                                                 const platform::ui::IndexPath& indexPath) override;
+  void didSelectItemAtIndexPath(platform::ui::CollectionView& collectionView,
+                                const platform::ui::IndexPath& indexPath) override;
+  void registerCell() override;
+  QSizeF sizeForItemAtIndexPath(platform::ui::CollectionView& view,
+                                const platform::ui::WaterfallLayout& layout,
+                                const platform::ui::IndexPath& indexPath) override;
+
+ protected:
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void didReceiveMemoryWarning() override;
+
+ private:
+  void setUpNavigationBar();
+
+  std::shared_ptr<QVSongListViewModel> hotSongListViewModel_;
+  std::shared_ptr<platform::ui::WaterfallLayout> waterfallLayout_;
+};

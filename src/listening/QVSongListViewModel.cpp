@@ -1,0 +1,47 @@
+#include "listening/QVSongListViewModel.h"
+
+#include "listening/QVSongListAPI.h"
+#include "model/QVSongModel.h"
+#include "platform/Dispatch.h"
+
+void QVSongListViewModel::loadData() {
+  if (beginPage(PageKind::First)) sendPage(PageKind::First);
+}
+
+void QVSongListViewModel::loadMoreData() {
+  if (beginPage(PageKind::Next)) sendPage(PageKind::Next);
+}
+
+std::shared_ptr<QVSongModel> QVSongListViewModel::songAt(std::size_t index) const {
+  const auto songs = objects();
+  if (index >= songs->size()) return nullptr;
+  return std::dynamic_pointer_cast<QVSongModel>((*songs)[index]);
+}
+
+void QVSongListViewModel::sendPage(PageKind kind) {
+  auto api = std::make_shared<QVSongListAPI>();
+  api->tuneId = tuneId;
+  api->singerId = singerId;
+  api->keyword = keyword;
+  api->ownerId = ownerId;
+  api->eventId = eventId;
+  api->tagName = tagName;
+  api->orderBy = orderBy;
+  api->limit = kPageSize;
+  api->page = page();
+
+  const std::weak_ptr<QVBaseListViewModel> weakSelf = shared_from_this();
+  api->setCompletionHandler([weakSelf, kind](const QVMappedResponse& result) {
+    platform::dispatchMain([weakSelf, kind, items = itemsOf(result)] {
+      if (const auto self = std::static_pointer_cast<QVSongListViewModel>(weakSelf.lock())) {
+        self->finishPage(items, kind);
+      }
+    });
+  });
+  api->setErrorHandler([weakSelf](const QVAPIError&) {
+    platform::dispatchMain([weakSelf] {
+      if (const auto self = std::static_pointer_cast<QVSongListViewModel>(weakSelf.lock())) self->failPage();
+    });
+  });
+  api->addToQueue();
+}

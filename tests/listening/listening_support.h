@@ -1,0 +1,80 @@
+#pragma once
+
+// Songs, answers and analytics records for the listening tests.
+
+#include "LoopbackApiServer.h"
+#include "UiTestHelpers.h"
+#include "platform/AnalyticsClient.h"
+#include "platform/Dispatch.h"
+#include "ui/QVViewModelScreen.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace tunora::test {
+
+// A song as the API lists it.
+inline nlohmann::json songJson(const std::string& id, quint64 playCount = 0,
+                               const std::string& tuneName = "小幸运") {
+  return {{"_id", id},
+          {"name", "歌" + id},
+          {"playCount", playCount},
+          {"tune", {{"_id", "t1"}, {"name", tuneName}}},
+          {"cover", {{"_id", "c" + id}, {"url", "http://127.0.0.1:1/c" + id + ".png"}}}};
+}
+
+// `count` songs "s<first>"..., as one page of an answer.
+inline nlohmann::json songPage(int first, int count) {
+  nlohmann::json page = nlohmann::json::array();
+  for (int i = first; i < first + count; ++i) page.push_back(songJson("s" + std::to_string(i), 10 + i));
+  return page;
+}
+
+// The analytics records named `name` so far, oldest first.
+inline std::vector<QJsonObject> trackedRecords(const QString& name) {
+  std::vector<QJsonObject> found;
+  QFile file(platform::AnalyticsClient::shared().logFilePath());
+  if (!file.open(QIODevice::ReadOnly)) return found;
+  while (!file.atEnd()) {
+    const QJsonObject record = QJsonDocument::fromJson(file.readLine()).object();
+    if (record.value(QStringLiteral("name")).toString() == name) found.push_back(record);
+  }
+  return found;
+}
+
+// Waits for the analytics record `name` and returns its parameters.
+inline QJsonObject waitForTracked(const QString& name) {
+  waitUntil([&] { return !trackedRecords(name).empty(); });
+  const auto records = trackedRecords(name);
+  return records.empty() ? QJsonObject{} : records.back().value(QStringLiteral("parameters")).toObject();
+}
+
+// A screen that counts the loads it is told of, and where it was told.
+class RecordingScreen : public QVViewModelScreen {
+ public:
+  ~RecordingScreen() override { detachFromViewModels(); }
+  void finishLoadingData() override {
+    if (!platform::isMainThread()) toldOffMainThread = true;
+    ++finishes;
+  }
+  std::atomic<int> finishes{0};
+  std::atomic<bool> toldOffMainThread{false};
+};
+
+// Waits until `server` has received `count` requests for `path`.
+inline bool waitForPathRequests(const LoopbackApiServer& server, const std::string& path, std::size_t count) {
+  return waitUntil([&] {
+    std::size_t seen = 0;
+    for (const auto& request : server.received()) seen += request.path == path ? 1 : 0;
+    return seen >= count;
+  });
+}
+
+}  // namespace tunora::test
