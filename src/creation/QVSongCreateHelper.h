@@ -13,10 +13,18 @@
 #include <optional>
 #include <vector>
 
+class QVDownloadHelper;
+
 // The state of the one song being created: the chosen tune and singer, the
 // event it joins, the tune's timed lyric text, the user's lines, the mixed
 // audio and the cover, and where the tune's and singer's files lie on disk.
 // Main thread only.
+//
+// Setting a tune or singer whose files are missing downloads them at once
+// on Wi-Fi, asks first on mobile data (refusing runs cancelBlock and drops
+// every download) and does nothing offline. A downloaded voice library is
+// unpacked into its folder and its archive removed; a library that fails to
+// unpack keeps its archive and leaves no files in its folder.
 //
 // File places under the data folder:
 //   tune/<bgm _id>/<bgm name>          the backing track
@@ -28,16 +36,27 @@
 class QVSongCreateHelper {
  public:
   static QVSongCreateHelper& shared();
-  QVSongCreateHelper() = default;
+  // `downloads` must outlive this helper; the shared one uses the shared
+  // download helper.
+  explicit QVSongCreateHelper(QVDownloadHelper& downloads);
+  ~QVSongCreateHelper();
   QVSongCreateHelper(const QVSongCreateHelper&) = delete;
   QVSongCreateHelper& operator=(const QVSongCreateHelper&) = delete;
 
   const std::shared_ptr<QVTuneModel>& tune() const { return tune_; }
   const std::shared_ptr<QVSingerModel>& singer() const { return singer_; }
-  // Takes the tune and its lyric text; a null tune is ignored.
+  // Takes the tune and its lyric text and makes sure its files come; a
+  // null tune is ignored.
   void setTune(std::shared_ptr<QVTuneModel> tune);
-  // Takes the singer; a null singer is ignored.
+  // Takes the singer and makes sure its voice library comes; a null singer
+  // is ignored.
   void setSinger(std::shared_ptr<QVSingerModel> singer);
+  // Downloads the backing track, then the notes file.
+  void downloadTune(const QVTuneModel& tune);
+  // Downloads the voice library's archive and unpacks it.
+  void downloadSinger(const QVSingerModel& singer);
+  // The download helper's overall fraction.
+  float downloadProgress() const;
 
   std::optional<QString> eventId;
   std::optional<QString> lyric;      // the tune's timed lyric text
@@ -77,6 +96,14 @@ class QVSongCreateHelper {
   static std::optional<QString> downloadedFilePath(const QString& folder, const QVFileModel* file);
 
  private:
+  struct DownloadQuestion;
+  // The mobile-data rule shared by tunes and singers.
+  void ensureFiles(const DownloadQuestion& question);
+  void download(const QString& folder, const QVFileModel* file,
+                std::function<void(const QString&)> onDownloaded);
+
+  QVDownloadHelper& downloads_;
+  std::shared_ptr<QVSongCreateHelper*> alive_;
   std::shared_ptr<QVTuneModel> tune_;
   std::shared_ptr<QVSingerModel> singer_;
 };

@@ -1,4 +1,5 @@
 #include "CreationFixtures.h"
+#include "creation/QVDownloadHelper.h"
 #include "creation/QVSongCreateHelper.h"
 #include "platform/FilePlaces.h"
 
@@ -19,7 +20,8 @@ class CreationStateTest : public ::testing::Test {
     QDir(QVSongCreateHelper::tuneDirectoryPath()).removeRecursively();
     QDir(QVSongCreateHelper::singerDirectoryPath()).removeRecursively();
   }
-  QVSongCreateHelper helper;
+  QVDownloadHelper downloads;
+  QVSongCreateHelper helper{downloads};
 };
 
 TEST_F(CreationStateTest, FilePlacesLieInFoldersNamedByFileId) {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace platform {
+
+// One HTTP GET written to a partial file, continuing what the file already
+// holds with a Range request. Synchronous: for worker threads.
+struct FileTransferRequest {
+  QString url;
+  QString partialPath;
+  // Bytes of the partial file to keep and continue from; 0 starts over.
+  qint64 offset = 0;
+  // The ETag or Last-Modified of the file the kept bytes came from, sent as
+  // If-Range so that a changed file is sent whole; empty sends a plain Range.
+  QByteArray validator;
+  // Bytes on disk so far and the whole file's length (-1 while unknown);
+  // answering false stops the transfer, keeping what was written.
+  std::function<bool(qint64 received, qint64 expected)> progress;
+};
+
+struct FileTransferResult {
+  long statusCode = 0;
+  QString error;         // set when the transfer did not end with the whole file
+  bool stopped = false;  // ended by `progress` answering false
+  qint64 bytesOnDisk = 0;
+  qint64 expected = -1;  // the whole file's length, -1 when the server did not tell
+  QByteArray validator;  // ETag, else Last-Modified, of what was received
+
+  bool complete() const { return error.isEmpty(); }
+};
+
+// Runs the transfer. Any answer other than 2xx writes nothing (an error
+// page never lands in the file); a server that ignores the range makes the
+// file start over; an answer that ends short of its length is an error.
+FileTransferResult transferToFile(const FileTransferRequest& request);
+
+}  // namespace platform

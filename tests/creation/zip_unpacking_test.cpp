@@ -1,0 +1,100 @@
+#include "CreationFixtures.h"
+#include "ZipFixture.h"
+#include "creation/ZipUnpacker.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tunora::test::voiceLibraryEntries;
+using tunora::test::writeFile;
+using tunora::test::writeZip;
+using tunora::test::ZipEntry;
+
+class ZipUnpackingTest : public ::testing::Test {
+ protected:
+  QString library() const { return root.path() + "/sound/lib1"; }
+  QString archive() const { return library() + "/voice.zip"; }
+
+  // Every file and link under the temporary root, relative to it.
+  QStringList everything() const {
+    QStringList found;
+    QDirIterator it(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) found << QDir(root.path()).relativeFilePath(it.next());
+    found.sort();
+    return found;
+  }
+
+  QTemporaryDir root;
+};
+
+TEST_F(ZipUnpackingTest, AVoiceLibraryLandsInItsFolderOverwritingWhatWasThere) {
+  ASSERT_TRUE(QDir().mkpath(library()));
+  ASSERT_TRUE(writeFile(library() + "/inf.n", "old"));
+  auto entries = voiceLibraryEntries();
+  entries.push_back({"extra/", {}});
+  entries.push_back({"extra/readme.txt", "歌手"});
+  ASSERT_TRUE(writeZip(archive(), entries));
+
+  EXPECT_EQ(unzipArchive(archive(), library()), "");
+  for (const auto& entry : voiceLibraryEntries()) {
+    QFile file(library() + "/" + entry.name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), entry.content);
+  }
+  EXPECT_EQ(everything(),
+            QStringList({"sound", "sound/lib1", "sound/lib1/extra", "sound/lib1/extra/readme.txt",
+                         "sound/lib1/inf.n", "sound/lib1/voice.n", "sound/lib1/voice.zip"}));
+}
+
+// Entries that would write outside the folder refuse the whole archive and
+// leave the folder as it was: no half library, nothing outside.
+TEST_F(ZipUnpackingTest, EntriesLeavingTheFolderRefuseTheArchive) {
+  const QString outside = root.path() + "/outside";
+  struct Case {
+    const char* name;
+    ZipEntry entry;
+  };
+  const Case cases[] = {
+      {"parent", {"../x", "escaped"}},
+      {"deep parent", {"a/../../x", "escaped"}},
+      {"absolute", {outside, "escaped"}},
+      {"backslash parent", {"..\\x", "escaped"}},
+      {"symbolic link", {"inf.n", outside.toUtf8(), true}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    QDir(library()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(library()));
+    auto entries = voiceLibraryEntries();
+    entries.insert(entries.begin() + 1, test.entry);
+    ASSERT_TRUE(writeZip(archive(), entries));
+
+    EXPECT_NE(unzipArchive(archive(), library()), "");
+    EXPECT_EQ(everything(), QStringList({"sound", "sound/lib1", "sound/lib1/voice.zip"}));
+  }
+}
+
+TEST_F(ZipUnpackingTest, DamagedOrForeignArchivesWriteNothing) {
+  ASSERT_TRUE(QDir().mkpath(library()));
+  ASSERT_TRUE(writeZip(archive(), voiceLibraryEntries()));
+  QFile file(archive());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray whole = file.readAll();
+  file.close();
+  QByteArray flipped = whole;
+  flipped[40] = static_cast<char>(flipped[40] ^ 0x5a);  // inside the first entry's data
+
+  for (const QByteArray& content : {whole.left(whole.size() / 2), flipped, QByteArray("<html>404</html>")}) {
+    ASSERT_TRUE(writeFile(archive(), content));
+    EXPECT_NE(unzipArchive(archive(), library()), "");
+    EXPECT_EQ(everything(), QStringList({"sound", "sound/lib1", "sound/lib1/voice.zip"}));
+  }
+}
+
+}  // namespace
