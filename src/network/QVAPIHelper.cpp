@@ -2,6 +2,7 @@
 
 #include "model/QVUserModel.h"
 #include "network/QVAPISettings.h"
+#include "network/QVAPISignature.h"
 #include "platform/DeviceInfo.h"
 
 #include <QCryptographicHash>
@@ -42,15 +43,16 @@ void QVAPIHelper::addHeaderToRequest(QVHTTPRequest& request) {
   request.setHeader(QStringLiteral("Api-Key"), settings.apiKey);
   request.setHeader(QStringLiteral("App-Version"), settings.appVersion);
   request.setHeader(QStringLiteral("Api-Device-Key"), deviceKey);
-  request.setHeader(QStringLiteral("Api-Token"),
-                    md5(settings.apiSecret + settings.apiKey + settings.appVersion + timestamp));
+  request.setHeader(QStringLiteral("Api-Token"), QVAPISignature::apiToken(settings.apiSecret, settings.apiKey,
+                                                                          settings.appVersion, timestamp));
   request.setHeader(QStringLiteral("Api-Timestamp"), timestamp);
 
   const auto user = QVUserModel::currentUser();
   if (user && user->_id && user->token) {
     request.setHeader(QStringLiteral("Api-User-Id"), *user->_id);
-    request.setHeader(QStringLiteral("Api-User-Token"),
-                      md5(settings.apiSecret + *user->_id + deviceKey + *user->token + timestamp));
+    request.setHeader(
+        QStringLiteral("Api-User-Token"),
+        QVAPISignature::userToken(settings.apiSecret, *user->_id, deviceKey, *user->token, timestamp));
   }
 }
 

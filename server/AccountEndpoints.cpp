@@ -1,0 +1,340 @@
+#include "server/Endpoints.h"
+#include "server/ListQuery.h"
+#include "server/Notices.h"
+#include "server/Params.h"
+#include "server/Security.h"
+#include "server/Views.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <cstdio>
+#include <regex>
+
+namespace server {
+namespace {
+
+using nlohmann::json;
+
+constexpr int64_t kPageSize = 20;
+constexpr int64_t kMaxPageSize = 100;
+const std::map<std::string, std::string> kNewestFirst = {{"createTime DESC", "create_time DESC, id"}};
+
+json success() { return {{"success", true}}; }
+
+// Refusals decided inside a write transaction are thrown after it commits,
+// so that what must be kept (a failed attempt) is kept.
+struct Outcome {
+  std::optional<ApiError> refusal;
+  void refuse(int code, const std::string& message) { refusal = ApiError(code, message); }
+  void throwIfRefused() const {
+    if (refusal) throw *refusal;
+  }
+};
+
+std::string mobileOf(const Params& params) {
+  const std::string mobile = params.requiredText("mobile", 20);
+  const auto country = params.integer("code", 0, 99999);
+  static const std::regex mainland("1[0-9]{10}");
+  static const std::regex other("[0-9]{1,20}");
+  const bool isMainland = !country || *country == 86;
+  if (!std::regex_match(mobile, isMainland ? mainland : other)) {
+    throw ApiError(codes::kInvalid, "请输入正确的手机号");
+  }
+  return mobile;
+}
+
+std::string countryOf(const Params& params) {
+  return std::to_string(params.integer("code", 0, 99999).value_or(86));
+}
+
+ApiAnswer requestCode(EndpointContext& context, const Call& call) {
+  const Params params(call.request);
+  const std::string mobile = mobileOf(params);
+  const std::string country = countryOf(params);
+  params.integer("time", 0, 1000);
+  const ServiceSettings& settings = context.settings;
+  const std::string code = randomDigits(6);
+  const std::string token = randomHex(16);
+  Outcome outcome;
+  context.db.write([&](SQLite::Database& db) {
+    const double now = nowSeconds();
+    SQLite::Statement recent(
+        db, "SELECT MAX(create_time), COUNT(*) FROM vcodes WHERE mobile = ? AND create_time > ?");
+    recent.bind(1, mobile);
+    recent.bind(2, now - 3600);
+    recent.executeStep();
+    const bool tooSoon =
+        !recent.getColumn(0).isNull() && now - recent.getColumn(0).getDouble() < settings.vcodeResendSeconds;
+    if (tooSoon || recent.getColumn(1).getInt() >= settings.vcodesPerMobilePerHour) {
+      outcome.refuse(codes::kTooMany, "验证码发送过于频繁，请稍后再试");
+      return;
+    }
+    SQLite::Statement insert(
+        db,
+        "INSERT INTO vcodes (token, mobile, country, code_hash, expire, attempts, create_time) "
+        "VALUES (?, ?, ?, ?, ?, 0, ?)");
+    insert.bind(1, sha256Hex(token));
+    insert.bind(2, mobile);
+    insert.bind(3, country);
+    insert.bind(4, sha256Hex(token + code));
+    insert.bind(5, now + settings.vcodeLifetime);
+    insert.bind(6, now);
+    insert.exec();
+  });
+  outcome.throwIfRefused();
+  // No SMS gateway: the code goes to the log only, never into an answer.
+  std::fprintf(stderr, "tunora-server: SMS code for +%s %s: %s\n", country.c_str(), mobile.c_str(),
+               code.c_str());
+  return ApiAnswer::ok({{"seconds", static_cast<int64_t>(settings.vcodeResendSeconds)}, {"token", token}});
+}
+
+ApiAnswer verifyCode(EndpointContext& context, const Call& call) {
+  const Params params(call.request);
+  const std::string mobile = mobileOf(params);
+  const std::string country = countryOf(params);
+  const std::string vcode = params.requiredText("vcode", 6);
+  const auto token = params.text("token", 64);
+  if (!token) throw ApiError(codes::kInvalid, "请先获取验证码");
+  const std::string verifyToken = randomHex(16);
+  Outcome outcome;
+  context.db.write([&](SQLite::Database& db) {
+    const double now = nowSeconds();
+    SQLite::Statement row(db,
+                          "SELECT mobile, country, code_hash, expire, attempts FROM vcodes WHERE token = ?");
+    row.bind(1, sha256Hex(*token));
+    if (!row.executeStep() || row.getColumn(0).getString() != mobile ||
+        row.getColumn(1).getString() != country) {
+      outcome.refuse(codes::kInvalid, "验证码错误");
+      return;
+    }
+    if (row.getColumn(3).getDouble() < now) {
+      outcome.refuse(codes::kInvalid, "验证码已过期，请重新获取");
+      return;
+    }
+    if (row.getColumn(4).getInt() >= context.settings.vcodeMaxAttempts) {
+      outcome.refuse(codes::kTooMany, "尝试次数过多，请重新获取验证码");
+      return;
+    }
+    if (!constantTimeEquals(row.getColumn(2).getString(), sha256Hex(*token + vcode))) {
+      SQLite::Statement attempt(db, "UPDATE vcodes SET attempts = attempts + 1 WHERE token = ?");
+      attempt.bind(1, sha256Hex(*token));
+      attempt.exec();
+      outcome.refuse(codes::kInvalid, "验证码错误");
+      return;
+    }
+    SQLite::Statement used(db, "DELETE FROM vcodes WHERE token = ?");
+    used.bind(1, sha256Hex(*token));
+    used.exec();
+    SQLite::Statement insert(db, "INSERT INTO verify_tokens (token, mobile, expire) VALUES (?, ?, ?)");
+    insert.bind(1, sha256Hex(verifyToken));
+    insert.bind(2, mobile);
+    insert.bind(3, now + context.settings.verifyTokenLifetime);
+    insert.exec();
+  });
+  outcome.throwIfRefused();
+  return ApiAnswer::ok({{"token", verifyToken}});
+}
+
+ApiAnswer login(EndpointContext& context, const Call& call) {
+  const Params params(call.request);
+  const std::string mobile = params.requiredText("mobile", 20);
+  const std::string token = params.requiredText("token", 64);
+  if (call.caller.deviceKey.empty() || call.caller.deviceKey.size() > 64) {
+    throw ApiError(codes::kInvalid, "缺少设备标识");
+  }
+  Outcome outcome;
+  json answer;
+  context.db.write([&](SQLite::Database& db) {
+    const double now = nowSeconds();
+    SQLite::Statement row(db, "SELECT mobile, expire FROM verify_tokens WHERE token = ?");
+    row.bind(1, sha256Hex(token));
+    // The number must be the one the code was checked for.
+    if (!row.executeStep() || row.getColumn(0).getString() != mobile || row.getColumn(1).getDouble() < now) {
+      outcome.refuse(codes::kUnauthorized, "验证已失效，请重新获取验证码");
+      return;
+    }
+    SQLite::Statement used(db, "DELETE FROM verify_tokens WHERE token = ?");
+    used.bind(1, sha256Hex(token));
+    used.exec();
+
+    std::string userId;
+    SQLite::Statement existing(db, "SELECT id FROM users WHERE mobile = ?");
+    existing.bind(1, mobile);
+    if (existing.executeStep()) {
+      userId = existing.getColumn(0).getString();
+    } else {
+      userId = randomHex(12);
+      SQLite::Statement insert(
+          db, "INSERT INTO users (id, mobile, is_new, create_time, update_time) VALUES (?, ?, 1, ?, ?)");
+      insert.bind(1, userId);
+      insert.bind(2, mobile);
+      insert.bind(3, now);
+      insert.bind(4, now);
+      insert.exec();
+    }
+    const auto session = context.authenticator.startSession(db, userId, call.caller.deviceKey);
+    json user = Views(db, context.settings, Viewer{userId, session.expire}).self();
+    user["token"] = session.token;
+    answer = {{"isNew", user["isNew"]}, {"user", std::move(user)}};
+  });
+  outcome.throwIfRefused();
+  return ApiAnswer::ok(std::move(answer));
+}
+
+bool isNicknameCharacter(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         (c >= 0x3040 && c <= 0x30FF) ||  // kana
+         (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) ||
+         (c >= 0xAC00 && c <= 0xD7AF) ||  // Hangul
+         (c >= 0x4E00 && c <= 0x9FBF);    // CJK
+}
+
+// The requester's own profile only: the id in the path must be theirs.
+ApiAnswer editUser(EndpointContext& context, const Call& call) {
+  const Viewer& viewer = call.requireUser();
+  if (call.pathId("userId") != viewer.userId) throw ApiError(codes::kForbidden, "只能修改自己的资料");
+  const Params params(call.request);
+  const auto nickname = params.text("nickname", 16);
+  if (nickname) {
+    const auto characters = decodeUtf8(*nickname);
+    if (!characters || !std::all_of(characters->begin(), characters->end(), isNicknameCharacter)) {
+      throw ApiError(codes::kInvalid, "昵称只能包含中英文、日韩文字和数字");
+    }
+  }
+  const auto intro = params.text("intro", 200);
+  const auto gender = params.integer("gender", 1, 2);
+  const auto avatar = params.text("avatarPath", 256);
+  json answer;
+  context.db.write([&](SQLite::Database& db) {
+    if (avatar) {
+      const auto file = findFile(db, *avatar);
+      if (!file || file->bucket != context.settings.pictureBucket || file->uploader != viewer.userId) {
+        throw ApiError(codes::kInvalid, "头像图片不存在");
+      }
+    }
+    SQLite::Statement update(
+        db,
+        "UPDATE users SET nickname = COALESCE(?, nickname), intro = COALESCE(?, intro), "
+        "gender = COALESCE(?, gender), avatar_key = COALESCE(?, avatar_key), update_time = ? "
+        "WHERE id = ?");
+    int index = 1;
+    for (const auto& text : {nickname, intro}) text ? update.bind(index++, *text) : update.bind(index++);
+    gender ? update.bind(index++, *gender) : update.bind(index++);
+    avatar ? update.bind(index++, *avatar) : update.bind(index++);
+    update.bind(index++, nowSeconds());
+    update.bind(index, viewer.userId);
+    update.exec();
+    // The profile is complete once it has a picture, a nickname and a gender.
+    SQLite::Statement complete(db,
+                               "UPDATE users SET is_new = 0 WHERE id = ? AND avatar_key IS NOT NULL AND "
+                               "nickname IS NOT NULL AND nickname <> '' AND gender IN (1, 2)");
+    complete.bind(1, viewer.userId);
+    complete.exec();
+    answer = Views(db, context.settings, viewer).self();
+  });
+  return ApiAnswer::ok(std::move(answer));
+}
+
+Handler follow(EndpointContext& context, bool following) {
+  return [&context, following](const Call& call) {
+    const Viewer& viewer = call.requireUser();
+    const std::string& target = call.pathId("userId");
+    if (target == viewer.userId) throw ApiError(codes::kInvalid, "不能关注自己");
+    context.db.write([&](SQLite::Database& db) {
+      if (!rowExists(db, "users", target)) throw ApiError(codes::kNotFound, "用户不存在");
+      SQLite::Statement change(db, following
+                                       ? "INSERT OR IGNORE INTO follows (follower_id, followee_id, "
+                                         "create_time) VALUES (?, ?, ?)"
+                                       : "DELETE FROM follows WHERE follower_id = ? AND followee_id = ?");
+      change.bind(1, viewer.userId);
+      change.bind(2, target);
+      if (following) change.bind(3, nowSeconds());
+      if (change.exec() > 0 && following) {
+        notify(db, target, viewer.userId, nicknameOf(db, viewer.userId) + " 关注了你",
+               "/user/" + viewer.userId);
+      }
+    });
+    return ApiAnswer::ok(success());
+  };
+}
+
+ApiAnswer notifications(EndpointContext& context, const Call& call) {
+  const Viewer& viewer = call.requireUser();
+  const Params params(call.request);
+  ListQuery query("SELECT id FROM notifications");
+  query.where("receiver_id = ?", viewer.userId)
+      .orderBy(params.text("orderBy", 40), kNewestFirst, "create_time DESC, id");
+  const Paging paging = params.paging(kPageSize, kMaxPageSize);
+  json items;
+  context.db.read([&](SQLite::Database& db) {
+    auto statement = query.prepare(db, paging);
+    items = Views(db, context.settings, viewer).list(*statement, &Views::notification);
+  });
+  return ApiAnswer::ok(std::move(items));
+}
+
+ApiAnswer readNotification(EndpointContext& context, const Call& call) {
+  const Viewer& viewer = call.requireUser();
+  const std::string& id = call.pathId("notificationId");
+  json answer;
+  context.db.write([&](SQLite::Database& db) {
+    SQLite::Statement row(db, "SELECT receiver_id FROM notifications WHERE id = ?");
+    row.bind(1, id);
+    if (!row.executeStep()) throw ApiError(codes::kNotFound, "通知不存在");
+    if (row.getColumn(0).getString() != viewer.userId)
+      throw ApiError(codes::kForbidden, "不能操作别人的通知");
+    SQLite::Statement read(db, "UPDATE notifications SET has_read = 1 WHERE id = ?");
+    read.bind(1, id);
+    read.exec();
+    answer = *Views(db, context.settings, viewer).notification(id);
+  });
+  return ApiAnswer::ok(std::move(answer));
+}
+
+ApiAnswer readAllNotifications(EndpointContext& context, const Call& call) {
+  const Viewer& viewer = call.requireUser();
+  context.db.write([&](SQLite::Database& db) {
+    SQLite::Statement read(db, "UPDATE notifications SET has_read = 1 WHERE receiver_id = ?");
+    read.bind(1, viewer.userId);
+    read.exec();
+  });
+  return ApiAnswer::ok(success());
+}
+
+// A token for one bucket, good for a while; the upload host checks it.
+ApiAnswer uploadToken(EndpointContext& context, const Call& call) {
+  const Viewer& viewer = call.requireUser();
+  const std::string bucket = Params(call.request).requiredText("bucket", 64);
+  if (bucket != context.settings.pictureBucket && bucket != context.settings.mediaBucket) {
+    throw ApiError(codes::kInvalid, "存储空间不存在");
+  }
+  const std::string token = randomHex(16);
+  context.db.write([&](SQLite::Database& db) {
+    SQLite::Statement insert(
+        db, "INSERT INTO upload_tokens (token_hash, user_id, bucket, expire) VALUES (?, ?, ?, ?)");
+    insert.bind(1, sha256Hex(token));
+    insert.bind(2, viewer.userId);
+    insert.bind(3, bucket);
+    insert.bind(4, nowSeconds() + context.settings.uploadTokenLifetime);
+    insert.exec();
+  });
+  return ApiAnswer::ok(token);
+}
+
+}  // namespace
+
+void addAccountEndpoints(Router& router, EndpointContext& context) {
+  const auto with = [&context](auto handler) { return withContext(context, handler); };
+  router.add("POST", "common/vcode", with(requestCode));
+  router.add("POST", "common/verify_vcode", with(verifyCode));
+  router.add("POST", "user/login", with(login));
+  router.add("PUT", "user/:userId", with(editUser));
+  router.add("POST", "user/:userId/follow", follow(context, true));
+  router.add("POST", "user/:userId/unfollow", follow(context, false));
+  router.add("GET", "notification", with(notifications));
+  router.add("POST", "notification/read_all", with(readAllNotifications));
+  router.add("POST", "notification/:notificationId/read", with(readNotification));
+  router.add("GET", "common/upload_token", with(uploadToken));
+}
+
+}  // namespace server

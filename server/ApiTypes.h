@@ -1,0 +1,52 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace server {
+
+// One API request as the HTTP front end hands it on: the path below the API
+// root, the decoded query or form parameters and the headers (names in lower
+// case).
+struct ApiRequest {
+  std::string method;
+  std::string path;
+  std::map<std::string, std::string> params;
+  std::map<std::string, std::string> headers;
+
+  std::optional<std::string> header(const std::string& lowerCaseName) const;
+};
+
+// The answer: always the envelope {"code", "message", "result"}.
+struct ApiAnswer {
+  int status = 200;
+  nlohmann::json body;
+
+  static ApiAnswer ok(nlohmann::json result);
+  static ApiAnswer error(int code, const std::string& message);
+};
+
+// A refusal with the code and Chinese message the client shows. Handlers
+// throw it; the router turns it into an error answer.
+struct ApiError : std::runtime_error {
+  ApiError(int code, const std::string& message) : std::runtime_error(message), code(code) {}
+  int code;
+};
+
+// Codes of refusals; the HTTP status carries the same number.
+namespace codes {
+inline constexpr int kBadRequest = 400;
+inline constexpr int kUnauthorized = 401;
+inline constexpr int kForbidden = 403;
+inline constexpr int kNotFound = 404;
+inline constexpr int kConflict = 409;
+inline constexpr int kInvalid = 422;
+inline constexpr int kTooMany = 429;
+inline constexpr int kServerError = 500;
+}  // namespace codes
+
+}  // namespace server

@@ -1,0 +1,200 @@
+#include "server/Endpoints.h"
+#include "server/ListQuery.h"
+#include "server/Params.h"
+#include "server/Views.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace server {
+namespace {
+
+using nlohmann::json;
+
+constexpr int64_t kPageSize = 20;
+constexpr int64_t kMaxPageSize = 100;
+constexpr int64_t kBulletBlockMs = 30'000;
+constexpr int64_t kMaxBullets = 500;
+constexpr size_t kMaxKeyword = 60;
+constexpr int64_t kMaxCount = 1'000'000;
+
+const std::map<std::string, std::string> kSongOrders = {
+    {"recommendValue DESC", "recommend_value DESC, create_time DESC, id"},
+    {"createTime DESC", "create_time DESC, id"},
+    {"playCount DESC", "play_count DESC, create_time DESC, id"},
+};
+const std::map<std::string, std::string> kTuneOrders = {
+    {"hot DESC", "hot DESC, create_time DESC, id"},
+    {"createTime DESC", "create_time DESC, id"},
+};
+const std::map<std::string, std::string> kNewestFirst = {{"createTime DESC", "create_time DESC, id"}};
+
+ApiAnswer notFound(const char* what) { throw ApiError(codes::kNotFound, std::string(what) + "不存在"); }
+
+// One model by the id in the path, or 404.
+Handler modelById(EndpointContext& context, const char* param, const char* what,
+                  std::optional<json> (Views::*model)(const std::string&) const) {
+  return [&context, param, what, model](const Call& call) {
+    const std::string& id = call.pathId(param);
+    std::optional<json> found;
+    context.db.read([&](SQLite::Database& db) { found = (Views(db, context.settings).*model)(id); });
+    return found ? ApiAnswer::ok(std::move(*found)) : notFound(what);
+  };
+}
+
+// Lists that are cached for everyone are made without a viewer, so they carry
+// no one's own marks.
+ApiAnswer listOf(EndpointContext& context, const std::optional<Viewer>& viewer, const ListQuery& query,
+                 const Paging& paging, std::optional<json> (Views::*model)(const std::string&) const) {
+  json items;
+  context.db.read([&](SQLite::Database& db) {
+    auto statement = query.prepare(db, paging);
+    items = Views(db, context.settings, viewer).list(*statement, model);
+  });
+  return ApiAnswer::ok(std::move(items));
+}
+
+ApiAnswer config(EndpointContext& context, const Call& call) {
+  const auto key = Params(call.request).text("key", 64);
+  json value = json::array();
+  if (key) {
+    context.db.read([&](SQLite::Database& db) {
+      SQLite::Statement row(db, "SELECT value FROM config WHERE key = ?");
+      row.bind(1, *key);
+      if (row.executeStep()) value = json::parse(row.getColumn(0).getString());
+    });
+  }
+  // Pictures are stored as keys: their address depends on where the files
+  // are served.
+  for (json& entry : value) {
+    if (entry.is_object() && entry.contains("imageKey")) {
+      entry["imageUrl"] = context.settings.fileBaseUrl + entry["imageKey"].get<std::string>();
+      entry.erase("imageKey");
+    }
+  }
+  return ApiAnswer::ok(std::move(value));
+}
+
+ApiAnswer tunes(EndpointContext& context, const Call& call) {
+  const Params params(call.request);
+  ListQuery query("SELECT id FROM tunes");
+  if (const auto keyword = params.text("keyword", kMaxKeyword)) {
+    query.whereEach("(name LIKE ? ESCAPE '\\' OR original_singer LIKE ? ESCAPE '\\')",
+                    containsPattern(*keyword));
+  }
+  if (const auto difficulty = params.integer("difficulty", 0, 5); difficulty && *difficulty > 0) {
+    query.where("difficulty = ?", *difficulty);
+  }
+  query.orderBy(params.text("orderBy", 40), kTuneOrders, "hot DESC, create_time DESC, id");
+  return listOf(context, std::nullopt, query, params.paging(kPageSize, kMaxPageSize), &Views::tune);
+}
+
+ApiAnswer singers(EndpointContext& context, const Call& call) {
+  const Params params(call.request);
+  ListQuery query("SELECT id FROM singers");
+  if (const auto keyword = params.text("keyword", kMaxKeyword)) {
+    query.where("name LIKE ? ESCAPE '\\'", containsPattern(*keyword));
+  }
+  params.integer("type", 0, kMaxCount);
+  query.orderBy(params.text("orderBy", 40), kNewestFirst, "position, id");
+  return listOf(context, std::nullopt, query, params.paging(kPageSize, kMaxPageSize), &Views::singer);
+}
+
+ApiAnswer songs(EndpointContext& context, const Call& call) {
+  const Params params(call.request);
+  ListQuery query("SELECT id FROM songs");
+  const std::pair<const char*, const char*> filters[] = {{"tuneId", "tune_id = ?"},
+                                                         {"singerId", "singer_id = ?"},
+                                                         {"ownerId", "owner_id = ?"},
+                                                         {"eventId", "event_id = ?"}};
+  for (const auto& [name, condition] : filters) {
+    if (const auto id = params.id(name)) query.where(condition, *id);
+  }
+  if (const auto tag = params.text("tagName", 40)) {
+    query.where("id IN (SELECT song_id FROM song_tags WHERE tag = ?)", *tag);
+  }
+  if (const auto keyword = params.text("keyword", kMaxKeyword)) {
+    query.where("name LIKE ? ESCAPE '\\'", containsPattern(*keyword));
+  }
+  params.integer("status", 0, kMaxCount);
+  query.orderBy(params.text("orderBy", 40), kSongOrders, "create_time DESC, id");
+  return listOf(context, std::nullopt, query, params.paging(kPageSize, kMaxPageSize), &Views::song);
+}
+
+ApiAnswer bullets(EndpointContext& context, const Call& call) {
+  const Params params(call.request);
+  const auto songId = params.id("songId");
+  if (!songId) throw ApiError(codes::kInvalid, "缺少参数 songId");
+  const int64_t block = params.integer("block", 0, kMaxCount).value_or(0);
+  ListQuery query("SELECT id FROM bullets");
+  query.where("song_id = ?", *songId)
+      .where("timepoint >= ?", block * kBulletBlockMs)
+      .where("timepoint < ?", (block + 1) * kBulletBlockMs)
+      .orderBy(std::nullopt, {}, "timepoint, id");
+  return listOf(context, std::nullopt, query, params.paging(kMaxBullets, kMaxBullets), &Views::bullet);
+}
+
+// A song page: counts a play, and answers with the requester's vote and
+// follow marks.
+ApiAnswer song(EndpointContext& context, const Call& call) {
+  const std::string& id = call.pathId("songId");
+  std::optional<json> found;
+  context.db.write([&](SQLite::Database& db) {
+    SQLite::Statement played(db, "UPDATE songs SET play_count = play_count + 1 WHERE id = ?");
+    played.bind(1, id);
+    if (played.exec() == 0) return;
+    found = Views(db, context.settings, call.caller.viewer).song(id);
+  });
+  return found ? ApiAnswer::ok(std::move(*found)) : notFound("歌曲");
+}
+
+ApiAnswer user(EndpointContext& context, const Call& call) {
+  const std::string& id = call.pathId("userId");
+  std::optional<json> found;
+  context.db.read([&](SQLite::Database& db) {
+    const Views views(db, context.settings, call.caller.viewer);
+    const bool isSelf = call.caller.viewer && call.caller.viewer->userId == id;
+    found = isSelf ? views.self() : views.user(id);
+  });
+  return found ? ApiAnswer::ok(std::move(*found)) : notFound("用户");
+}
+
+// The users `userId` follows (followee) or who follow `userId` (follower).
+Handler followList(EndpointContext& context, bool followees) {
+  return [&context, followees](const Call& call) {
+    const std::string& id = call.pathId("userId");
+    const Params params(call.request);
+    bool exists = false;
+    context.db.read([&](SQLite::Database& db) {
+      SQLite::Statement row(db, "SELECT 1 FROM users WHERE id = ?");
+      row.bind(1, id);
+      exists = row.executeStep();
+    });
+    if (!exists) notFound("用户");
+    ListQuery query(followees ? "SELECT followee_id AS id, create_time FROM follows"
+                              : "SELECT follower_id AS id, create_time FROM follows");
+    query.where(followees ? "follower_id = ?" : "followee_id = ?", id)
+        .orderBy(params.text("orderBy", 40), kNewestFirst, "create_time DESC, id");
+    return listOf(context, call.caller.viewer, query, params.paging(kPageSize, kMaxPageSize), &Views::user);
+  };
+}
+
+}  // namespace
+
+void addContentEndpoints(Router& router, EndpointContext& context) {
+  const auto with = [&context](auto handler) { return withContext(context, handler); };
+  router.add("GET", "common/config", with(config), Caching::Public);
+  router.add("GET", "tune", with(tunes), Caching::Public);
+  router.add("GET", "singer", with(singers), Caching::Public);
+  router.add("GET", "song", with(songs), Caching::Public);
+  router.add("GET", "bullet", with(bullets), Caching::Public);
+  router.add("GET", "song/:songId", with(song));
+  router.add("GET", "tune/:tuneId", modelById(context, "tuneId", "曲调", &Views::tune), Caching::Public);
+  router.add("GET", "singer/:singerId", modelById(context, "singerId", "歌手", &Views::singer),
+             Caching::Public);
+  router.add("GET", "event/:eventId", modelById(context, "eventId", "活动", &Views::event), Caching::Public);
+  router.add("GET", "user/:userId", with(user));
+  router.add("GET", "user/:userId/followee", followList(context, true));
+  router.add("GET", "user/:userId/follower", followList(context, false));
+}
+
+}  // namespace server

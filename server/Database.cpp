@@ -1,0 +1,142 @@
+#include "server/Database.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace server {
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+// Counts (songs, followers, votes, bullets) are computed from the rows that
+// make them, so they cannot drift.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS files (
+  key TEXT PRIMARY KEY, id TEXT NOT NULL UNIQUE, bucket TEXT NOT NULL, name TEXT NOT NULL,
+  size INTEGER NOT NULL, uploader TEXT, create_time REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS users (
+  id TEXT PRIMARY KEY, mobile TEXT UNIQUE, nickname TEXT, intro TEXT, gender INTEGER NOT NULL DEFAULT 0,
+  avatar_key TEXT, is_new INTEGER NOT NULL DEFAULT 1, create_time REAL NOT NULL, update_time REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS sessions (
+  nonce TEXT PRIMARY KEY, user_id TEXT NOT NULL, device_key TEXT NOT NULL, expire REAL NOT NULL);
+CREATE INDEX IF NOT EXISTS sessions_user ON sessions(user_id);
+CREATE TABLE IF NOT EXISTS vcodes (
+  token TEXT PRIMARY KEY, mobile TEXT NOT NULL, country TEXT NOT NULL, code_hash TEXT NOT NULL,
+  expire REAL NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, create_time REAL NOT NULL);
+CREATE INDEX IF NOT EXISTS vcodes_mobile ON vcodes(mobile, create_time);
+CREATE TABLE IF NOT EXISTS verify_tokens (
+  token TEXT PRIMARY KEY, mobile TEXT NOT NULL, expire REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS follows (
+  follower_id TEXT NOT NULL, followee_id TEXT NOT NULL, create_time REAL NOT NULL,
+  PRIMARY KEY (follower_id, followee_id));
+CREATE INDEX IF NOT EXISTS follows_followee ON follows(followee_id, create_time);
+CREATE TABLE IF NOT EXISTS singers (
+  id TEXT PRIMARY KEY, name TEXT NOT NULL, intro TEXT, avatar_key TEXT, sample_key TEXT, sound_key TEXT,
+  position INTEGER NOT NULL, create_time REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS tunes (
+  id TEXT PRIMARY KEY, name TEXT NOT NULL, original_singer TEXT, difficulty INTEGER NOT NULL, lrc TEXT,
+  cover_key TEXT, notes_key TEXT, bgm_key TEXT, duration_ms INTEGER NOT NULL, hot INTEGER NOT NULL,
+  create_time REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS events (
+  id TEXT PRIMARY KEY, name TEXT NOT NULL, intro TEXT, cover_key TEXT, is_open INTEGER NOT NULL,
+  create_time REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS songs (
+  id TEXT PRIMARY KEY, name TEXT NOT NULL, intro TEXT, lrc TEXT, cover_key TEXT, audio_key TEXT,
+  owner_id TEXT NOT NULL, tune_id TEXT NOT NULL, singer_id TEXT NOT NULL, event_id TEXT,
+  tag_names TEXT NOT NULL DEFAULT '[]', play_count INTEGER NOT NULL DEFAULT 0,
+  recommend_value INTEGER NOT NULL DEFAULT 0, create_time REAL NOT NULL, update_time REAL NOT NULL);
+CREATE INDEX IF NOT EXISTS songs_owner ON songs(owner_id, create_time);
+CREATE INDEX IF NOT EXISTS songs_tune ON songs(tune_id);
+CREATE INDEX IF NOT EXISTS songs_singer ON songs(singer_id);
+CREATE INDEX IF NOT EXISTS songs_event ON songs(event_id);
+CREATE TABLE IF NOT EXISTS song_tags (song_id TEXT NOT NULL, tag TEXT NOT NULL, PRIMARY KEY (tag, song_id));
+CREATE TABLE IF NOT EXISTS votes (
+  user_id TEXT NOT NULL, song_id TEXT NOT NULL, create_time REAL NOT NULL, PRIMARY KEY (song_id, user_id));
+CREATE TABLE IF NOT EXISTS reports (
+  song_id TEXT NOT NULL, reporter TEXT NOT NULL, create_time REAL NOT NULL, PRIMARY KEY (song_id, reporter));
+CREATE TABLE IF NOT EXISTS bullets (
+  id TEXT PRIMARY KEY, song_id TEXT NOT NULL, owner_id TEXT NOT NULL, content TEXT NOT NULL,
+  timepoint INTEGER NOT NULL, create_time REAL NOT NULL);
+CREATE INDEX IF NOT EXISTS bullets_song ON bullets(song_id, timepoint);
+CREATE TABLE IF NOT EXISTS notifications (
+  id TEXT PRIMARY KEY, receiver_id TEXT NOT NULL, sender_id TEXT, content TEXT NOT NULL, url TEXT NOT NULL,
+  has_read INTEGER NOT NULL DEFAULT 0, create_time REAL NOT NULL);
+CREATE INDEX IF NOT EXISTS notifications_receiver ON notifications(receiver_id, create_time);
+CREATE TABLE IF NOT EXISTS devices (
+  device_key TEXT PRIMARY KEY, token TEXT, version TEXT, channel TEXT, system TEXT, update_time REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS config (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS tune_requests (
+  id INTEGER PRIMARY KEY, tune_name TEXT NOT NULL, singer_name TEXT, requester TEXT NOT NULL,
+  create_time REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS upload_tokens (
+  token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL, bucket TEXT NOT NULL, expire REAL NOT NULL);
+)sql";
+
+std::unique_ptr<SQLite::Database> openConnection(const std::string& path) {
+  auto connection =
+      std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
+  connection->exec("PRAGMA journal_mode=WAL");
+  // With WAL, NORMAL loses no committed data on a process crash, only
+  // possibly the last transactions on a power cut.
+  connection->exec("PRAGMA synchronous=NORMAL");
+  connection->exec("PRAGMA foreign_keys=ON");
+  return connection;
+}
+
+}  // namespace
+
+class Database::Lease {
+ public:
+  explicit Lease(Database& owner) : owner_(owner), connection_(owner.take()) {}
+  ~Lease() { owner_.giveBack(std::move(connection_)); }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  SQLite::Database& get() { return *connection_; }
+
+ private:
+  Database& owner_;
+  std::unique_ptr<SQLite::Database> connection_;
+};
+
+Database::Database(const std::string& path, int connections) {
+  auto first = openConnection(path);
+  first->exec(kSchema);
+  idle_.push_back(std::move(first));
+  for (int i = 1; i < connections; ++i) idle_.push_back(openConnection(path));
+}
+
+Database::~Database() = default;
+
+std::unique_ptr<SQLite::Database> Database::take() {
+  std::unique_lock lock(mutex_);
+  available_.wait(lock, [this] { return !idle_.empty(); });
+  auto connection = std::move(idle_.back());
+  idle_.pop_back();
+  return connection;
+}
+
+void Database::giveBack(std::unique_ptr<SQLite::Database> connection) {
+  {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(connection));
+  }
+  available_.notify_one();
+}
+
+void Database::read(const std::function<void(SQLite::Database&)>& work) {
+  Lease lease(*this);
+  work(lease.get());
+}
+
+void Database::write(const std::function<void(SQLite::Database&)>& work) {
+  Lease lease(*this);
+  SQLite::Transaction transaction(lease.get(), SQLite::TransactionBehavior::IMMEDIATE);
+  work(lease.get());
+  transaction.commit();
+}
+
+void Database::dropCaches() {
+  std::lock_guard lock(mutex_);
+  for (auto& connection : idle_) connection->exec("PRAGMA shrink_memory");
+}
+
+}  // namespace server

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "server/ApiTypes.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace server {
+
+// One page of a list: "page" is 0-based and absent for page 0.
+struct Paging {
+  int64_t limit = 20;
+  int64_t offset = 0;
+};
+
+// Typed reading of request parameters. Every refusal is an ApiError 422 with a
+// message naming what is wrong, so bad input never reaches the database.
+class Params {
+ public:
+  explicit Params(const ApiRequest& request) : request_(request) {}
+
+  // A text of at most `maxLength` characters (Unicode code points); absent
+  // or empty gives nothing.
+  std::optional<std::string> text(const std::string& name, size_t maxLength) const;
+  // As text(), but absent or blank is refused.
+  std::string requiredText(const std::string& name, size_t maxLength) const;
+  // A decimal integer in [min, max]; absent gives nothing.
+  std::optional<int64_t> integer(const std::string& name, int64_t min, int64_t max) const;
+  // An id: letters and digits only, so it can never name a path.
+  std::optional<std::string> id(const std::string& name) const;
+  // "limit" (default `defaultLimit`, capped at `maxLimit`) and "page".
+  Paging paging(int64_t defaultLimit, int64_t maxLimit) const;
+
+ private:
+  const ApiRequest& request_;
+};
+
+// Letters and digits only, 1 to 64 of them.
+bool isValidId(const std::string& text);
+// The code points of `text`, or nothing when it is not UTF-8 or holds NUL.
+std::optional<std::u32string> decodeUtf8(const std::string& text);
+// The number of Unicode code points, or nothing when `text` is not UTF-8.
+std::optional<size_t> codePointCount(const std::string& text);
+// The number of UTF-16 units `text` takes (for limits the client counts so).
+size_t utf16Length(const std::string& text);
+std::string trimmed(const std::string& text);
+
+}  // namespace server

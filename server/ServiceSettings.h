@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace server {
+
+// What the service is configured with. Lifetimes are in seconds.
+struct ServiceSettings {
+  std::string apiKey;
+  std::string apiSecret;    // only hashed, never logged
+  std::string fileBaseUrl;  // "http://127.0.0.1:N/files/"; a key is appended
+  std::string webBaseUrl;   // "http://127.0.0.1:N"
+  std::string pictureBucket = "qelvo-picture";
+  std::string mediaBucket = "qelvo-media";
+  double sessionLifetime = 30.0 * 24 * 3600;  // well beyond the client's 8-hour margin
+  double timestampWindow = 600;               // allowed clock difference of a signature
+  double vcodeLifetime = 60;                  // a code lives as long as the resend countdown
+  double vcodeResendSeconds = 60;
+  int vcodeMaxAttempts = 5;
+  int vcodesPerMobilePerHour = 10;
+  double verifyTokenLifetime = 600;
+  double uploadTokenLifetime = 3600;
+  size_t maxUploadBytes = 32 * 1024 * 1024;
+  int reportsPerRequesterPerHour = 30;
+  int tuneRequestsPerRequesterPerHour = 10;
+};
+
+double nowSeconds();
+
+}  // namespace server

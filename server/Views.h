@@ -1,0 +1,55 @@
+#pragma once
+
+#include "server/ServiceSettings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace SQLite {
+class Database;
+class Statement;
+}  // namespace SQLite
+
+namespace server {
+
+// The signed-in user a request acts for.
+struct Viewer {
+  std::string userId;
+  double expire = 0;  // end of the session the request came with
+};
+
+// Turns rows into the JSON models the client maps. Members that have no
+// value are left out rather than sent as null. Per-viewer fields
+// (hasFollowed, hasVoted) are filled only when a viewer is given.
+class Views {
+ public:
+  Views(SQLite::Database& db, const ServiceSettings& settings, std::optional<Viewer> viewer = std::nullopt);
+
+  nlohmann::json file(const std::string& key) const;
+  // Another user as anyone sees them.
+  std::optional<nlohmann::json> user(const std::string& id) const;
+  // The viewer's own user, with noticeCount, isNew and expire.
+  nlohmann::json self() const;
+  std::optional<nlohmann::json> song(const std::string& id) const;
+  std::optional<nlohmann::json> tune(const std::string& id) const;
+  std::optional<nlohmann::json> singer(const std::string& id) const;
+  std::optional<nlohmann::json> event(const std::string& id) const;
+  std::optional<nlohmann::json> bullet(const std::string& id) const;
+  std::optional<nlohmann::json> notification(const std::string& id) const;
+
+  // Runs `query` (whose first column is an id) and makes a model of each row.
+  nlohmann::json list(SQLite::Statement& query,
+                      std::optional<nlohmann::json> (Views::*model)(const std::string&) const) const;
+
+ private:
+  void addFile(nlohmann::json& object, const char* member, const std::string& key) const;
+  int64_t count(const char* sql, const std::string& id) const;
+
+  SQLite::Database& db_;
+  const ServiceSettings& settings_;
+  std::optional<Viewer> viewer_;
+};
+
+}  // namespace server
