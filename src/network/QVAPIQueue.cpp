@@ -1,7 +1,7 @@
 #include "network/QVAPIQueue.h"
 
 #include "network/QVBaseAPI.h"
-#include "network/QVHTTPClient.h"
+#include "platform/HttpClient.h"
 
 namespace {
 constexpr int kWorkerThreadCap = 64;
@@ -11,7 +11,7 @@ QVAPIQueue::QVAPIQueue() { pool_.setMaxThreadCount(kWorkerThreadCap); }
 
 QVAPIQueue& QVAPIQueue::shared() {
   // The client is made first so that it outlives the queue's last request.
-  QVHTTPClient::shared();
+  platform::HttpClient::shared();
   static QVAPIQueue queue;
   return queue;
 }

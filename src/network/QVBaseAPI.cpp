@@ -4,13 +4,19 @@
 #include "network/QVAPIHelper.h"
 #include "network/QVAPIQueue.h"
 #include "network/QVAPISettings.h"
-#include "network/QVHTTPClient.h"
 #include "network/QVRequestCache.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Dispatch.h"
+#include "platform/HttpClient.h"
 #include "platform/NetworkActivityIndicator.h"
 
 namespace {
+
+// Without time-outs of its own a request waits as long as a phone's URL
+// loading would by default: 60 seconds without progress.
+constexpr std::chrono::seconds kIdleTimeout{60};
+// Far above any page of results; an answer past it is no answer.
+constexpr qint64 kMaxAnswerBytes = 8LL * 1024 * 1024;
 
 std::optional<QString> methodName(QVRequestMethod method) {
   switch (method) {
@@ -24,6 +30,25 @@ std::optional<QString> methodName(QVRequestMethod method) {
       return QStringLiteral("DELETE");
   }
   return std::nullopt;
+}
+
+platform::HttpOptions transferOptions() {
+  platform::HttpOptions options;
+  options.connectTimeout = kIdleTimeout;
+  options.idleTimeout = kIdleTimeout;
+  options.maxBodyBytes = kMaxAnswerBytes;
+  return options;
+}
+
+platform::HttpRequest transferRequest(const QVHTTPRequest& request) {
+  platform::HttpRequest transfer;
+  transfer.method = request.method.toUtf8();
+  transfer.url = request.url;
+  transfer.body = request.body;
+  transfer.headers.reserve(request.headers.size());
+  for (const auto& [name, value] : request.headers)
+    transfer.headers.emplace_back(name.toUtf8(), value.toUtf8());
+  return transfer;
 }
 
 void showNetworkActivity(bool visible) {
@@ -113,7 +138,9 @@ void QVBaseAPI::main() {
 
   std::optional<nlohmann::json> answer;
   if (const auto request = buildRequest()) {
-    const QVHTTPResponse reply = QVHTTPClient::shared().perform(*request);
+    static const platform::HttpOptions options = transferOptions();
+    const platform::HttpResponse reply =
+        platform::HttpClient::shared().perform(transferRequest(*request), options);
     // Whatever the status, a body that decodes is the answer.
     if (reply.answered()) answer = QVAPIAnswer::decode(reply.body);
   }

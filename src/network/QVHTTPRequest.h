@@ -20,13 +20,3 @@ struct QVHTTPRequest {
   void setHeader(const QString& name, const QString& value);
   std::optional<QString> header(const QString& name) const;
 };
-
-// What came back: the body, whatever the status, or an error text when no
-// answer arrived at all.
-struct QVHTTPResponse {
-  long status = 0;
-  QByteArray body;
-  std::optional<QString> transportError;
-
-  bool answered() const { return !transportError.has_value(); }
-};

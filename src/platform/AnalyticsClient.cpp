@@ -174,9 +174,11 @@ void AnalyticsClient::sendQueue() {
   batch.insert(QStringLiteral("records"), records);
   HttpOptions options;
   options.totalTimeout = std::chrono::seconds(30);
+  // Only the status matters; a collector's answer is a line at most.
+  options.maxBodyBytes = 64 * 1024;
   const HttpResponse response =
-      HttpClient::post(config_.collectorUrl, QJsonDocument(batch).toJson(QJsonDocument::Compact),
-                       {{"Content-Type", "application/json"}}, options);
+      HttpClient::shared().post(config_.collectorUrl, QJsonDocument(batch).toJson(QJsonDocument::Compact),
+                                {{"Content-Type", "application/json"}}, options);
   if (!response.succeeded()) {
     collectorDown_ = true;
     return;

@@ -1,14 +1,14 @@
 #include "platform/CrashReporter.h"
 
+#include "platform/Dispatch.h"
 #include "platform/FilePlaces.h"
+#include "platform/HttpClient.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,6 +21,9 @@ namespace platform {
 namespace {
 
 constexpr std::array kFatalSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr std::chrono::seconds kPostTimeout{30};
+// Only the status matters; a collector's answer is a line at most.
+constexpr qint64 kMaxAnswerBytes = 64 * 1024;
 
 // Everything the handler needs is prepared at installation: a signal handler
 // may only call async-signal-safe functions, so it formats nothing itself.
@@ -109,31 +112,19 @@ void CrashReporter::sendAllStoredReports(std::function<void()> finished) {
     if (finished) finished();
     return;
   }
-  auto* network = new QNetworkAccessManager(QCoreApplication::instance());
-  auto remaining = std::make_shared<qsizetype>(reports.size());
-  for (const QString& path : reports) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-      --*remaining;
-      continue;
+  dispatchGlobal([reports, url = collectionUrl_, finished = std::move(finished)] {
+    HttpOptions options;
+    options.totalTimeout = kPostTimeout;
+    options.maxBodyBytes = kMaxAnswerBytes;
+    for (const QString& path : reports) {
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      const HttpResponse response = HttpClient::shared().post(
+          url, file.readAll(), {{"Content-Type", "text/plain; charset=utf-8"}}, options);
+      if (response.succeeded()) file.remove();
     }
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain; charset=utf-8"));
-    QNetworkReply* reply = network->post(request, file.readAll());
-    QObject::connect(reply, &QNetworkReply::finished, network, [=] {
-      const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-      if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) QFile::remove(path);
-      reply->deleteLater();
-      if (--*remaining == 0) {
-        network->deleteLater();
-        if (finished) finished();
-      }
-    });
-  }
-  if (*remaining == 0) {
-    network->deleteLater();
-    if (finished) finished();
-  }
+    if (finished) dispatchMain(finished);
+  });
 }
 
 }  // namespace platform

@@ -21,8 +21,8 @@ class CrashReporter {
   void install();
   bool isInstalled() const;
 
-  // Posts the stored reports on the main thread's event loop; failures keep the
-  // report for a later start. `finished` runs on the main thread when all
+  // Posts the stored reports one after another from a worker thread; failures
+  // keep the report for a later start. `finished` runs on the main thread when all
   // answers are in (at once when there is nothing to send).
   void sendAllStoredReports(std::function<void()> finished = {});
 

@@ -5,22 +5,40 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
+// The app's one HTTP client, over libcurl. Every HTTP exchange of the app
+// (API requests, images, uploads, analytics, crash reports, file downloads)
+// goes through HttpClient::shared().perform(). Transfers are synchronous:
+// call it on a worker thread (dispatchGlobal), never on the main thread. Only http and https URLs are
+// fetched, also across redirects; TLS peers are always verified; every answer body is bounded.
+//
+// Streaming a ranged download to a file, with progress:
+//
+//   platform::HttpRequest request;
+//   request.url = fileUrl;
+//   request.bodyFile = partialPath;                 // the body goes here, not to memory
+//   request.range = platform::ByteRange{alreadyHave, etagOrLastModified};
+//   platform::HttpOptions options;
+//   options.maxBodyBytes = expectedLength;          // the whole file's size, offset included
+//   options.downloadProgress = [](qint64 received, qint64 total) { ... };  // this transfer's bytes
+//   options.isCancelled = [&] { return stopping.load(); };
+//   const platform::HttpResponse response = platform::HttpClient::shared().perform(request, options);
+//
+// With a 206 answer the body is appended at `range->offset` (the file is cut
+// to that length first); with a 200 answer (no range support, or the
+// If-Range validator no longer matches) the file is rewritten from the
+// start, and `response.resumedFrom` tells which happened. Other statuses
+// leave the file untouched and keep their (bounded) body in `response.body`.
+// `response.header("ETag")` / `("Last-Modified")` give the validator for
+// the next resume. A cancelled transfer ends with HttpError::Kind::Cancelled
+// and leaves what was written so far in the file.
 namespace platform {
 
-// What came back from one HTTP exchange. `error` is set when no answer came
-// back at all (no connection, time-out, unreadable upload file); any status
-// code, 2xx or not, counts as an answer.
-struct HttpResponse {
-  long statusCode = 0;
-  QByteArray body;
-  QString error;
-
-  bool answered() const { return error.isEmpty(); }
-  bool succeeded() const { return answered() && statusCode >= 200 && statusCode < 300; }
-};
+using HttpHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
 
 // One part of a multipart form. A part with a file name or a file path is
 // sent as a file; with a path its content is streamed from disk.
@@ -31,25 +49,112 @@ struct FormField {
   QString filePath;
 };
 
-using HttpHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
+// Ask for the bytes from `offset` on. With a validator (an ETag or a
+// Last-Modified date from an earlier answer) it is sent as If-Range, so a
+// changed file comes back whole.
+struct ByteRange {
+  qint64 offset = 0;
+  QByteArray validator;
+};
+
+struct HttpRequest {
+  QByteArray method = "GET";
+  QString url;
+  // Sent in this order. An "Accept-Encoding" header asks for those
+  // encodings and has the body decoded before it is handed over.
+  HttpHeaders headers;
+  // Sent when not empty, or always for a method other than GET.
+  QByteArray body;
+  // A multipart form body; takes the place of `body` when not empty.
+  std::vector<FormField> form;
+  std::optional<ByteRange> range;
+  // When set, a 2xx body is written to this file instead of memory.
+  QString bodyFile;
+};
+
+struct HttpError {
+  enum class Kind {
+    InvalidRequest,     // a malformed URL or option
+    UnsupportedScheme,  // not http or https, also after a redirect
+    CannotConnect,      // no route, refused, name unknown
+    TimedOut,           // connect, idle or total time-out
+    TooLarge,           // the body went past HttpOptions::maxBodyBytes
+    FileError,          // a file to send or to write cannot be used
+    Cancelled,          // HttpOptions::isCancelled said so
+    Transport,          // any other failure while sending or receiving
+  };
+  Kind kind = Kind::Transport;
+  QString message;
+};
+
+// What came back from one HTTP exchange. `error` is set when no whole answer
+// came back; any status code, 2xx or not, counts as an answer.
+struct HttpResponse {
+  long statusCode = 0;
+  // The answer's headers (of the last answer after redirects), in order.
+  HttpHeaders headers;
+  // Empty when the body went to HttpRequest::bodyFile.
+  QByteArray body;
+  // With a body file: where this answer's body started in it (the range
+  // offset for a 206, 0 when the file was rewritten).
+  qint64 resumedFrom = 0;
+  std::optional<HttpError> error;
+
+  bool answered() const { return !error.has_value(); }
+  bool succeeded() const { return answered() && statusCode >= 200 && statusCode < 300; }
+  // The first header of that name, compared without case.
+  std::optional<QByteArray> header(const QByteArray& name) const;
+};
 
 struct HttpOptions {
+  // A body bigger than this ends the transfer with Kind::TooLarge. With a
+  // body file it bounds the file's length (range offset included).
+  static constexpr qint64 kDefaultMaxBodyBytes = 8LL * 1024 * 1024;
+  qint64 maxBodyBytes = kDefaultMaxBodyBytes;
+
   std::chrono::seconds connectTimeout{10};
   // 0 lets a transfer take as long as it needs.
   std::chrono::seconds totalTimeout{0};
-  // Bytes sent so far and the total to send; called on the transfer's thread.
+  // A transfer that moves no byte for this long fails; 0 never.
+  std::chrono::seconds idleTimeout{60};
+  bool followRedirects = false;
+
+  // Called on the transfer's thread with this transfer's bytes so far and
+  // the total when known (0 when not).
   std::function<void(qint64 sent, qint64 total)> uploadProgress;
+  std::function<void(qint64 received, qint64 total)> downloadProgress;
+  // Asked now and then during the transfer; true ends it.
+  std::function<bool()> isCancelled;
 };
 
-// Synchronous HTTP over libcurl, for worker threads. TLS is verified.
+// Safe to use from several threads at once. Idle transfer handles are kept
+// for reuse, so later requests to the same host reuse its connection.
 class HttpClient {
  public:
-  // Follows redirects.
-  static HttpResponse get(const QString& url, const HttpOptions& options = {});
-  static HttpResponse post(const QString& url, const QByteArray& body, const HttpHeaders& headers,
-                           const HttpOptions& options = {});
-  static HttpResponse postForm(const QString& url, const std::vector<FormField>& fields,
-                               const HttpOptions& options = {});
+  HttpClient();
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  static HttpClient& shared();
+
+  // Blocks until the answer is in, the transfer fails or it is cancelled.
+  // Nothing thrown by the callbacks in `options` leaves this call; such a
+  // transfer ends with Kind::Transport.
+  HttpResponse perform(const HttpRequest& request, const HttpOptions& options = {});
+
+  HttpResponse get(const QString& url, const HttpOptions& options = {});
+  HttpResponse post(const QString& url, QByteArray body, HttpHeaders headers,
+                    const HttpOptions& options = {});
+  HttpResponse postForm(const QString& url, std::vector<FormField> fields, const HttpOptions& options = {});
+
+  // Closes the connections kept open for reuse (transfers under way keep
+  // theirs), for when the far end is about to go away.
+  void closeIdleConnections();
+
+ private:
+  class Pool;
+  std::unique_ptr<Pool> pool_;
 };
 
 }  // namespace platform

@@ -12,6 +12,9 @@
 namespace platform {
 namespace {
 
+// The host answers with the stored key and a few fields.
+constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
+
 UploadResult failed(const QString& key, UploadError error) {
   UploadResult result;
   result.key = key;
@@ -94,13 +97,14 @@ UploadResult StorageUploadClient::upload(const Content& content, const QString& 
                     fileName.isEmpty() ? QStringLiteral("file") : fileName, content.path});
 
   HttpOptions http;
+  http.maxBodyBytes = kMaxAnswerBytes;
   if (options.progress) {
     http.uploadProgress = [&options, &key](qint64 sent, qint64 total) {
       options.progress(key, static_cast<double>(sent) / static_cast<double>(total));
     };
   }
-  const HttpResponse response = HttpClient::postForm(uploadHost_, fields, http);
-  if (!response.answered()) return failed(key, {UploadError::Kind::NoAnswer, 0, response.error});
+  const HttpResponse response = HttpClient::shared().postForm(uploadHost_, std::move(fields), http);
+  if (!response.answered()) return failed(key, {UploadError::Kind::NoAnswer, 0, response.error->message});
   const QJsonObject answer = QJsonDocument::fromJson(response.body).object();
   const int status = static_cast<int>(response.statusCode);
   if (!response.succeeded()) {

@@ -1,5 +1,7 @@
 #include "LoopbackHttpServer.h"
 
+#include "platform/HttpClient.h"
+
 #include <chrono>
 #include <stdexcept>
 
@@ -16,6 +18,9 @@ void LoopbackHttpServer::start() {
 
 void LoopbackHttpServer::stop() {
   if (!thread_.joinable()) return;
+  // The server waits out every kept-alive connection before it stops; the
+  // app's client keeps them for reuse.
+  platform::HttpClient::shared().closeIdleConnections();
   server_.stop();
   thread_.join();
 }

@@ -2,7 +2,6 @@
 
 #include "LoopbackApiServer.h"
 #include "network/QVAPISettings.h"
-#include "network/QVHTTPClient.h"
 
 namespace tunora::test {
 
@@ -16,12 +15,7 @@ class UseLoopbackApi {
         QString::fromStdString(server.baseUrl()), QString::fromStdString(credentials.key),
         QString::fromStdString(credentials.secret), QString::fromStdString(credentials.appVersion)});
   }
-  // Closes the pooled connections too, so that the server stops at once
-  // instead of waiting for them to time out.
-  ~UseLoopbackApi() {
-    QVAPISettings::replaceCurrent(std::nullopt);
-    QVHTTPClient::shared().closeIdleConnections();
-  }
+  ~UseLoopbackApi() { QVAPISettings::replaceCurrent(std::nullopt); }
   UseLoopbackApi(const UseLoopbackApi&) = delete;
   UseLoopbackApi& operator=(const UseLoopbackApi&) = delete;
 };

@@ -16,6 +16,8 @@ namespace platform::ui {
 namespace {
 constexpr qint64 kSharedMemoryBytes = 50LL * 1024 * 1024;
 constexpr std::chrono::seconds kFetchTimeout{30};
+// Larger than any cover or portrait the app shows; more is no picture of ours.
+constexpr qint64 kMaxImageBytes = 20LL * 1024 * 1024;
 
 struct Fetched {
   QImage image;
@@ -26,8 +28,10 @@ struct Fetched {
 Fetched fetch(const QString& url) {
   HttpOptions options;
   options.totalTimeout = kFetchTimeout;
-  const HttpResponse response = HttpClient::get(url, options);
-  if (!response.answered()) return {{}, {}, response.error};
+  options.followRedirects = true;
+  options.maxBodyBytes = kMaxImageBytes;
+  const HttpResponse response = HttpClient::shared().get(url, options);
+  if (!response.answered()) return {{}, {}, response.error->message};
   if (!response.succeeded()) return {{}, {}, QString("HTTP status %1").arg(response.statusCode)};
   QImage image = QImage::fromData(response.body);
   if (image.isNull()) return {{}, {}, QStringLiteral("not an image")};
