@@ -23,6 +23,9 @@ namespace {
 
 constexpr QSize kListenBtnSize(44, 30);
 constexpr int kListenBtnRightInset = 60;
+// What a line edit keeps between its sides and its text, and its cursor.
+constexpr int kFieldTextMargin = 2;
+constexpr int kCursorWidth = 1;
 
 // Every text field made from now on shows its cursor and selection in the
 // accent colour.
@@ -33,7 +36,10 @@ void tintTextFields() {
   QApplication::setPalette(palette, "QLineEdit");
 }
 
+// Children of a scroll view inherit its Base background role; these views
+// paint their own.
 void fill(QWidget* widget, const QColor& color) {
+  widget->setBackgroundRole(QPalette::Window);
   QPalette palette = widget->palette();
   palette.setColor(QPalette::Window, color);
   widget->setPalette(palette);
@@ -99,11 +105,14 @@ void QVLyricEditView::setUpWithLyric(std::shared_ptr<QVLyricModel> lyric) {
 
   const int fieldTop = lyricLabel_->y() + lyricLabel_->height() + 8;
   const int fieldHeight = static_cast<int>(std::ceil(QFontMetricsF(editTextField_->font()).lineSpacing()));
-  editTextField_->setGeometry(lyricLabel_->x(), fieldTop, textWidth, fieldHeight);
+  // The field's own side margins and cursor would push the typed words off
+  // the tune's words and scroll them; the field is widened by them.
+  editTextField_->setGeometry(lyricLabel_->x() - kFieldTextMargin, fieldTop,
+                              textWidth + 2 * kFieldTextMargin + kCursorWidth, fieldHeight);
   const int fieldBottom = fieldTop + fieldHeight;
   resize(width(), fieldBottom + kMargin);
   // Half a point on the phone's double-density screen is one pixel here.
-  bottomLine_->setGeometry(editTextField_->x(), fieldBottom, textWidth, 1);
+  bottomLine_->setGeometry(lyricLabel_->x(), fieldBottom, textWidth, 1);
   listenBtn_->move(listenBtn_->x(), (height() - listenBtn_->height()) / 2);
 
   if (lyric_ && !lyric_->draft.value_or(QString()).isEmpty()) setUpWithDraft(*lyric_->draft);

@@ -2,6 +2,7 @@
 #include "creation/QVLyricEditView.h"
 #include "platform/ui/AttributedLabel.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
 
 #include "QtPrinters.h"
 #include "UiTestHelpers.h"
@@ -63,17 +64,18 @@ class RecordingDelegate : public QVLyricEditViewDelegate {
 class LyricEditViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window_.resize(375, 300);
-    view_ = new QVLyricEditView(QRect(0, 20, 375, 0), &window_);
+    // Where the editor puts its lines.
+    scrollView_.resize(375, 300);
+    view_ = new QVLyricEditView(QRect(0, 20, 375, 0), scrollView_.contentView());
     view_->setDelegate(&delegate_);
-    window_.show();
-    QApplication::setActiveWindow(&window_);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    scrollView_.show();
+    QApplication::setActiveWindow(&scrollView_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scrollView_));
   }
 
   QLineEdit* field() const { return view_->editTextField(); }
 
-  QWidget window_;
+  platform::ui::ScrollView scrollView_;
   QVLyricEditView* view_ = nullptr;
   RecordingDelegate delegate_;
 };
@@ -90,16 +92,19 @@ TEST_F(LyricEditViewTest, LaysItselfOutFromTheTunesWords) {
   EXPECT_EQ(button->x(), 375 - 60);
   EXPECT_EQ(label->geometry().topLeft(), QPoint(16, 16));
   EXPECT_EQ(label->width(), button->x() - 32);
-  EXPECT_NEAR(field()->width(), wordsWidth, 1);
-  EXPECT_EQ(field()->x(), 16);
+  EXPECT_FALSE(button->isEnabled());
+  // The typed words start under the tune's words and fit without scrolling.
+  commit(field(), "天青色等烟雨");
+  EXPECT_NEAR(field()->x() + field()->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(),
+              16 + wordsWidth, 2);
+  field()->setCursorPosition(0);
+  EXPECT_NEAR(field()->x() + field()->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(), 16, 2);
   EXPECT_EQ(field()->y(), 16 + label->height() + 8);
   EXPECT_EQ(field()->height(), static_cast<int>(std::ceil(QFontMetricsF(field()->font()).lineSpacing())));
   EXPECT_EQ(view_->height(), field()->y() + field()->height() + 16);
-  EXPECT_EQ(view_->bottomLine()->geometry(),
-            QRect(field()->x(), field()->y() + field()->height(), field()->width(), 1));
+  EXPECT_EQ(view_->bottomLine()->geometry(), QRect(16, field()->y() + field()->height(), wordsWidth, 1));
   EXPECT_EQ(button->y(), (view_->height() - 30) / 2);
-  EXPECT_FALSE(button->isEnabled());
-  EXPECT_TRUE(delegate_.taken().empty());
+  EXPECT_TRUE(button->isEnabled());
 }
 
 TEST_F(LyricEditViewTest, LongWordsWrapAndMakeTheViewTaller) {
@@ -218,7 +223,7 @@ TEST_F(LyricEditViewTest, ReturnAsksForTheNextLineAndListenIsReported) {
 
 TEST_F(LyricEditViewTest, ATapFocusesTheFieldAndTheLineUnderItTurnsAccentWhileEditing) {
   view_->setUpWithLyric(line("一二三"));
-  const auto lineColour = [&] { return view_->bottomLine()->palette().color(QPalette::Window); };
+  const auto lineColour = [&] { return view_->bottomLine()->grab().toImage().pixelColor(1, 0); };
   view_->resignFirstResponder();
   EXPECT_EQ(lineColour(), kLightGrey);
   QTest::mouseClick(view_, Qt::LeftButton, Qt::NoModifier, QPoint(200, 5));

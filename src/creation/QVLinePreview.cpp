@@ -1,0 +1,74 @@
+#include "creation/QVLinePreview.h"
+
+#include "platform/Dispatch.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+QVLinePreview::QVLinePreview(Synthesizer synthesizer, std::chrono::milliseconds timeout, QObject* parent)
+    : QObject(parent), synthesizer_(std::move(synthesizer)) {
+  if (!synthesizer_) {
+    synthesizer_ = [](const QVLirraHelper::Request& request, QVLirraHelper::SuccessBlock success,
+                      QVLirraHelper::FailBlock fail) {
+      return QVLirraHelper::shared().mixSongWithBGMPath(request, std::move(success), std::move(fail));
+    };
+  }
+  timeout_.setSingleShot(true);
+  timeout_.setInterval(timeout);
+  connect(&timeout_, &QTimer::timeout, this, [this] { finish(generation_, Outcome{Result::Failed, {}}); });
+}
+
+void QVLinePreview::start(const QVLirraHelper::Request& request, Finished finished) {
+  const quint64 generation = ++generation_;
+  finished_ = std::move(finished);
+  running_ = true;
+  timeout_.start();
+
+  QPointer<QVLinePreview> self(this);
+  // Answers come from the worker or the wrapper's export thread.
+  const auto answer = [self, generation](Outcome outcome) {
+    platform::dispatchMain([self, generation, outcome = std::move(outcome)] {
+      if (self) self->finish(generation, outcome);
+    });
+  };
+  platform::dispatchGlobal([synthesizer = synthesizer_, request, answer] {
+    const bool accepted = synthesizer(
+        request,
+        [answer](const QString& path) {
+          answer(Outcome{Result::Succeeded, path});
+        },
+        [answer](const LirraError&) {
+          answer(Outcome{Result::Failed, {}});
+        });
+    if (!accepted) answer(Outcome{Result::Refused, {}});
+  });
+}
+
+void QVLinePreview::cancel() {
+  ++generation_;
+  running_ = false;
+  timeout_.stop();
+  finished_ = nullptr;
+}
+
+void QVLinePreview::finish(quint64 generation, Outcome outcome) {
+  if (generation != generation_ || !running_) return;
+  running_ = false;
+  timeout_.stop();
+  if (outcome.result == Result::Succeeded) {
+    outcome.path = keepCopy(outcome.path);
+    if (outcome.path.isEmpty()) outcome.result = Result::Failed;
+  }
+  const Finished finished = std::exchange(finished_, nullptr);
+  if (finished) finished(outcome);
+}
+
+QString QVLinePreview::keepCopy(const QString& path) {
+  if (!copies_.isValid()) return {};
+  if (!lastCopy_.isEmpty()) QFile::remove(lastCopy_);
+  const QString suffix = QFileInfo(path).suffix();
+  lastCopy_ = copies_.filePath(QStringLiteral("line-%1.%2").arg(generation_).arg(suffix));
+  if (!QFile::copy(path, lastCopy_)) lastCopy_.clear();
+  return lastCopy_;
+}

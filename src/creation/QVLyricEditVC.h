@@ -1,0 +1,104 @@
+#pragma once
+
+#include "creation/QVLinePreview.h"
+#include "creation/QVLyricEditProgressView.h"
+#include "creation/QVLyricEditView.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/ScrollView.h"
+#include "services/QVAudioPlayer.h"
+#include "ui/QVBaseVC.h"
+
+#include <QTimer>
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+class QVDraftModel;
+
+// The lyric editor ("/create.flow/lyric.edit/"): one line view per timed line
+// of the chosen tune under a header with the singer and the count of complete
+// lines. Any line can be heard sung; the lines are kept in the current draft
+// every 10 s while one is complete and on leaving; "下一步" checks every line
+// and opens the cover screen.
+class QVLyricEditVC : public QVBaseVC,
+                      public QVLyricEditViewDelegate,
+                      public QVAudioPlayerDelegate,
+                      public QVLyricEditProgressViewDelegate,
+                      public platform::ui::ScrollViewDelegate {
+  Q_OBJECT
+ public:
+  static inline const QString kRoute = QStringLiteral("/create.flow/lyric.edit/");
+  static inline const QString kCoverRoute = QStringLiteral("/create.flow/cover.add/");
+  static inline const QString kSingerEditRoute = QStringLiteral("/create.flow/singer.select/?edit=1");
+  static inline const QString kPageView = QStringLiteral("create.flow_write.lyric_view");
+  static constexpr std::size_t kNoLine = std::numeric_limits<std::size_t>::max();
+  static constexpr std::chrono::milliseconds kSaveDraftInterval{10000};
+
+  explicit QVLyricEditVC(QObject* parent = nullptr);
+  // Sings line previews with `synthesizer` (the shared wrapper when empty).
+  explicit QVLyricEditVC(QVLinePreview::Synthesizer synthesizer,
+                         std::chrono::milliseconds previewTimeout = QVLinePreview::kDefaultTimeout,
+                         QObject* parent = nullptr);
+  ~QVLyricEditVC() override;
+
+  void loadLyrics();
+  void nextStep();
+  void navigationBack();
+  void saveDraft();
+  void autoCompleteLyrics();
+  void resetPreviousPlayingIndex() { previousPlayingIndex_ = kNoLine; }
+
+  void changeSinger() override;
+  void lyricEditViewDidClickListenBtn(QVLyricEditView* view, platform::ui::Button* listenBtn) override;
+  void completeEditLyricEditView(QVLyricEditView* view) override;
+  void uncompleteFromCompleteEdit() override;
+  void finishEditLyricEditView(QVLyricEditView* view) override;
+  void audioPlayerDidFinishPlaying(QVAudioPlayer* player) override;
+  void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
+
+  const std::vector<std::shared_ptr<QVLyricModel>>& lyrics() const { return lyrics_; }
+  const std::vector<QVLyricEditView*>& lyricEditViews() const { return lyricEditViews_; }
+  QVLyricEditProgressView* lyricEditProgressView() const { return lyricEditProgressView_; }
+  platform::ui::ScrollView* scrollView() const { return scrollView_; }
+  std::size_t completeEditCount() const { return completeEditCount_; }
+  std::size_t previousPlayingIndex() const { return previousPlayingIndex_; }
+  bool isCreating() const { return isCreating_; }
+  bool isAutosaving() const { return saveDraftTimer_.isActive(); }
+  QString pageView() const override { return kPageView; }
+
+ protected:
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void setUpLyrics(std::vector<std::shared_ptr<QVLyricModel>> lyrics);
+  void setUpLyricEditViews();
+  void showProgress();
+  void layOut();
+  std::shared_ptr<QVDraftModel> takeOverStoredDraft();
+  // Shows the downloads' state for 2 s when a file is missing; answers
+  // whether both the singer's and the tune's files are there.
+  bool checkDownloads(const QString& status, const QString& failureEvent);
+  void resetListenBtnAt(std::size_t index);
+  void previewFinished(std::size_t index, const QVLinePreview::Outcome& outcome);
+  void cancelPreview();
+  void failNextStep(const QString& reason);
+  void leaveWithoutClick();
+  void setBottomInset(double bottom);
+
+  std::vector<std::shared_ptr<QVLyricModel>> lyrics_;
+  std::vector<QVLyricEditView*> lyricEditViews_;
+  QVLyricEditProgressView* lyricEditProgressView_ = nullptr;
+  platform::ui::ScrollView* scrollView_ = nullptr;
+  std::size_t completeEditCount_ = 0;
+  std::size_t previousPlayingIndex_ = kNoLine;
+  bool isCreating_ = false;
+  bool backFromClick_ = false;
+  QTimer saveDraftTimer_;
+  QVLinePreview* preview_;
+  std::vector<platform::NotificationCenter::Observation> keyboardObservations_;
+};
