@@ -79,7 +79,13 @@ class Transfer {
     }
     if (options_.downloadProgress && downloaded != lastDownloaded_) {
       lastDownloaded_ = downloaded;
-      options_.downloadProgress(downloaded, downloadTotal);
+      if (!request_.bodyFile.isEmpty()) {
+        // Before a body arrives the file holds what is kept of it.
+        const qint64 kept = request_.range ? request_.range->offset : 0;
+        options_.downloadProgress(file_.isOpen() ? response_.resumedFrom + downloaded : kept, fileLength_);
+      } else {
+        options_.downloadProgress(downloaded, downloadTotal);
+      }
     }
     if (options_.isCancelled && options_.isCancelled()) {
       failure_ = HttpError{HttpError::Kind::Cancelled, QStringLiteral("cancelled")};
@@ -96,8 +102,8 @@ class Transfer {
 
   // After curl_easy_perform: settles the answer or the error.
   void finish(CURLcode code, const char* errorText) {
+    curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &response_.statusCode);
     if (code == CURLE_OK) {
-      curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &response_.statusCode);
       // An empty 2xx body still makes (or empties) the body file.
       if (!sinkChosen_) chooseSink();
       if (failure_) code = CURLE_WRITE_ERROR;
@@ -142,14 +148,51 @@ class Transfer {
     curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status >= 300) return;
     const bool resumed = status == 206 && request_.range && request_.range->offset > 0;
+    const std::optional<ContentRange> range = status == 206 ? contentRange() : std::nullopt;
+    const bool rangeAsAsked = !resumed || (range && range->first == request_.range->offset);
     file_.setFileName(request_.bodyFile);
-    if (!file_.open(resumed ? QIODevice::ReadWrite : QIODevice::WriteOnly | QIODevice::Truncate) ||
-        (resumed && !(file_.resize(request_.range->offset) && file_.seek(request_.range->offset)))) {
+    if (!file_.open(resumed && rangeAsAsked ? QIODevice::ReadWrite
+                                            : QIODevice::WriteOnly | QIODevice::Truncate) ||
+        (resumed && rangeAsAsked &&
+         !(file_.resize(request_.range->offset) && file_.seek(request_.range->offset)))) {
       failure_ = HttpError{HttpError::Kind::FileError, file_.errorString()};
       file_.close();
       return;
     }
+    if (!rangeAsAsked) {
+      // What the file held can no longer be trusted to fit what follows.
+      failure_ = HttpError{HttpError::Kind::Transport,
+                           QStringLiteral("the server sent another range than asked for")};
+      file_.close();
+      return;
+    }
     response_.resumedFrom = resumed ? request_.range->offset : 0;
+    if (range) {
+      fileLength_ = range->total;
+    } else if (const auto length = response_.header("Content-Length")) {
+      fileLength_ = length->toLongLong();
+    }
+  }
+
+  struct ContentRange {
+    qint64 first = 0;
+    qint64 total = 0;  // 0 when the server gives "*"
+  };
+
+  // "bytes FIRST-LAST/TOTAL"
+  std::optional<ContentRange> contentRange() const {
+    const auto value = response_.header("Content-Range");
+    if (!value || !value->startsWith("bytes ")) return std::nullopt;
+    const QByteArray spec = value->mid(6);
+    const qsizetype dash = spec.indexOf('-');
+    const qsizetype slash = spec.indexOf('/');
+    if (dash <= 0 || slash <= dash) return std::nullopt;
+    bool firstOk = false;
+    const qint64 first = spec.left(dash).toLongLong(&firstOk);
+    if (!firstOk) return std::nullopt;
+    bool totalOk = false;
+    const qint64 total = spec.mid(slash + 1).toLongLong(&totalOk);
+    return ContentRange{first, totalOk ? total : 0};
   }
 
   size_t refuse(HttpError::Kind kind, const QString& message = {}) {
@@ -169,6 +212,7 @@ class Transfer {
   bool sinkChosen_ = false;
   QFile file_;
   qint64 written_ = 0;
+  qint64 fileLength_ = 0;
   qint64 lastUploaded_ = -1;
   qint64 lastDownloaded_ = -1;
 };

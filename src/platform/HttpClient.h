@@ -24,12 +24,13 @@
 //   request.range = platform::ByteRange{alreadyHave, etagOrLastModified};
 //   platform::HttpOptions options;
 //   options.maxBodyBytes = expectedLength;          // the whole file's size, offset included
-//   options.downloadProgress = [](qint64 received, qint64 total) { ... };  // this transfer's bytes
+//   options.downloadProgress = [](qint64 inFile, qint64 fileLength) { ... };
 //   options.isCancelled = [&] { return stopping.load(); };
 //   const platform::HttpResponse response = platform::HttpClient::shared().perform(request, options);
 //
 // With a 206 answer the body is appended at `range->offset` (the file is cut
-// to that length first); with a 200 answer (no range support, or the
+// to that length first; a range starting elsewhere empties the file and
+// fails the transfer); with a 200 answer (no range support, or the
 // If-Range validator no longer matches) the file is rewritten from the
 // start, and `response.resumedFrom` tells which happened. Other statuses
 // leave the file untouched and keep their (bounded) body in `response.body`.
@@ -88,7 +89,9 @@ struct HttpError {
 };
 
 // What came back from one HTTP exchange. `error` is set when no whole answer
-// came back; any status code, 2xx or not, counts as an answer.
+// came back; any status code, 2xx or not, counts as an answer. After an
+// error, `statusCode` and `headers` still hold what had arrived (0 and none
+// when nothing had).
 struct HttpResponse {
   long statusCode = 0;
   // The answer's headers (of the last answer after redirects), in order.
@@ -120,7 +123,8 @@ struct HttpOptions {
   bool followRedirects = false;
 
   // Called on the transfer's thread with this transfer's bytes so far and
-  // the total when known (0 when not).
+  // the total when known (0 when not). With a body file, download progress
+  // counts the bytes in the file and the whole file's length instead.
   std::function<void(qint64 sent, qint64 total)> uploadProgress;
   std::function<void(qint64 received, qint64 total)> downloadProgress;
   // Asked now and then during the transfer; true ends it.

@@ -251,9 +251,10 @@ TEST_F(RangedDownloadTest, AMatchingValidatorContinuesThePartialFile) {
   EXPECT_EQ(response.header("ETag"), QByteArray::fromStdString(FileHost::kEtag));
   EXPECT_EQ(fileContent(), FileHost::kContent);
   ASSERT_FALSE(progress.empty());
-  const qint64 rest = static_cast<qint64>(FileHost::kContent.size()) - kHave;
-  EXPECT_EQ(progress.back(), std::make_pair(rest, rest));
-  for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_GT(progress[i].first, progress[i - 1].first);
+  const qint64 whole = static_cast<qint64>(FileHost::kContent.size());
+  EXPECT_EQ(progress.back(), std::make_pair(whole, whole)) << "counts the file, not the transfer";
+  EXPECT_GE(progress.front().first, kHave);
+  for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i].first, progress[i - 1].first);
 }
 
 TEST_F(RangedDownloadTest, AChangedFileIsWrittenAgainFromTheStart) {
