@@ -82,9 +82,13 @@ ApiAnswer requestCode(EndpointContext& context, const Call& call) {
     insert.exec();
   });
   outcome.throwIfRefused();
-  // No SMS gateway: the code goes to the log only, never into an answer.
-  std::fprintf(stderr, "tunora-server: SMS code for +%s %s: %s\n", country.c_str(), mobile.c_str(),
-               code.c_str());
+  // The code goes to the log (or the given sink) only, never into an answer.
+  const std::string number = "+" + country + " " + mobile;
+  if (settings.deliverCode) {
+    settings.deliverCode(number, code);
+  } else {
+    std::fprintf(stderr, "tunora-server: SMS code for %s: %s\n", number.c_str(), code.c_str());
+  }
   return ApiAnswer::ok({{"seconds", static_cast<int64_t>(settings.vcodeResendSeconds)}, {"token", token}});
 }
 
@@ -122,7 +126,8 @@ ApiAnswer verifyCode(EndpointContext& context, const Call& call) {
       outcome.refuse(codes::kInvalid, "验证码错误");
       return;
     }
-    SQLite::Statement used(db, "DELETE FROM vcodes WHERE token = ?");
+    // A used code ends at once but stays on record for the resend limits.
+    SQLite::Statement used(db, "UPDATE vcodes SET expire = 0 WHERE token = ?");
     used.bind(1, sha256Hex(*token));
     used.exec();
     SQLite::Statement insert(db, "INSERT INTO verify_tokens (token, mobile, expire) VALUES (?, ?, ?)");

@@ -12,6 +12,7 @@
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <sstream>
 #include <stdexcept>
@@ -152,15 +153,17 @@ std::vector<QByteArray> singAll(const QString& singProgram, const std::vector<Si
     }
     return readAll(job.workFolder + "/mix.m4a");
   };
+  // Each worker takes the next job until none is left.
   std::vector<QByteArray> results(jobs.size());
-  const size_t workers = std::max(2u, std::thread::hardware_concurrency());
-  for (size_t start = 0; start < jobs.size(); start += workers) {
-    std::vector<std::future<QByteArray>> running;
-    for (size_t i = start; i < std::min(jobs.size(), start + workers); ++i) {
-      running.push_back(std::async(std::launch::async, sing, std::cref(jobs[i])));
-    }
-    for (size_t i = 0; i < running.size(); ++i) results[start + i] = running[i].get();
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t i = next++; i < jobs.size(); i = next++) results[i] = sing(jobs[i]);
+  };
+  std::vector<std::future<void>> workers;
+  for (unsigned w = 0; w < std::max(2u, std::thread::hardware_concurrency()); ++w) {
+    workers.push_back(std::async(std::launch::async, work));
   }
+  for (auto& worker : workers) worker.get();
   return results;
 }
 

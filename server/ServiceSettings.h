@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace server {
@@ -23,6 +24,9 @@ struct ServiceSettings {
   size_t maxUploadBytes = 32 * 1024 * 1024;
   int reportsPerRequesterPerHour = 30;
   int tuneRequestsPerRequesterPerHour = 10;
+  // Where sign-in codes go: "+<country> <mobile>" and the code. There is no
+  // SMS gateway; by default the code is printed on standard error.
+  std::function<void(const std::string& number, const std::string& code)> deliverCode;
 };
 
 double nowSeconds();

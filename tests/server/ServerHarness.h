@@ -1,0 +1,238 @@
+#pragma once
+
+// A tunora-server in the test process on free loopback ports, over a copy of
+// a seeded data folder, and a signing HTTP client that speaks to it as the
+// app does (the app's own signing code, real HTTP).
+
+#include "network/QVAPISignature.h"
+#include "server/Database.h"
+#include "server/Seeder.h"
+#include "server/Service.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/file.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace tunora::test {
+
+inline constexpr const char* kTestApiKey = "srvkey01";
+inline constexpr const char* kTestSecret = "A1B2C3D4E5F60718293A4B5C6D7E8F90";
+inline constexpr const char* kTestVersion = "3.1.0";
+
+// The seeded folder of this build: seeded once (the first test process to
+// get here does it while the others wait on a lock) and copied by each test.
+inline std::string seededFolder() {
+  const std::string folder = TUNORA_SERVER_SEED_DIR;
+  const std::string done = folder + "/.complete";
+  std::filesystem::create_directories(std::filesystem::path(folder).parent_path());
+  const int lock = ::open((folder + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
+  ::flock(lock, LOCK_EX);
+  if (!std::filesystem::exists(done)) {
+    std::filesystem::remove_all(folder);
+    {
+      server::Service::Options options;
+      options.dataDir = folder;
+      options.apiPort = 0;
+      options.uploadPort = 0;
+      server::Service service(options);
+      server::Seeder(service.database(), service.files(), service.settings()).seed(TUNORA_SING_PROGRAM);
+    }
+    std::ofstream(done) << "seeded\n";
+  }
+  ::flock(lock, LOCK_UN);
+  ::close(lock);
+  return folder;
+}
+
+// Copies the seeded folder (database, files and key) into `target`.
+inline void copySeed(const std::string& target) {
+  namespace fs = std::filesystem;
+  fs::copy(seededFolder(), target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+// An answer as the client receives it.
+struct Answer {
+  int status = 0;
+  nlohmann::json body;
+
+  int code() const { return body.value("code", -1); }
+  const nlohmann::json& result() const { return body.at("result"); }
+  std::string message() const { return body.value("message", ""); }
+};
+
+using Params = std::map<std::string, std::string>;
+
+// Signs and sends API requests the way the app's request layer does.
+class ApiClient {
+ public:
+  ApiClient(int port, std::string deviceKey = "device-A")
+      : http_("127.0.0.1", port), deviceKey_(std::move(deviceKey)) {
+    http_.set_keep_alive(true);
+  }
+
+  // Requests from now on carry the user signature of this session.
+  void signIn(const std::string& userId, const std::string& token) { session_ = {userId, token}; }
+  void signOut() { session_.reset(); }
+  // Changes the headers of every following request (for tampering tests).
+  void tamper(std::function<void(httplib::Headers&)> change) { tamper_ = std::move(change); }
+
+  Answer get(const std::string& path, const Params& params = {}) { return send("GET", path, params); }
+  Answer post(const std::string& path, const Params& params = {}) { return send("POST", path, params); }
+  Answer put(const std::string& path, const Params& params = {}) { return send("PUT", path, params); }
+
+  // Sends a raw body with the given content type, signed.
+  Answer postRaw(const std::string& path, const std::string& body, const std::string& contentType) {
+    const auto response = http_.Post(("/api/" + path).c_str(), headers(), body, contentType.c_str());
+    return toAnswer(response);
+  }
+
+  httplib::Headers headers() const {
+    const QString timestamp = QString::number(static_cast<qint32>(QDateTime::currentSecsSinceEpoch()));
+    httplib::Headers headers = {
+        {"Api-Key", kTestApiKey},
+        {"App-Version", kTestVersion},
+        {"Api-Device-Key", deviceKey_},
+        {"Api-Token",
+         QVAPISignature::apiToken(kTestSecret, kTestApiKey, kTestVersion, timestamp).toStdString()},
+        {"Api-Timestamp", timestamp.toStdString()}};
+    if (session_) {
+      headers.emplace("Api-User-Id", session_->first);
+      headers.emplace("Api-User-Token",
+                      QVAPISignature::userToken(kTestSecret, QString::fromStdString(session_->first),
+                                                QString::fromStdString(deviceKey_),
+                                                QString::fromStdString(session_->second), timestamp)
+                          .toStdString());
+    }
+    if (tamper_) tamper_(headers);
+    return headers;
+  }
+
+  static std::string encoded(const Params& params) {
+    std::string text;
+    for (const auto& [name, value] : params) {
+      if (!text.empty()) text += "&";
+      text += httplib::detail::encode_query_param(name) + "=" + httplib::detail::encode_query_param(value);
+    }
+    return text;
+  }
+
+  httplib::Client& http() { return http_; }
+
+ private:
+  Answer send(const std::string& method, const std::string& path, const Params& params) {
+    const std::string url = "/api/" + path;
+    if (method == "GET") {
+      const std::string query = encoded(params);
+      return toAnswer(http_.Get((query.empty() ? url : url + "?" + query).c_str(), headers()));
+    }
+    const std::string body = encoded(params);
+    const auto type = "application/x-www-form-urlencoded";
+    return toAnswer(method == "POST" ? http_.Post(url.c_str(), headers(), body, type)
+                                     : http_.Put(url.c_str(), headers(), body, type));
+  }
+
+  static Answer toAnswer(const httplib::Result& response) {
+    if (!response) return {0, nullptr};
+    return {response->status, nlohmann::json::parse(response->body, nullptr, false)};
+  }
+
+  httplib::Client http_;
+  std::string deviceKey_;
+  std::optional<std::pair<std::string, std::string>> session_;
+  std::function<void(httplib::Headers&)> tamper_;
+};
+
+// A service over its own copy of the seed, with the test credentials; sign-in
+// codes are caught instead of printed.
+class TestServer {
+ public:
+  explicit TestServer(std::function<void(server::ServiceSettings&)> adjust = {})
+      : adjust_(std::move(adjust)) {
+    copySeed(folder_.path().toStdString());
+    start();
+  }
+
+  void start() {
+    server::Service::Options options;
+    options.dataDir = folder_.path().toStdString();
+    options.apiPort = 0;
+    options.uploadPort = 0;
+    options.threads = 16;
+    options.settings.apiKey = kTestApiKey;
+    options.settings.apiSecret = kTestSecret;
+    options.settings.deliverCode = [this](const std::string& number, const std::string& code) {
+      std::lock_guard lock(mutex_);
+      codes_[number] = code;
+    };
+    if (adjust_) adjust_(options.settings);
+    service_ = std::make_unique<server::Service>(options);
+    service_->start();
+  }
+
+  // Stops the service and starts a new one over the same folder.
+  void restart() {
+    service_.reset();
+    start();
+  }
+
+  server::Service& service() { return *service_; }
+  ApiClient client(std::string deviceKey = "device-A") {
+    return ApiClient(service_->apiPort(), std::move(deviceKey));
+  }
+  std::string dataDir() const { return folder_.path().toStdString(); }
+
+  // The last code sent to "+<country> <mobile>".
+  std::optional<std::string> codeFor(const std::string& number) {
+    std::lock_guard lock(mutex_);
+    const auto found = codes_.find(number);
+    if (found == codes_.end()) return std::nullopt;
+    return found->second;
+  }
+
+  // Signs `client` in through the SMS flow as the owner of `mobile`; the
+  // login answer.
+  Answer signIn(ApiClient& client, const std::string& mobile) {
+    const Answer code = client.post("common/vcode", {{"code", "86"}, {"mobile", mobile}, {"time", "1"}});
+    EXPECT_EQ(code.code(), 0) << code.body.dump();
+    const auto sent = codeFor("+86 " + mobile);
+    EXPECT_TRUE(sent);
+    const Answer verified = client.post("common/verify_vcode", {{"code", "86"},
+                                                                {"mobile", mobile},
+                                                                {"vcode", sent.value_or("")},
+                                                                {"token", code.result().value("token", "")}});
+    EXPECT_EQ(verified.code(), 0) << verified.body.dump();
+    const Answer login =
+        client.post("user/login", {{"mobile", mobile}, {"token", verified.result().value("token", "")}});
+    EXPECT_EQ(login.code(), 0) << login.body.dump();
+    if (login.code() == 0) {
+      client.signIn(login.result()["user"]["_id"], login.result()["user"]["token"]);
+    }
+    return login;
+  }
+
+ private:
+  QTemporaryDir folder_;
+  std::function<void(server::ServiceSettings&)> adjust_;
+  std::unique_ptr<server::Service> service_;
+  std::mutex mutex_;
+  std::map<std::string, std::string> codes_;
+};
+
+}  // namespace tunora::test

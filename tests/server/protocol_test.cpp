@@ -1,0 +1,281 @@
+// The envelope, signatures, paging and refusal of bad input, over real HTTP.
+
+#include "ServerHarness.h"
+
+#include <set>
+
+namespace tunora::test {
+namespace {
+
+class ProtocolTest : public ::testing::Test {
+ protected:
+  TestServer server;
+  ApiClient client = server.client();
+};
+
+TEST_F(ProtocolTest, SignedRequestGetsTheEnvelope) {
+  const Answer answer = client.get("common/config", {{"key", "index_banner"}});
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.code(), 0);
+  EXPECT_TRUE(answer.body.contains("message"));
+  ASSERT_TRUE(answer.result().is_array());
+  ASSERT_EQ(answer.result().size(), 3u);
+  for (const auto& banner : answer.result()) {
+    EXPECT_EQ(banner["imageUrl"].get<std::string>().rfind(
+                  "http://127.0.0.1:" + std::to_string(server.service().apiPort()) + "/files/", 0),
+              0u);
+    EXPECT_EQ(banner["link"].get<std::string>().front(), '/');
+  }
+}
+
+struct Tampering {
+  const char* name;
+  std::function<void(httplib::Headers&)> change;
+};
+
+void replaceHeader(httplib::Headers& headers, const std::string& name, const std::string& value) {
+  headers.erase(name);
+  headers.emplace(name, value);
+}
+
+TEST_F(ProtocolTest, RequestsWhoseSignatureDoesNotCheckOutAreRefused) {
+  const std::string stale = std::to_string(QDateTime::currentSecsSinceEpoch() - 3600);
+  const Tampering tamperings[] = {
+      {"no Api-Token", [](auto& h) { h.erase("Api-Token"); }},
+      {"no Api-Key", [](auto& h) { h.erase("Api-Key"); }},
+      {"no Api-Timestamp", [](auto& h) { h.erase("Api-Timestamp"); }},
+      {"unknown key", [](auto& h) { replaceHeader(h, "Api-Key", "other001"); }},
+      {"token of another secret",
+       [](auto& h) {
+         replaceHeader(h, "Api-Token",
+                       QVAPISignature::apiToken("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", kTestApiKey, kTestVersion,
+                                                QString::fromStdString(h.find("Api-Timestamp")->second))
+                           .toStdString());
+       }},
+      {"version changed after signing", [](auto& h) { replaceHeader(h, "App-Version", "9.9.9"); }},
+      {"timestamp changed after signing",
+       [](auto& h) {
+         replaceHeader(h, "Api-Timestamp", std::to_string(std::stoll(h.find("Api-Timestamp")->second) + 1));
+       }},
+      {"stale timestamp, correctly signed",
+       [stale](auto& h) {
+         replaceHeader(h, "Api-Timestamp", stale);
+         replaceHeader(
+             h, "Api-Token",
+             QVAPISignature::apiToken(kTestSecret, kTestApiKey, kTestVersion, QString::fromStdString(stale))
+                 .toStdString());
+       }},
+      {"timestamp not a number", [](auto& h) { replaceHeader(h, "Api-Timestamp", "12ab"); }},
+  };
+  for (const Tampering& tampering : tamperings) {
+    SCOPED_TRACE(tampering.name);
+    client.tamper(tampering.change);
+    const Answer answer = client.get("song");
+    EXPECT_EQ(answer.status, 401);
+    EXPECT_EQ(answer.code(), 401);
+    EXPECT_FALSE(answer.message().empty());
+    EXPECT_FALSE(answer.body.contains("result"));
+  }
+  client.tamper({});
+  EXPECT_EQ(client.get("song").code(), 0) << "the untampered request still passes";
+}
+
+TEST_F(ProtocolTest, BadUserSignatureReadsAsAnonymousAndIsRefusedWhereAUserIsNeeded) {
+  client.signIn("user01", "not-the-token");
+  const Answer song = client.get("song/song01");
+  EXPECT_EQ(song.code(), 0) << "public reads ignore a bad session";
+  EXPECT_FALSE(song.result().contains("hasVoted"));
+  const Answer vote = client.post("song/song01/vote");
+  EXPECT_EQ(vote.code(), 401);
+  EXPECT_EQ(vote.message(), "登录已失效，请重新登录");
+}
+
+TEST_F(ProtocolTest, UnknownPathAndWrongMethodAreEnvelopes) {
+  const Answer unknown = client.get("nothing/here");
+  EXPECT_EQ(unknown.status, 404);
+  EXPECT_EQ(unknown.code(), 404);
+  const Answer wrongMethod = client.post("tune");
+  EXPECT_EQ(wrongMethod.code(), 405);
+}
+
+// All pages of a list until the first empty one, as the client reads them.
+std::vector<nlohmann::json> allPages(ApiClient& client, const std::string& path, Params params) {
+  std::vector<nlohmann::json> items;
+  for (int page = 0; page < 50; ++page) {
+    if (page > 0) params["page"] = std::to_string(page);
+    const Answer answer = client.get(path, params);
+    EXPECT_EQ(answer.code(), 0) << answer.body.dump();
+    if (answer.code() != 0 || answer.result().empty()) break;
+    for (const auto& item : answer.result()) items.push_back(item);
+  }
+  return items;
+}
+
+TEST_F(ProtocolTest, SongOrdersPageStablyAndEndWithAnEmptyPage) {
+  struct Order {
+    const char* orderBy;
+    const char* field;
+  };
+  for (const Order order : {Order{"createTime DESC", "createTime"}, Order{"recommendValue DESC", nullptr},
+                            Order{"playCount DESC", "playCount"}}) {
+    SCOPED_TRACE(order.orderBy);
+    const auto songs = allPages(client, "song", {{"orderBy", order.orderBy}, {"limit", "20"}});
+    ASSERT_EQ(songs.size(), 48u);
+    std::set<std::string> ids;
+    for (const auto& song : songs) ids.insert(song["_id"]);
+    EXPECT_EQ(ids.size(), songs.size()) << "no song on two pages";
+    if (order.field) {
+      for (size_t i = 1; i < songs.size(); ++i) {
+        EXPECT_GE(songs[i - 1][order.field].get<double>(), songs[i][order.field].get<double>()) << i;
+      }
+    }
+  }
+}
+
+TEST_F(ProtocolTest, FiltersNarrowTheLists) {
+  for (const auto& song : allPages(client, "song", {{"tuneId", "tune02"}, {"orderBy", "playCount DESC"}})) {
+    EXPECT_EQ(song["tune"]["_id"], "tune02");
+  }
+  for (const auto& song : allPages(client, "song", {{"ownerId", "user01"}}))
+    EXPECT_EQ(song["owner"]["_id"], "user01");
+  const auto tagged = allPages(client, "song", {{"tagName", "治愈"}, {"orderBy", "recommendValue DESC"}});
+  ASSERT_FALSE(tagged.empty());
+  for (const auto& song : tagged) {
+    const auto& tags = song["tagNames"];
+    EXPECT_NE(std::find(tags.begin(), tags.end(), "治愈"), tags.end());
+  }
+  for (int difficulty = 1; difficulty <= 5; ++difficulty) {
+    const auto tunes = allPages(client, "tune", {{"difficulty", std::to_string(difficulty)}});
+    ASSERT_FALSE(tunes.empty()) << "every star tab has tunes";
+    for (const auto& tune : tunes) EXPECT_EQ(tune["difficulty"], difficulty);
+  }
+  EXPECT_TRUE(client.get("tune", {{"keyword", "没有这首歌"}}).result().empty())
+      << "a search that finds nothing";
+  EXPECT_FALSE(client.get("tune", {{"keyword", "星"}}).result().empty());
+  EXPECT_TRUE(client.get("tune", {{"keyword", "%"}}).result().empty()) << "LIKE wildcards are plain text";
+}
+
+TEST_F(ProtocolTest, PagingValuesAreBounded) {
+  EXPECT_EQ(client.get("song", {{"limit", "100000"}}).result().size(), 48u) << "a huge limit is capped";
+  EXPECT_EQ(client.get("song", {{"limit", "5"}}).result().size(), 5u);
+  EXPECT_EQ(client.get("song", {{"page", "0"}}).result(), client.get("song").result()) << "no page is page 0";
+  EXPECT_TRUE(client.get("song", {{"page", "10"}}).result().empty());
+}
+
+struct BadInput {
+  const char* name;
+  std::function<Answer(ApiClient&)> send;
+  int code;
+};
+
+TEST_F(ProtocolTest, BadInputIsRefusedClearlyAndChangesNothing) {
+  const BadInput inputs[] = {
+      {"negative page",
+       [](auto& c) {
+         return c.get("song", {{"page", "-1"}});
+       },
+       422},
+      {"huge page",
+       [](auto& c) {
+         return c.get("song", {{"page", "99999999"}});
+       },
+       422},
+      {"limit not a number",
+       [](auto& c) {
+         return c.get("song", {{"limit", "twenty"}});
+       },
+       422},
+      {"limit zero",
+       [](auto& c) {
+         return c.get("song", {{"limit", "0"}});
+       },
+       422},
+      {"unknown order",
+       [](auto& c) {
+         return c.get("song", {{"orderBy", "name; DROP TABLE songs"}});
+       },
+       422},
+      {"difficulty out of range",
+       [](auto& c) {
+         return c.get("tune", {{"difficulty", "9"}});
+       },
+       422},
+      {"id with a slash",
+       [](auto& c) {
+         return c.get("song", {{"tuneId", "../tune01"}});
+       },
+       422},
+      {"id in the path with dots", [](auto& c) { return c.get("song/..%2Fsong01"); }, 404},
+      {"unknown song", [](auto& c) { return c.get("song/nosuchsong"); }, 404},
+      {"unknown tune", [](auto& c) { return c.get("tune/nosuchtune"); }, 404},
+      {"unknown singer", [](auto& c) { return c.get("singer/nosuchsinger"); }, 404},
+      {"unknown event", [](auto& c) { return c.get("event/nosuchevent"); }, 404},
+      {"unknown user", [](auto& c) { return c.get("user/nosuchuser"); }, 404},
+      {"bullets without a song",
+       [](auto& c) {
+         return c.get("bullet", {{"page", "0"}, {"block", "0"}});
+       },
+       422},
+      {"keyword too long",
+       [](auto& c) {
+         return c.get("tune", {{"keyword", std::string(61, 'a')}});
+       },
+       422},
+      {"NUL in a text",
+       [](auto& c) {
+         return c.post("common/include_tune", {{"tuneName", std::string("a\0b", 3)}});
+       },
+       400},
+      {"tune request too long",
+       [](auto& c) {
+         return c.post("common/include_tune", {{"tuneName", std::string(51, 'x')}});
+       },
+       422},
+      {"blank tune request",
+       [](auto& c) {
+         return c.post("common/include_tune", {{"tuneName", "   "}});
+       },
+       422},
+      {"JSON body", [](auto& c) { return c.postRaw("device", R"({"deviceKey":"x"})", "application/json"); },
+       400},
+      {"broken escape in a form",
+       [](auto& c) { return c.postRaw("device", "deviceKey=%G1", "application/x-www-form-urlencoded"); },
+       400},
+      {"pair without '='",
+       [](auto& c) { return c.postRaw("device", "deviceKey", "application/x-www-form-urlencoded"); }, 400},
+      {"repeated name",
+       [](auto& c) {
+         return c.postRaw("device", "deviceKey=a&deviceKey=b", "application/x-www-form-urlencoded");
+       },
+       400},
+      {"text that is not UTF-8",
+       [](auto& c) { return c.postRaw("device", "deviceKey=%FF%FE", "application/x-www-form-urlencoded"); },
+       400},
+      {"device key missing",
+       [](auto& c) {
+         return c.post("device", {{"version", "1"}});
+       },
+       422},
+  };
+  for (const BadInput& input : inputs) {
+    SCOPED_TRACE(input.name);
+    const Answer answer = input.send(client);
+    EXPECT_EQ(answer.code(), input.code) << answer.body.dump();
+    EXPECT_EQ(answer.status, input.code);
+    EXPECT_FALSE(answer.message().empty());
+  }
+  EXPECT_EQ(allPages(client, "song", {}).size(), 48u) << "the service still answers and lost nothing";
+}
+
+TEST_F(ProtocolTest, FileHostRefusesKeysOutsideTheStore) {
+  for (const char* path : {"/files/../tunora.db", "/files/%2E%2E/tunora.db", "/files/seed/../../server.key",
+                           "/files/", "/files/seed/song/nothing.m4a"}) {
+    SCOPED_TRACE(path);
+    const auto response = client.http().Get(path);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 404);
+  }
+}
+
+}  // namespace
+}  // namespace tunora::test

@@ -1,0 +1,320 @@
+// Uploads to the storage host, the file host, publishing with uploaded
+// objects, song activity, and what survives a restart.
+
+#include "ServerHarness.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <zlib.h>
+
+#include <thread>
+
+namespace tunora::test {
+namespace {
+
+std::string crcText(const std::string& data) {
+  return std::to_string(
+      ::crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+std::string smallJpeg() {
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPG");
+  return bytes.toStdString();
+}
+
+std::string smallM4a() {
+  return std::string(
+             "\0\0\0\x18"
+             "ftypM4A \0\0\0\0M4A isom",
+             24) +
+         std::string(500, 'a');
+}
+
+struct Upload {
+  std::string token, key, crc, content;
+};
+
+int upload(TestServer& server, const Upload& upload, nlohmann::json* answer = nullptr) {
+  httplib::Client http("127.0.0.1", server.service().uploadPort());
+  const httplib::MultipartFormDataItems form = {{"token", upload.token, "", ""},
+                                                {"key", upload.key, "", ""},
+                                                {"crc32", upload.crc, "", ""},
+                                                {"file", upload.content, "file", "application/octet-stream"}};
+  const auto response = http.Post("/", form);
+  if (!response) return 0;
+  if (answer) *answer = nlohmann::json::parse(response->body, nullptr, false);
+  return response->status;
+}
+
+class StorageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(server.signIn(client, server::Seeder::kDemoMobile).code(), 0); }
+
+  std::string tokenFor(const char* bucket) {
+    const Answer answer = client.get("common/upload_token", {{"bucket", bucket}});
+    EXPECT_TRUE(answer.result().is_string()) << answer.body.dump();
+    return answer.result().is_string() ? answer.result().get<std::string>() : "";
+  }
+
+  TestServer server;
+  ApiClient client = server.client();
+};
+
+TEST_F(StorageTest, UploadedPictureIsServedAndResumesWithRange) {
+  const std::string picture = smallJpeg();
+  nlohmann::json answer;
+  ASSERT_EQ(
+      upload(server, {tokenFor("qelvo-picture"), "jpg/1765.5/abc123", crcText(picture), picture}, &answer),
+      200);
+  EXPECT_EQ(answer["key"], "jpg/1765.5/abc123");
+
+  auto& http = client.http();
+  const auto whole =
+      http.Get("/files/jpg/1765.5/abc123?imageMogr2/auto-orient/thumbnail/!750x750r/format/jpg");
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->status, 200);
+  EXPECT_EQ(whole->body, picture) << "the query is ignored";
+  EXPECT_EQ(whole->get_header_value("Content-Type"), "image/jpeg");
+  const std::string etag = whole->get_header_value("ETag");
+  EXPECT_FALSE(etag.empty());
+  EXPECT_FALSE(whole->get_header_value("Last-Modified").empty());
+
+  const auto rest = http.Get("/files/jpg/1765.5/abc123", {{"Range", "bytes=100-"}});
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(rest->status, 206);
+  EXPECT_EQ(rest->body, picture.substr(100)) << "a download resumes where it stopped";
+  const auto unchanged = http.Get("/files/jpg/1765.5/abc123", {{"If-None-Match", etag}});
+  ASSERT_TRUE(unchanged);
+  EXPECT_EQ(unchanged->status, 304);
+}
+
+TEST_F(StorageTest, SeededFilesAreWhatTheClientExpects) {
+  const auto singer = client.get("singer/singer01").result();
+  const auto sound = client.http().Get(("/files/" + singer["sound"]["path"].get<std::string>()).c_str());
+  ASSERT_TRUE(sound);
+  EXPECT_EQ(sound->body.rfind("PK\x03\x04", 0), 0u) << "the voice library is a zip";
+  EXPECT_EQ(static_cast<int64_t>(sound->body.size()), singer["sound"]["size"].get<int64_t>());
+  EXPECT_NE(sound->body.find("inf.n"), std::string::npos);
+  EXPECT_NE(sound->body.find("voice.n"), std::string::npos);
+
+  const auto song = client.get("song/song01").result();
+  const auto audio = client.http().Get(("/files/" + song["audio"]["path"].get<std::string>()).c_str());
+  ASSERT_TRUE(audio);
+  EXPECT_EQ(audio->body.compare(4, 4, "ftyp"), 0) << "songs are M4A";
+  EXPECT_EQ(audio->get_header_value("Content-Type"), "audio/mp4");
+  for (const auto& [field, id] : {std::pair{"_id", song["audio"]["_id"]}, {"name", song["audio"]["name"]}}) {
+    const std::string text = id;
+    EXPECT_EQ(text.find_first_of("/%"), std::string::npos) << field << " becomes a file name on the device";
+  }
+}
+
+TEST_F(StorageTest, UploadsThatDoNotCheckOutAreRefused) {
+  const std::string picture = smallJpeg();
+  const std::string token = tokenFor("qelvo-picture");
+  struct Case {
+    const char* why;
+    Upload upload;
+    int status;
+  };
+  const Case cases[] = {
+      {"CRC of other bytes", {token, "jpg/1/a", crcText(picture + "x"), picture}, 400},
+      {"no CRC", {token, "jpg/1/a", "", picture}, 400},
+      {"unknown token", {"0123456789abcdef", "jpg/1/a", crcText(picture), picture}, 401},
+      {"key outside the bucket's prefix", {token, "m4a/1/a.m4a", crcText(picture), picture}, 400},
+      {"key climbing out", {token, "jpg/../../tunora.db", crcText(picture), picture}, 400},
+      {"not a picture", {token, "jpg/1/a", crcText("hello"), "hello"}, 415},
+      {"empty file", {token, "jpg/1/a", crcText(""), ""}, 413},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.why);
+    nlohmann::json answer;
+    EXPECT_EQ(upload(server, item.upload, &answer), item.status);
+    EXPECT_TRUE(answer.contains("error"));
+  }
+  const auto stored = client.http().Get("/files/jpg/1/a");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->status, 404) << "nothing was stored";
+  EXPECT_EQ(client.get("common/upload_token", {{"bucket", "other-bucket"}}).code(), 422);
+  client.signOut();
+  EXPECT_EQ(client.get("common/upload_token", {{"bucket", "qelvo-picture"}}).code(), 401);
+}
+
+TEST(StorageExpiryTest, ExpiredUploadTokenIsRefused) {
+  TestServer server([](server::ServiceSettings& settings) { settings.uploadTokenLifetime = 0.3; });
+  ApiClient client = server.client();
+  ASSERT_EQ(server.signIn(client, server::Seeder::kDemoMobile).code(), 0);
+  const std::string token = client.get("common/upload_token", {{"bucket", "qelvo-picture"}}).result();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string picture = smallJpeg();
+  EXPECT_EQ(upload(server, {token, "jpg/1/late", crcText(picture), picture}), 401);
+}
+
+TEST_F(StorageTest, AnotherUsersKeyCannotBeOverwrittenOrUsed) {
+  const std::string picture = smallJpeg();
+  ASSERT_EQ(upload(server, {tokenFor("qelvo-picture"), "jpg/2/mine", crcText(picture), picture}), 200);
+  ApiClient other = server.client("device-B");
+  ASSERT_EQ(server.signIn(other, "13912345678").code(), 0);
+  const std::string otherToken = other.get("common/upload_token", {{"bucket", "qelvo-picture"}}).result();
+  EXPECT_EQ(upload(server, {otherToken, "jpg/2/mine", crcText(picture), picture}), 403);
+  const std::string otherId = other.headers().find("Api-User-Id")->second;
+  EXPECT_EQ(other.put("user/" + otherId, {{"avatarPath", "jpg/2/mine"}}).code(), 422);
+}
+
+// Uploads a cover and an audio file as the signed-in user; their keys.
+std::pair<std::string, std::string> uploadSongFiles(TestServer& server, ApiClient& client) {
+  const std::string picture = smallJpeg();
+  const std::string audio = smallM4a();
+  const std::string pictureToken = client.get("common/upload_token", {{"bucket", "qelvo-picture"}}).result();
+  const std::string mediaToken = client.get("common/upload_token", {{"bucket", "qelvo-media"}}).result();
+  EXPECT_EQ(upload(server, {pictureToken, "jpg/3/cover", crcText(picture), picture}), 200);
+  EXPECT_EQ(upload(server, {mediaToken, "m4a/3/song.m4a", crcText(audio), audio}), 200);
+  return {"jpg/3/cover", "m4a/3/song.m4a"};
+}
+
+TEST_F(StorageTest, PublishingMakesASongOfTheUploadsAndRaisesTheCounts) {
+  const auto [cover, audio] = uploadSongFiles(server, client);
+  const int tuneSongs = client.get("tune/tune05").result()["songCount"];
+  const int eventSongs = client.get("event/event01").result()["songCount"];
+  const Params song = {{"name", "新歌"},       {"intro", "第一首"},
+                       {"coverPath", cover},   {"audioPath", audio},
+                       {"tuneId", "tune05"},   {"singerId", "singer02"},
+                       {"eventId", "event01"}, {"lrc", "[1 3 0 4]我们唱歌\n[4 6 4 2]啊啊"}};
+  const Answer created = client.post("song", song);
+  ASSERT_EQ(created.code(), 0) << created.body.dump();
+  const auto& model = created.result();
+  EXPECT_FALSE(model["_id"].get<std::string>().empty());
+  EXPECT_EQ(model["owner"]["_id"], server::Seeder::kDemoUserId);
+  EXPECT_EQ(model["audio"]["url"],
+            "http://127.0.0.1:" + std::to_string(server.service().apiPort()) + "/files/" + audio);
+  EXPECT_EQ(model["tune"]["_id"], "tune05");
+  EXPECT_EQ(client.get("tune/tune05").result()["songCount"], tuneSongs + 1);
+  EXPECT_EQ(client.get("event/event01").result()["songCount"], eventSongs + 1);
+  const auto newest = client.get("song", {{"orderBy", "createTime DESC"}}).result();
+  EXPECT_EQ(newest[0]["_id"], model["_id"]) << "cached lists see the new song";
+
+  struct Refusal {
+    const char* why;
+    std::pair<const char*, const char*> change;
+    int code;
+  };
+  for (const Refusal& refusal :
+       {Refusal{"no name", {"name", ""}, 422}, Refusal{"unknown tune", {"tuneId", "tune99"}, 404},
+        Refusal{"unknown event", {"eventId", "event99"}, 404},
+        Refusal{"seeded audio is not the user's", {"audioPath", "seed/song/song01.m4a"}, 422},
+        Refusal{"lyric text that does not parse", {"lrc", "[1 2 3]啊"}, 422}}) {
+    SCOPED_TRACE(refusal.why);
+    Params changed = song;
+    changed[refusal.change.first] = refusal.change.second;
+    EXPECT_EQ(client.post("song", changed).code(), refusal.code);
+  }
+}
+
+TEST_F(StorageTest, NewAccountsPublishOnlyWithACompletedProfile) {
+  ApiClient fresh = server.client("device-N");
+  ASSERT_EQ(server.signIn(fresh, "13912345678").code(), 0);
+  const auto [cover, audio] = uploadSongFiles(server, fresh);
+  const Params song = {{"name", "新歌"},
+                       {"coverPath", cover},
+                       {"audioPath", audio},
+                       {"tuneId", "tune05"},
+                       {"singerId", "singer02"}};
+  EXPECT_EQ(fresh.post("song", song).code(), 403);
+  const std::string id = fresh.headers().find("Api-User-Id")->second;
+  const Answer completed =
+      fresh.put("user/" + id, {{"nickname", "新人"}, {"gender", "2"}, {"avatarPath", cover}});
+  ASSERT_EQ(completed.code(), 0) << completed.body.dump();
+  EXPECT_EQ(completed.result()["isNew"], false);
+  EXPECT_EQ(completed.result()["avatar"]["path"], cover);
+  EXPECT_EQ(fresh.post("song", song).code(), 0);
+}
+
+TEST_F(StorageTest, VotesBulletsAndReportsActForTheRequester) {
+  const auto song = [this] { return client.get("song/song06").result(); };
+  const int votes = song()["voteCount"];
+  EXPECT_EQ(song()["hasVoted"], false);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(client.post("song/song06/vote").code(), 0);
+  EXPECT_EQ(song()["voteCount"], votes + 1);
+  EXPECT_EQ(song()["hasVoted"], true);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(client.post("song/song06/unvote").code(), 0);
+  EXPECT_EQ(song()["voteCount"], votes);
+  EXPECT_EQ(client.post("song/song09/unvote").code(), 0) << "unvoting what was never voted is fine";
+  EXPECT_EQ(client.get("song/song09").result()["voteCount"], 0);
+
+  const Answer bullet =
+      client.post("bullet", {{"songId", "song01"}, {"content", " 好听 "}, {"timepoint", "31500"}});
+  ASSERT_EQ(bullet.code(), 0) << bullet.body.dump();
+  EXPECT_EQ(bullet.result()["content"], "好听");
+  EXPECT_EQ(bullet.result()["owner"]["_id"], server::Seeder::kDemoUserId);
+  const auto block =
+      client.get("bullet", {{"songId", "song01"}, {"page", "0"}, {"limit", "500"}, {"block", "1"}}).result();
+  ASSERT_FALSE(block.empty());
+  for (const auto& item : block) {
+    EXPECT_GE(item["timepoint"].get<int>(), 30000);
+    EXPECT_LT(item["timepoint"].get<int>(), 60000);
+  }
+  EXPECT_NE(std::find_if(block.begin(), block.end(),
+                         [&](const auto& b) { return b["_id"] == bullet.result()["_id"]; }),
+            block.end());
+  for (const Params& bad :
+       {Params{{"songId", "song01"}, {"content", "   "}, {"timepoint", "1000"}},
+        Params{{"songId", "song01"}, {"content", std::string(30, 'a')}, {"timepoint", "1000"}},
+        Params{{"songId", "song01"}, {"content", "好"}, {"timepoint", "-5"}},
+        Params{{"songId", "song01"}, {"content", "好"}, {"timepoint", "99999999"}}}) {
+    EXPECT_EQ(client.post("bullet", bad).code(), 422) << bad.at("content") << " @" << bad.at("timepoint");
+  }
+  EXPECT_EQ(client.post("bullet", {{"songId", "nosong"}, {"content", "好"}, {"timepoint", "1"}}).code(), 404);
+
+  ApiClient anonymous = server.client("device-R");
+  EXPECT_EQ(anonymous.post("song/song05/report").result()["success"], true);
+  EXPECT_EQ(anonymous.post("song/song05/report").code(), 0) << "reporting twice is harmless";
+  EXPECT_EQ(anonymous.post("song/nosong/report").code(), 404);
+}
+
+TEST_F(StorageTest, DeviceRegistrationEchoesThePushToken) {
+  ApiClient device = server.client("device-Z");
+  const Params registration = {
+      {"deviceKey", "device-Z"}, {"version", "1.0.0"}, {"channel", "App Store"}, {"system", "PC,Linux 6"}};
+  EXPECT_EQ(device.post("device", registration).result(), nlohmann::json::object());
+  Params withToken = registration;
+  withToken["token"] = "abcdef0123";
+  EXPECT_EQ(device.post("device", withToken).result()["token"], "abcdef0123");
+}
+
+TEST_F(StorageTest, RestartKeepsAccountsContentFilesAndSessions) {
+  const auto [cover, audio] = uploadSongFiles(server, client);
+  const Answer created = client.post("song", {{"name", "留下"},
+                                              {"coverPath", cover},
+                                              {"audioPath", audio},
+                                              {"tuneId", "tune01"},
+                                              {"singerId", "singer01"}});
+  ASSERT_EQ(created.code(), 0);
+  ASSERT_EQ(client.post("user/user07/follow").code(), 0);
+  const auto headersBefore = client.headers();
+
+  server.restart();
+  ApiClient after = server.client();
+  after.signIn(server::Seeder::kDemoUserId, "");
+  after.tamper([&headersBefore](httplib::Headers& headers) {
+    // The same session signature as before the restart.
+    for (const char* name : {"Api-User-Id", "Api-User-Token", "Api-Timestamp", "Api-Token"}) {
+      headers.erase(name);
+      headers.emplace(name, headersBefore.find(name)->second);
+    }
+  });
+  const Answer song = after.get("song/" + created.result()["_id"].get<std::string>());
+  ASSERT_EQ(song.code(), 0);
+  EXPECT_EQ(song.result()["name"], "留下");
+  EXPECT_EQ(after.get("user/user07").result()["hasFollowed"], true) << "the session still signs";
+  const auto file = after.http().Get(("/files/" + audio).c_str());
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->body, smallM4a());
+}
+
+}  // namespace
+}  // namespace tunora::test
