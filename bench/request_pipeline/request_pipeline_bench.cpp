@@ -10,6 +10,7 @@
 #include "network/QVAPIQueue.h"
 #include "network/QVBaseAPI.h"
 #include "platform/CredentialStore.h"
+#include "platform/WorkerPool.h"
 
 #include <QCoreApplication>
 
@@ -194,5 +195,6 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  platform::joinWorkerThreads();
   return 0;
 }

@@ -3,14 +3,22 @@
 #include "app/AppSetup.h"
 #include "app/ApplicationEvents.h"
 #include "app/QVAppDelegate.h"
+#include "platform/QuitOnTerminationSignals.h"
+#include "platform/WorkerPool.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  platform::quitOnTerminationSignals();
   AppSetup::configureApplication();
-  QVAppDelegate delegate;
-  ApplicationEvents events(delegate);
-  events.launch();
-  return QApplication::exec();
+  int status = 0;
+  {
+    QVAppDelegate delegate;
+    ApplicationEvents events(delegate);
+    events.launch();
+    status = QApplication::exec();
+  }
+  platform::joinWorkerThreads();
+  return status;
 }

@@ -7,7 +7,7 @@ namespace {
 constexpr int kWorkerThreadCap = 64;
 }
 
-QVAPIQueue::QVAPIQueue() { pool_.setMaxThreadCount(kWorkerThreadCap); }
+QVAPIQueue::QVAPIQueue() : pool_(kWorkerThreadCap) {}
 
 QVAPIQueue& QVAPIQueue::shared() {
   // The client is made first so that it outlives the queue's last request.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QThreadPool>
+#include "platform/WorkerPool.h"
 
 #include <memory>
 
@@ -21,5 +21,5 @@ class QVAPIQueue {
 
  private:
   QVAPIQueue();
-  QThreadPool pool_;
+  platform::WorkerPool pool_;
 };

@@ -45,17 +45,9 @@ QJsonObject newRecord(const QString& type, const QString& name) {
 
 AnalyticsClient::AnalyticsClient(AnalyticsConfig config) : config_(std::move(config)) {
   QDir().mkpath(config_.folder);
-  worker_ = std::thread([this] { run(); });
 }
 
-AnalyticsClient::~AnalyticsClient() {
-  {
-    std::lock_guard lock(tasksMutex_);
-    stopping_ = true;
-  }
-  wake_.notify_one();
-  worker_.join();
-}
+AnalyticsClient::~AnalyticsClient() = default;
 
 AnalyticsClient& AnalyticsClient::shared() {
   static AnalyticsClient instance(
@@ -135,27 +127,7 @@ void AnalyticsClient::record(QJsonObject record) {
   });
 }
 
-void AnalyticsClient::enqueue(std::function<void()> task) {
-  {
-    std::lock_guard lock(tasksMutex_);
-    tasks_.push_back(std::move(task));
-  }
-  wake_.notify_one();
-}
-
-void AnalyticsClient::run() {
-  for (;;) {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(tasksMutex_);
-      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) return;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
-  }
-}
+void AnalyticsClient::enqueue(std::function<void()> task) { worker_.start(std::move(task)); }
 
 void AnalyticsClient::store(const QJsonObject& record) {
   appendLine(config_.collectorUrl.isEmpty() ? logFilePath() : queueFilePath(), record);

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "platform/WorkerPool.h"
+
 #include <QJsonObject>
 #include <QString>
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace platform {
 
@@ -61,7 +60,6 @@ class AnalyticsClient {
  private:
   void record(QJsonObject record);
   void enqueue(std::function<void()> task);
-  void run();
   void store(const QJsonObject& record);
   void sendQueue();
 
@@ -77,11 +75,9 @@ class AnalyticsClient {
   // Touched by the worker thread only.
   bool collectorDown_ = false;
 
-  std::mutex tasksMutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> tasks_;
-  bool stopping_ = false;
-  std::thread worker_;
+  // One thread, so records are stored and sent in order. Last, so that it
+  // finishes its tasks before the rest goes.
+  WorkerPool worker_{1};
 };
 
 }  // namespace platform

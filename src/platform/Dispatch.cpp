@@ -1,9 +1,9 @@
 #include "platform/Dispatch.h"
 
+#include "platform/WorkerPool.h"
+
 #include <QCoreApplication>
-#include <QRunnable>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <QtGlobal>
@@ -31,7 +31,12 @@ void dispatchMainAfter(const QObject* context, std::chrono::milliseconds delay, 
   });
 }
 
-void dispatchGlobal(std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); }
+void dispatchGlobal(std::function<void()> work) {
+  // Our own threads rather than Qt's global pool: they may run curl, and
+  // joinWorkerThreads() must be able to join them for real.
+  static WorkerPool pool(std::max(2, QThread::idealThreadCount()));
+  pool.start(std::move(work));
+}
 
 bool isMainThread() {
   const auto* app = QCoreApplication::instance();

@@ -6,7 +6,7 @@
 class QObject;
 
 // The main queue and the global concurrent queue over Qt's event loop and
-// the global thread pool.
+// a WorkerPool of our own.
 namespace platform {
 
 // Runs `work` on the main thread's event loop, after what is already queued.
@@ -24,7 +24,8 @@ void dispatchMainAfter(std::chrono::milliseconds delay, std::function<void()> wo
 // As above, dropped when `context` is gone by then (same rule as dispatchMain).
 void dispatchMainAfter(const QObject* context, std::chrono::milliseconds delay, std::function<void()> work);
 
-// Runs `work` on a worker thread of the global pool.
+// Runs `work` on a worker thread of the global pool (see joinWorkerThreads
+// in WorkerPool.h).
 void dispatchGlobal(std::function<void()> work);
 
 bool isMainThread();

@@ -2,13 +2,13 @@
 
 #include "platform/FileTransfer.h"
 #include "platform/Reachability.h"
+#include "platform/WorkerPool.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QThreadPool>
 
 #include <condition_variable>
 #include <filesystem>
@@ -65,13 +65,9 @@ QString partialPathFor(const QString& destination) { return destination + QStrin
 QString resumePathFor(const QString& destination) { return destination + QStringLiteral(".resume"); }
 
 // Long transfers get threads of their own rather than the shared pool's.
-QThreadPool& transferPool() {
-  static QThreadPool* pool = [] {
-    auto* made = new QThreadPool();
-    made->setMaxThreadCount(16);
-    return made;
-  }();
-  return *pool;
+WorkerPool& transferPool() {
+  static WorkerPool pool(16);
+  return pool;
 }
 
 std::atomic<quint64> nextIdentifier{1};
@@ -193,7 +189,9 @@ bool DownloadTask::mayTransferNow() const {
 }
 
 void DownloadTask::run() {
-  const auto canceling = [this] { return state_ == State::Canceling; };
+  // The program ending stops a transfer as a pause would: its resume data stays.
+  const auto exiting = [] { return transferPool().isStopping(); };
+  const auto canceling = [this, &exiting] { return state_ == State::Canceling || exiting(); };
   if (!DestinationClaims::shared().claim(destination_, canceling)) {
     finish(DownloadError{QStringLiteral("cancelled"), {}, true, 0});
     return;
@@ -228,8 +226,8 @@ void DownloadTask::run() {
   }
   if (!error) {
     QFile::remove(resumePathFor(destination_));
-  } else if ((!error->cancelled || keepResumeData_) && info.offset > 0 && result.statusCode != 416 &&
-             keep(info, destination_)) {
+  } else if ((!error->cancelled || keepResumeData_ || exiting()) && info.offset > 0 &&
+             result.statusCode != 416 && keep(info, destination_)) {
     error->resumeData = info.data();
   } else {
     forget(info, destination_);

@@ -1,16 +1,27 @@
 #include "LoopbackApiServer.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+QStringList crashReportsUnder(const QString& folder) {
+  QStringList reports;
+  QDirIterator found(folder, {"crash-*.txt"}, QDir::Files, QDirIterator::Subdirectories);
+  while (found.hasNext()) reports << found.next();
+  return reports;
+}
+
 // The tunora program itself, started as a user would start it, headless.
-TEST(Program, StartsIntoItsWindowRegistersTheDeviceAndRunsUntilStopped) {
+// After its first request it must still end cleanly: a worker thread left
+// running curl at exit used to corrupt the heap now and then.
+TEST(Program, StartsIntoItsWindowRegistersTheDeviceAndQuitsCleanlyWhenAsked) {
   const QString program = QCoreApplication::applicationDirPath() + "/tunora";
   ASSERT_TRUE(QFile::exists(program)) << program.toStdString();
 
@@ -18,6 +29,9 @@ TEST(Program, StartsIntoItsWindowRegistersTheDeviceAndRunsUntilStopped) {
   server.reply("POST", "device", tunora::test::ApiReply::envelope(nlohmann::json::object()));
   const auto& credentials = server.credentials();
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  QTemporaryDir data;
+  ASSERT_TRUE(data.isValid());
+  environment.insert("XDG_DATA_HOME", data.path());
   environment.insert("QT_QPA_PLATFORM", "offscreen");
   environment.insert("TUNORA_API_BASE_URL", QString::fromStdString(server.baseUrl()));
   environment.insert("TUNORA_API_KEY", QString::fromStdString(credentials.key));
@@ -39,8 +53,11 @@ TEST(Program, StartsIntoItsWindowRegistersTheDeviceAndRunsUntilStopped) {
   EXPECT_EQ(request.param("version"), credentials.appVersion);
 
   EXPECT_FALSE(tunora.waitForFinished(1000)) << "the program ended by itself";
-  tunora.terminate();
-  EXPECT_TRUE(tunora.waitForFinished(5000));
+  tunora.terminate();  // asks it to quit, as closing its window does
+  ASSERT_TRUE(tunora.waitForFinished(10000));
+  EXPECT_EQ(tunora.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(tunora.exitCode(), 0);
+  EXPECT_EQ(crashReportsUnder(data.path()), QStringList()) << "the crash reporter saw the program crash";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/AppSetup.h"
 #include "app/RouteScreenshot.h"
+#include "platform/WorkerPool.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -37,7 +38,9 @@ int main(int argc, char** argv) {
 
   RouteScreenshot::Options options;
   options.maxWait = std::chrono::milliseconds(waitMs);
-  if (const auto error = RouteScreenshot::capture(arguments.at(0), arguments.at(1), options)) {
+  const auto error = RouteScreenshot::capture(arguments.at(0), arguments.at(1), options);
+  platform::joinWorkerThreads();
+  if (error) {
     std::fprintf(stderr, "tunora-shot: %s\n", qPrintable(*error));
     return 1;
   }

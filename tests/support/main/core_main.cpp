@@ -1,4 +1,5 @@
 #include "isolated_environment.h"
+#include "platform/WorkerPool.h"
 
 #include <QCoreApplication>
 
@@ -10,5 +11,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName("TunoraTest");
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  platform::joinWorkerThreads();
+  return status;
 }

@@ -1,4 +1,5 @@
 #include "isolated_environment.h"
+#include "platform/WorkerPool.h"
 
 #include <QApplication>
 
@@ -13,5 +14,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName("TunoraTest");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  platform::joinWorkerThreads();
+  return status;
 }
