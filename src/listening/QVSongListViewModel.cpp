@@ -43,5 +43,5 @@ void QVSongListViewModel::sendPage(PageKind kind) {
       if (const auto self = std::static_pointer_cast<QVSongListViewModel>(weakSelf.lock())) self->failPage();
     });
   });
-  api->addToQueue();
+  sendRequest(api);
 }

@@ -6,6 +6,7 @@
 #include "listening/QVSongListViewModel.h"
 #include "listening_support.h"
 #include "model/QVSongModel.h"
+#include "network/QVAPIQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -215,11 +216,25 @@ TEST_F(SongListViewModelTest, AFailedPageEndsTheListKeepsTheSongsAndTellsTheScre
   EXPECT_EQ(model_->objects()->size(), 2U);
 }
 
-TEST_F(SongListViewModelTest, AnswersReachTheListAndTheScreenOnTheMainThread) {
+TEST_F(SongListViewModelTest, AnswersChangeTheListOnlyOnTheMainThread) {
+  // A grid asks for the count and then for each song while it lays out; the
+  // list must not change between those calls, so answers wait for the main
+  // thread's event loop.
   pages_ = {songPage(0, 2)};
-  load(true);
+  model_->loadData();
+  ASSERT_TRUE(server_.waitForRequests(1));
+  QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
+  EXPECT_TRUE(model_->objects()->empty());
+  EXPECT_TRUE(model_->isLoading());
+  ASSERT_TRUE(waitUntil([&] { return model_->objects()->size() == 2; }));
+  EXPECT_FALSE(model_->isLoading());
+
   server_.reply("GET", "song", ApiReply::envelope(nullptr, 500, "服务器错误"));
-  load(false);
+  model_->tryLoadMoreData();
+  ASSERT_TRUE(server_.waitForRequests(2));
+  QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
+  EXPECT_FALSE(model_->isEnd()) << "a failure is applied on the main thread too";
+  ASSERT_TRUE(waitUntil([&] { return model_->isEnd(); }));
   EXPECT_FALSE(screen_.toldOffMainThread);
 }
 
@@ -227,11 +242,12 @@ TEST_F(SongListViewModelTest, AnAnswerForAListThatIsGoneIsDropped) {
   server_.reply("GET", "song",
                 ApiReply{200, ApiReply::envelope(songPage(0, 1)).body, std::chrono::milliseconds(200)});
   model_->loadData();
+  ASSERT_TRUE(server_.waitForRequests(1));
   std::weak_ptr<QVSongListViewModel> gone = model_;
   model_.reset();
   EXPECT_TRUE(gone.expired());
-  ASSERT_TRUE(server_.waitForRequests(1));
-  QTest::qWait(400);
+  QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
+  QTest::qWait(100);
   EXPECT_EQ(screen_.finishes, 0);
 }
 
