@@ -10,8 +10,10 @@
 class RouteScreenshot {
  public:
   struct Options {
-    // The screen counts as loaded once no request has run for this long...
-    std::chrono::milliseconds quietPeriod{600};
+    // The screen counts as loaded once no request has run for this long
+    // (list screens redraw a second after their answer, and their pictures
+    // load after that)...
+    std::chrono::milliseconds quietPeriod{1800};
     // ... or when this much time has passed, whichever comes first.
     std::chrono::milliseconds maxWait{10000};
   };

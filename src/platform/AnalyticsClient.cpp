@@ -111,12 +111,14 @@ void AnalyticsClient::endPageView(const QString& page) {
 }
 
 void AnalyticsClient::event(const QString& name, const std::map<QString, QString>& parameters) {
+  QJsonObject values;
+  for (const auto& [key, value] : parameters) values.insert(key, value);
+  eventWithValues(name, values);
+}
+
+void AnalyticsClient::eventWithValues(const QString& name, const QJsonObject& parameters) {
   QJsonObject record = newRecord(QStringLiteral("event"), name);
-  if (!parameters.empty()) {
-    QJsonObject values;
-    for (const auto& [key, value] : parameters) values.insert(key, value);
-    record.insert(QStringLiteral("parameters"), values);
-  }
+  if (!parameters.isEmpty()) record.insert(QStringLiteral("parameters"), parameters);
   this->record(std::move(record));
 }
 

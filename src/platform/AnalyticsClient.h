@@ -53,6 +53,8 @@ class AnalyticsClient {
   void beginPageView(const QString& page);
   void endPageView(const QString& page);
   void event(const QString& name, const std::map<QString, QString>& parameters = {});
+  // Parameters of other kinds than text (numbers) keep their kind.
+  void eventWithValues(const QString& name, const QJsonObject& parameters);
 
   QString queueFilePath() const;
   QString logFilePath() const;

@@ -13,3 +13,7 @@ void QVTracker::trackEvent(const QString& event) { AnalyticsClient::shared().eve
 void QVTracker::trackEvent(const QString& event, const std::map<QString, QString>& parameters) {
   AnalyticsClient::shared().event(event, parameters);
 }
+
+void QVTracker::trackEventWithValues(const QString& event, const QJsonObject& parameters) {
+  AnalyticsClient::shared().eventWithValues(event, parameters);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 
 #include <map>
@@ -12,4 +13,6 @@ class QVTracker {
   static void trackEndPageView(const QString& page);
   static void trackEvent(const QString& event);
   static void trackEvent(const QString& event, const std::map<QString, QString>& parameters);
+  // For parameters that are not texts (a count sent as a number).
+  static void trackEventWithValues(const QString& event, const QJsonObject& parameters);
 };
