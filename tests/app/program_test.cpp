@@ -1,4 +1,5 @@
 #include "LoopbackApiServer.h"
+#include "UiTestHelpers.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -44,10 +47,20 @@ TEST(Program, StartsIntoItsWindowRegistersTheDeviceAndQuitsCleanlyWhenAsked) {
   tunora.start(program, {});
   ASSERT_TRUE(tunora.waitForStarted(5000));
 
-  ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(20)));
-  const auto request = server.received().front();
+  // The home page asks for its songs and banners as the window opens; the
+  // device registration follows.
+  const auto firstTo = [&](const std::string& path) {
+    for (const auto& received : server.received()) {
+      if (received.path == path) return std::optional(received);
+    }
+    return std::optional<tunora::test::ReceivedRequest>();
+  };
+  ASSERT_TRUE(tunora::test::waitUntil(
+      [&] { return firstTo("device") && firstTo("song") && firstTo("common/config"); },
+      std::chrono::seconds(20)));
+  EXPECT_EQ(firstTo("song")->param("orderBy"), "recommendValue DESC") << "the home page's recommended songs";
+  const auto request = *firstTo("device");
   EXPECT_EQ(request.method, "POST");
-  EXPECT_EQ(request.path, "device");
   EXPECT_TRUE(request.signatureValid);
   EXPECT_FALSE(request.param("token").has_value());
   EXPECT_EQ(request.param("version"), credentials.appVersion);
