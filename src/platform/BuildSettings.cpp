@@ -40,6 +40,7 @@ const std::vector<Field>& fields() {
       textField<&BuildSettings::appVersion>("appVersion"),
       textField<&BuildSettings::bundleIdentifier>("bundleIdentifier"),
       textField<&BuildSettings::webBaseUrl>("webBaseUrl"),
+      textField<&BuildSettings::userAgreementUrl>("userAgreementUrl"),
       textField<&BuildSettings::pictureBucket>("pictureBucket"),
       textField<&BuildSettings::mediaBucket>("mediaBucket"),
       textField<&BuildSettings::uploadHost>("uploadHost"),

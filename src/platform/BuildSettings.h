@@ -15,6 +15,7 @@ struct BuildSettings {
   QString appVersion;
   QString bundleIdentifier;
   QString webBaseUrl;
+  QString userAgreementUrl;
   QString pictureBucket;
   QString mediaBucket;
   QString uploadHost;

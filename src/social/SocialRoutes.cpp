@@ -1,5 +1,11 @@
 #include "social/SocialRoutes.h"
 
+#include "social/QVLoginVC.h"
+#include "social/QVUserEditVC.h"
 #include "ui/ScreenRouter.h"
 
-void registerSocialRoutes() {}
+void registerSocialRoutes() {
+  ScreenRouter& router = ScreenRouter::shared();
+  router.registerRoute<QVLoginVC>(QStringLiteral("/login"), QStringLiteral("QVLoginVC"));
+  router.registerRoute<QVUserEditVC>(QStringLiteral("/user/:userId/edit"), QStringLiteral("QVUserEditVC"));
+}

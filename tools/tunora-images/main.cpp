@@ -1,6 +1,8 @@
 // Draws the pictures the app ships with, so none of them is anyone else's
 // artwork. Run again after changing a drawing: tunora-images resources/images
 
+#include "Drawing.h"
+
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -12,6 +14,21 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+
+bool savePicture(const QImage& image, const QString& folder, const QString& name) {
+  const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+  if (!image.save(path)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  return true;
+}
+
+QImage blankPicture(int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  return image;
+}
 
 namespace {
 
@@ -26,24 +43,9 @@ QFont appFont(int pixelSize, bool bold = false) {
   return font;
 }
 
-bool save(const QImage& image, const QString& folder, const QString& name) {
-  const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-  if (!image.save(path)) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
-  }
-  return true;
-}
-
-QImage blank(int width, int height) {
-  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  return image;
-}
-
 // One intro page: a dark gradient, a ring of notes and the step's words.
 QImage introPage(int width, int height, int page, const QString& headline, const QString& line) {
-  QImage image = blank(width, height);
+  QImage image = blankPicture(width, height);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   QLinearGradient background(0, 0, 0, height);
@@ -76,7 +78,7 @@ QImage introPage(int width, int height, int page, const QString& headline, const
 }
 
 QImage backMark() {
-  QImage image = blank(13, 22);
+  QImage image = blankPicture(13, 22);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -85,7 +87,7 @@ QImage backMark() {
 }
 
 QImage tabTriangle() {
-  QImage image = blank(10, 7);
+  QImage image = blankPicture(10, 7);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
@@ -95,7 +97,7 @@ QImage tabTriangle() {
 }
 
 QImage placeholder() {
-  QImage image = blank(120, 120);
+  QImage image = blankPicture(120, 120);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillRect(image.rect(), QColor(214, 220, 220));
@@ -110,7 +112,7 @@ QImage placeholder() {
 // The lyric editor's listen button: a speaker with two sound waves inside a
 // thin rounded frame, on a white or (playing) accent ground.
 QImage listenButton(const QColor& ground, const QColor& mark) {
-  QImage image = blank(44, 30);
+  QImage image = blankPicture(44, 30);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(QColor(170, 170, 170), 0.5));
@@ -135,7 +137,7 @@ void pen(QPainter& painter, const QColor& color, double width) {
 
 // Headphones: the play-count mark on song covers.
 QImage headphones(int side, const QColor& color) {
-  QImage image = blank(side, side);
+  QImage image = blankPicture(side, side);
   QPainter painter(&image);
   const double s = side;
   pen(painter, color, s / 10);
@@ -149,7 +151,7 @@ QImage headphones(int side, const QColor& color) {
 
 // The app's name as the home page's title.
 QImage titleMark() {
-  QImage image = blank(96, 26);
+  QImage image = blankPicture(96, 26);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
@@ -165,7 +167,7 @@ QImage titleMark() {
 }
 
 QImage userMark() {
-  QImage image = blank(22, 22);
+  QImage image = blankPicture(22, 22);
   QPainter painter(&image);
   pen(painter, Qt::white, 1.8);
   painter.drawEllipse(QPointF(11, 7.5), 4.5, 4.5);
@@ -174,7 +176,7 @@ QImage userMark() {
 }
 
 QImage noticeMark() {
-  QImage image = blank(22, 22);
+  QImage image = blankPicture(22, 22);
   QPainter painter(&image);
   pen(painter, Qt::white, 1.8);
   QPainterPath bell;
@@ -190,7 +192,7 @@ QImage noticeMark() {
 }
 
 QImage addMark() {
-  QImage image = blank(18, 18);
+  QImage image = blankPicture(18, 18);
   QPainter painter(&image);
   pen(painter, Qt::white, 1.6);
   painter.drawEllipse(QRectF(1, 1, 16, 16));
@@ -200,7 +202,7 @@ QImage addMark() {
 }
 
 QImage starMark() {
-  QImage image = blank(14, 14);
+  QImage image = blankPicture(14, 14);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
@@ -244,23 +246,24 @@ int main(int argc, char** argv) {
   for (const QSize& screen : screens) {
     for (int page = 1; page <= 5; ++page) {
       const Step& step = steps[static_cast<std::size_t>(page - 1)];
-      ok &= save(introPage(screen.width(), screen.height(), page, QString::fromUtf8(step.headline),
-                           QString::fromUtf8(step.line)),
-                 folder, QStringLiteral("intro-%1-%2").arg(screen.height()).arg(page));
+      ok &= savePicture(introPage(screen.width(), screen.height(), page, QString::fromUtf8(step.headline),
+                                  QString::fromUtf8(step.line)),
+                        folder, QStringLiteral("intro-%1-%2").arg(screen.height()).arg(page));
     }
   }
-  ok &= save(backMark(), folder, QStringLiteral("global_nav_back"));
-  ok &= save(tabTriangle(), folder, QStringLiteral("global_tab_icon_triangle"));
-  ok &= save(placeholder(), folder, QStringLiteral("global_placeholder"));
-  ok &= save(listenButton(Qt::white, kAccent), folder, QStringLiteral("song_icon_listen_normal"));
-  ok &= save(listenButton(Qt::white, QColor(200, 200, 200)), folder,
-             QStringLiteral("song_icon_listen_disabled"));
-  ok &= save(listenButton(kAccent, Qt::white), folder, QStringLiteral("song_icon_listen_selected"));
-  ok &= save(headphones(12, Qt::white), folder, QStringLiteral("global_icon_listen"));
-  ok &= save(titleMark(), folder, QStringLiteral("global_icon_title"));
-  ok &= save(userMark(), folder, QStringLiteral("home_navi_icon_user"));
-  ok &= save(noticeMark(), folder, QStringLiteral("home_navi_icon_notice"));
-  ok &= save(addMark(), folder, QStringLiteral("global_footer_icon_add"));
-  ok &= save(starMark(), folder, QStringLiteral("global_icon_star"));
+  ok &= savePicture(backMark(), folder, QStringLiteral("global_nav_back"));
+  ok &= savePicture(tabTriangle(), folder, QStringLiteral("global_tab_icon_triangle"));
+  ok &= savePicture(placeholder(), folder, QStringLiteral("global_placeholder"));
+  ok &= savePicture(listenButton(Qt::white, kAccent), folder, QStringLiteral("song_icon_listen_normal"));
+  ok &= savePicture(listenButton(Qt::white, QColor(200, 200, 200)), folder,
+                    QStringLiteral("song_icon_listen_disabled"));
+  ok &= savePicture(listenButton(kAccent, Qt::white), folder, QStringLiteral("song_icon_listen_selected"));
+  ok &= savePicture(headphones(12, Qt::white), folder, QStringLiteral("global_icon_listen"));
+  ok &= savePicture(titleMark(), folder, QStringLiteral("global_icon_title"));
+  ok &= savePicture(userMark(), folder, QStringLiteral("home_navi_icon_user"));
+  ok &= savePicture(noticeMark(), folder, QStringLiteral("home_navi_icon_notice"));
+  ok &= savePicture(addMark(), folder, QStringLiteral("global_footer_icon_add"));
+  ok &= savePicture(starMark(), folder, QStringLiteral("global_icon_star"));
+  ok &= drawSocialPictures(folder);
   return ok ? 0 : 1;
 }

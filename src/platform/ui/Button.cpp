@@ -2,6 +2,9 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPainterPath>
+
+#include "platform/ui/ImageView.h"
 
 #include <algorithm>
 
@@ -54,6 +57,34 @@ QColor Button::titleColor(State state) const { return valueFor(titleColors_, sta
 QPixmap Button::image(State state) const { return valueFor(images_, state); }
 QPixmap Button::backgroundImage(State state) const { return valueFor(backgrounds_, state); }
 
+void Button::setImagePlacement(ImagePlacement placement, int spacing) {
+  placement_ = placement;
+  imageSpacing_ = spacing;
+  updateGeometry();
+  update();
+}
+
+void Button::setImageOffset(QPoint offset) {
+  imageOffset_ = offset;
+  update();
+}
+
+void Button::setImageFillsButton(bool fills) {
+  imageFills_ = fills;
+  update();
+}
+
+void Button::setCornerRadius(double radius) {
+  cornerRadius_ = radius;
+  update();
+}
+
+void Button::setBorder(const QColor& color, double width) {
+  borderColor_ = color;
+  borderWidth_ = width;
+  update();
+}
+
 void Button::setSelected(bool selected) {
   selected_ = selected;
   refreshText();
@@ -82,32 +113,81 @@ QRect Button::imageRect() const {
   const QPixmap shownImage = currentImage();
   if (shownImage.isNull()) return {};
   const QSize imageSize = shownImage.deviceIndependentSize().toSize();
-  const int titleWidth = currentTitle().isEmpty() ? 0 : fontMetrics().horizontalAdvance(currentTitle());
-  const int total = imageSize.width() + titleWidth;
-  return {(width() - total) / 2, (height() - imageSize.height()) / 2, imageSize.width(), imageSize.height()};
+  if (imageFills_)
+    return platform::ui::imageRect(QSizeF(imageSize), QRectF(rect()), ContentMode::AspectFill).toRect();
+  const QString shownTitle = currentTitle();
+  const int titleWidth = shownTitle.isEmpty() ? 0 : fontMetrics().horizontalAdvance(shownTitle);
+  const int spacing = shownTitle.isEmpty() ? 0 : imageSpacing_;
+  QRect area;
+  if (placement_ == ImagePlacement::AboveTitle) {
+    const int titleHeight = shownTitle.isEmpty() ? 0 : fontMetrics().height();
+    const int total = imageSize.height() + spacing + titleHeight;
+    area = {(width() - imageSize.width()) / 2, (height() - total) / 2, imageSize.width(), imageSize.height()};
+  } else {
+    const int total = imageSize.width() + spacing + titleWidth;
+    const int groupLeft = (width() - total) / 2;
+    const int left = placement_ == ImagePlacement::AfterTitle ? groupLeft + titleWidth + spacing : groupLeft;
+    area = {left, (height() - imageSize.height()) / 2, imageSize.width(), imageSize.height()};
+  }
+  return area.translated(imageOffset_);
+}
+
+QRect Button::titleRect(const QRect& imageArea) const {
+  if (imageArea.isNull()) return rect();
+  switch (placement_) {
+    case ImagePlacement::AboveTitle:
+      return {0, imageArea.bottom() + 1 + imageSpacing_ - imageOffset_.y(), width(), fontMetrics().height()};
+    case ImagePlacement::AfterTitle: {
+      const int right = imageArea.left() - imageSpacing_ - imageOffset_.x();
+      return {0, 0, right, height()};
+    }
+    case ImagePlacement::BeforeTitle:
+      break;
+  }
+  const int left = imageArea.right() + 1 + imageSpacing_ - imageOffset_.x();
+  return {left, 0, width() - left, height()};
 }
 
 QSize Button::sizeHint() const {
   const QSize imageSize = currentImage().deviceIndependentSize().toSize();
   const int titleWidth = fontMetrics().horizontalAdvance(currentTitle());
-  return {imageSize.width() + titleWidth, std::max(imageSize.height(), fontMetrics().height())};
+  const int spacing = imageSize.isEmpty() || currentTitle().isEmpty() ? 0 : imageSpacing_;
+  if (placement_ == ImagePlacement::AboveTitle)
+    return {std::max(imageSize.width(), titleWidth), imageSize.height() + spacing + fontMetrics().height()};
+  return {imageSize.width() + spacing + titleWidth, std::max(imageSize.height(), fontMetrics().height())};
 }
 
 void Button::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+  if (cornerRadius_ > 0) painter.setClipPath(outline);
   const QPixmap background = currentBackgroundImage();
   if (!background.isNull()) painter.drawPixmap(rect(), background);
   const QRect imageArea = imageRect();
   if (!imageArea.isNull()) painter.drawPixmap(imageArea, currentImage());
   const QString shownTitle = currentTitle();
-  if (shownTitle.isEmpty()) return;
-  painter.setFont(font());
-  painter.setPen(titleColor(state()));
-  const int left = imageArea.isNull() ? 0 : imageArea.right() + 1;
-  const QRect titleArea = imageArea.isNull() ? rect() : QRect(left, 0, width() - left, height());
-  painter.drawText(titleArea, (imageArea.isNull() ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter,
-                   shownTitle);
+  if (!shownTitle.isEmpty() && !imageFills_) {
+    painter.setFont(font());
+    painter.setPen(titleColor(state()));
+    const QRect titleArea = titleRect(imageArea);
+    Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignVCenter;
+    if (!imageArea.isNull() && placement_ == ImagePlacement::BeforeTitle)
+      alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    if (!imageArea.isNull() && placement_ == ImagePlacement::AfterTitle)
+      alignment = Qt::AlignRight | Qt::AlignVCenter;
+    painter.drawText(titleArea, alignment, shownTitle);
+  }
+  if (borderWidth_ > 0) {
+    painter.setClipping(false);
+    painter.setPen(QPen(borderColor_, borderWidth_));
+    painter.setBrush(Qt::NoBrush);
+    const double inset = borderWidth_ / 2;
+    const QRectF edge = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    painter.drawRoundedRect(edge, std::max(0.0, cornerRadius_ - inset), std::max(0.0, cornerRadius_ - inset));
+  }
 }
 
 }  // namespace platform::ui

@@ -11,12 +11,14 @@ namespace platform::ui {
 
 // A button with a title, an image and a background image for each of its
 // states; a state without its own value shows the normal one. The image sits
-// left of the title, the two centred together; the background fills the
-// button. The press fires clicked() on release inside.
+// left of the title (or right of it, or above it), the two centred together;
+// the background fills the button. Rounded corners clip all of it, and the
+// border is drawn over it. The press fires clicked() on release inside.
 class Button : public QAbstractButton {
   Q_OBJECT
  public:
   enum class State { Normal, Highlighted, Selected, SelectedHighlighted, Disabled };
+  enum class ImagePlacement { BeforeTitle, AfterTitle, AboveTitle };
 
   explicit Button(QWidget* parent = nullptr);
 
@@ -28,6 +30,14 @@ class Button : public QAbstractButton {
   QColor titleColor(State state) const;
   QPixmap image(State state) const;
   QPixmap backgroundImage(State state) const;
+
+  void setImagePlacement(ImagePlacement placement, int spacing = 0);
+  // Moves the image from its place, as the phone's image edge insets do.
+  void setImageOffset(QPoint offset);
+  // The image covers the whole button, aspect-fill, and the title is not drawn.
+  void setImageFillsButton(bool fills);
+  void setCornerRadius(double radius);
+  void setBorder(const QColor& color, double width);
 
   void setSelected(bool selected);
   bool isSelected() const { return selected_; }
@@ -50,12 +60,21 @@ class Button : public QAbstractButton {
   template <class T>
   T valueFor(const std::map<State, T>& values, State state) const;
   void refreshText();
+  // Where the title is drawn, given where the image is.
+  QRect titleRect(const QRect& imageArea) const;
 
   std::map<State, QString> titles_;
   std::map<State, QColor> titleColors_;
   std::map<State, QPixmap> images_;
   std::map<State, QPixmap> backgrounds_;
   bool selected_ = false;
+  ImagePlacement placement_ = ImagePlacement::BeforeTitle;
+  int imageSpacing_ = 0;
+  QPoint imageOffset_;
+  bool imageFills_ = false;
+  double cornerRadius_ = 0;
+  QColor borderColor_;
+  double borderWidth_ = 0;
 };
 
 }  // namespace platform::ui

@@ -1,0 +1,272 @@
+#include "social/QVLoginVC.h"
+
+#include "model/QVNumberText.h"
+#include "model/QVUserModel.h"
+#include "platform/BuildSettings.h"
+#include "platform/Dispatch.h"
+#include "platform/UrlOpener.h"
+#include "platform/ui/FillingView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/StringPickerSheet.h"
+#include "services/QVTracker.h"
+#include "social/QVCommonVcodeModel.h"
+#include "social/QVLoginAPIs.h"
+#include "social/QVUserLoginModel.h"
+#include "ui/QVBarButtons.h"
+#include "ui/QVImages.h"
+#include "ui/QVRouting.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+using platform::ui::ProgressOverlay;
+
+namespace {
+
+const QString kNextEvent = QStringLiteral("login.flow_valid.mobile_next");
+
+bool matchesWhole(const QString& pattern, const QString& text) {
+  return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch();
+}
+
+// The field's text once the edit is made.
+QString edited(const QString& text, platform::ui::TextField::Range range, const QString& replacement) {
+  return QString(text).replace(range.location, range.length, replacement);
+}
+
+void trackFailure(const QString& reason) {
+  QVTracker::trackEvent(kNextEvent, {{QStringLiteral("result"), QStringLiteral("fail")},
+                                     {QStringLiteral("fail.reason"), reason}});
+}
+
+// Runs `work` on the main thread while `screen` still exists.
+template <class Work>
+void onMainThread(QPointer<QVLoginVC> screen, Work work) {
+  platform::dispatchMain([screen, work = std::move(work)]() mutable {
+    if (screen) work(*screen);
+  });
+}
+
+}  // namespace
+
+QVLoginVC::QVLoginVC(QObject* parent) : QVBaseVC(parent) { QVSocialResources::load(); }
+
+QVLoginVC::~QVLoginVC() {
+  for (const auto& request : requests_) request->cancel();
+}
+
+QWidget* QVLoginVC::createView() { return new platform::ui::FillingView; }
+
+void QVLoginVC::viewDidLoad() {
+  QVBaseVC::viewDidLoad();
+  loginView()->setParent(view());
+  loginView()->show();
+  setTitle(QStringLiteral("注册 / 登陆"));
+  const QPixmap back = QVImages::named(QStringLiteral("global_nav_back"));
+  setUpLeftBtnWithImage(*this, back, back, [this] { backBtnClick(); });
+  setUpRightBtnWithText(*this, QStringLiteral("提交"), [this] { submit(); });
+}
+
+void QVLoginVC::viewDidAppear(bool /*animated*/) { QVTracker::trackBeginPageView(pageView()); }
+
+void QVLoginVC::viewDidDisappear(bool /*animated*/) { QVTracker::trackEndPageView(pageView()); }
+
+void QVLoginVC::didReceiveMemoryWarning() {
+  if (isViewLoaded() && !isViewInWindow()) unloadView();
+}
+
+QVLoginView* QVLoginVC::loginView() {
+  if (!loginView_) {
+    loginView_ = new QVLoginView;
+    loginView_->setDelegate(this);
+    if (isViewLoaded()) loginView_->setGeometry(view()->rect());
+    showSelectedCountry();
+  }
+  return loginView_;
+}
+
+const QVSocialResources::Country* QVLoginVC::selectedCountry() const {
+  const auto& countries = countryArray();
+  if (countrySelectIndex_ < 0 || static_cast<std::size_t>(countrySelectIndex_) >= countries.size())
+    return nullptr;
+  return &countries[static_cast<std::size_t>(countrySelectIndex_)];
+}
+
+quint64 QVLoginVC::selectedCallingCode() const {
+  const auto* country = selectedCountry();
+  return country != nullptr ? unsignedLongLongValue(country->code) : 0;
+}
+
+void QVLoginVC::showSelectedCountry() {
+  const auto* country = selectedCountry();
+  if (country == nullptr || !loginView_) return;
+  loginView_->setCountryName(country->name);
+  loginView_->setCountryCode(QStringLiteral("+") + country->code);
+}
+
+bool QVLoginVC::verifyPhoneNumber(const QString& phoneNumber) const {
+  return matchesWhole(countrySelectIndex_ == kDefaultCountryIndex ? QStringLiteral("1{1}\\d{10}")
+                                                                  : QStringLiteral("\\d{1,20}"),
+                      phoneNumber);
+}
+
+bool QVLoginVC::verifyVerifyCode(const QString& verifyCode) const {
+  return matchesWhole(QStringLiteral("\\d{6}"), verifyCode);
+}
+
+bool QVLoginVC::shouldChangeCharactersForPhoneNumber(const QString& text, Range range,
+                                                     const QString& replacement) {
+  return matchesWhole(
+      countrySelectIndex_ == kDefaultCountryIndex ? QStringLiteral("\\d{0,11}") : QStringLiteral("\\d{0,20}"),
+      edited(text, range, replacement));
+}
+
+bool QVLoginVC::shouldChangeCharactersForVerifyCode(const QString& text, Range range,
+                                                    const QString& replacement) {
+  return matchesWhole(QStringLiteral("\\d{0,6}"), edited(text, range, replacement));
+}
+
+void QVLoginVC::countryButtonClick(QVLoginView& /*view*/) {
+  view()->setFocus();
+  QStringList names;
+  for (const auto& country : countryArray()) names << country.name;
+  auto* sheet = new platform::ui::StringPickerSheet(
+      QStringLiteral("选择国家"), names, countrySelectIndex_,
+      [screen = QPointer<QVLoginVC>(this)](int index, const QString& /*value*/) {
+        if (!screen) return;
+        screen->countrySelectIndex_ = index;
+        screen->showSelectedCountry();
+      });
+  if (!presentScreen(sheet, true)) delete sheet;
+}
+
+void QVLoginVC::verifyCodeButtonClick(QVLoginView& form) {
+  view()->setFocus();
+  if (!verifyPhoneNumber(form.phoneNumber())) {
+    ProgressOverlay::showError(QStringLiteral("请核实手机号"));
+    return;
+  }
+  ProgressOverlay::show(ProgressOverlay::Mask::Black);
+  auto api = std::make_shared<QVCommonVcodeAPI>();
+  api->code = selectedCallingCode();
+  api->mobile = form.phoneNumber();
+  api->time = time_ + 1;
+  const QPointer<QVLoginVC> screen(this);
+  api->setCompletionHandler([screen](const QVMappedResponse& response) {
+    auto answer = response.object<QVCommonVcodeModel>();
+    onMainThread(screen, [answer](QVLoginVC& self) { self.codeRequestSucceeded(answer); });
+  });
+  api->setErrorHandler([screen](const QVAPIError& error) {
+    onMainThread(screen, [text = error.description()](QVLoginVC&) { ProgressOverlay::showError(text); });
+  });
+  send(api);
+}
+
+void QVLoginVC::codeRequestSucceeded(std::shared_ptr<QVCommonVcodeModel> answer) {
+  ++time_;
+  loginVerifyCodeModel_ = answer ? std::move(answer) : std::make_shared<QVCommonVcodeModel>();
+  startCountdown();
+  ProgressOverlay::showSuccess(QStringLiteral("发送成功"));
+}
+
+void QVLoginVC::startCountdown() {
+  if (timer_) timer_->stop();
+  timer_ = timerFactory_();
+  timer_->start(std::chrono::seconds(1), [this] { countdownTick(); });
+  countdownTick();
+}
+
+void QVLoginVC::countdownTick() {
+  if (!loginVerifyCodeModel_) return;
+  quint64& seconds = loginVerifyCodeModel_->seconds;
+  if (seconds > 0) --seconds;
+  if (seconds == 0 && timer_) timer_->stop();
+  loginView()->setRequestAgainSeconds(static_cast<qint64>(std::min<quint64>(seconds, INT64_MAX)));
+}
+
+void QVLoginVC::submit() {
+  QVLoginView* form = loginView();
+  if (!verifyPhoneNumber(form->phoneNumber())) {
+    trackFailure(QStringLiteral("手机号填写错误"));
+    ProgressOverlay::showError(QStringLiteral("请核实手机号"));
+    return;
+  }
+  if (!verifyVerifyCode(form->verifyCode())) {
+    trackFailure(QStringLiteral("验证码填写错误"));
+    ProgressOverlay::showError(QStringLiteral("请核实验证码"));
+    return;
+  }
+  ProgressOverlay::show(ProgressOverlay::Mask::Black);
+  auto api = std::make_shared<QVCommonVerifyVcodeAPI>();
+  api->code = selectedCallingCode();
+  api->mobile = form->phoneNumber();
+  api->vcode = form->verifyCode();
+  if (loginVerifyCodeModel_) api->token = loginVerifyCodeModel_->token;
+  const QPointer<QVLoginVC> screen(this);
+  api->setCompletionHandler([screen, mobile = form->phoneNumber()](const QVMappedResponse& response) {
+    const auto answer = response.object<QVCommonVerifyVcodeModel>();
+    const QString token = answer && answer->token ? *answer->token : QString();
+    onMainThread(screen, [mobile, token](QVLoginVC& self) { self.sendLogin(mobile, token); });
+  });
+  api->setErrorHandler([screen](const QVAPIError& error) {
+    onMainThread(screen, [error](QVLoginVC& self) { self.signInFailed(error); });
+  });
+  send(api);
+}
+
+void QVLoginVC::sendLogin(const QString& mobile, const QString& token) {
+  auto api = std::make_shared<QVUserLoginAPI>();
+  api->mobile = mobile;
+  api->token = token;
+  const QPointer<QVLoginVC> screen(this);
+  api->setCompletionHandler([screen](const QVMappedResponse& response) {
+    const auto answer = response.object<QVUserLoginModel>();
+    if (!answer || !answer->user) {
+      onMainThread(screen, [](QVLoginVC& self) { self.signInFailed(QVAPIError::noAnswer()); });
+      return;
+    }
+    QVTracker::trackEvent(kNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
+    answer->user->isNew = answer->isNew;
+    QVUserModel::saveCurrentUser(answer->user);
+    onMainThread(screen, [isNew = answer->isNew](QVLoginVC& self) { self.signedIn(isNew); });
+  });
+  api->setErrorHandler([screen](const QVAPIError& error) {
+    onMainThread(screen, [error](QVLoginVC& self) { self.signInFailed(error); });
+  });
+  send(api);
+}
+
+void QVLoginVC::signInFailed(const QVAPIError& error) {
+  trackFailure(error.description());
+  ProgressOverlay::showError(error.description());
+}
+
+void QVLoginVC::signedIn(bool isNew) {
+  ProgressOverlay::dismiss();
+  const auto user = QVUserModel::currentUser();
+  if (isNew && user) {
+    navigationToRoute(*this, QStringLiteral("/user/%1/edit").arg(user->_id.value_or(QString())));
+  } else {
+    backBtnClick();
+  }
+}
+
+void QVLoginVC::userProtocolButtonClick(QVLoginView& /*view*/) {
+  platform::UrlOpener::shared()->openUrl(QUrl(platform::BuildSettings::current().userAgreementUrl));
+}
+
+void QVLoginVC::backBtnClick() {
+  if (timer_) timer_->stop();
+  if (auto* stack = navigationController()) {
+    stack->dismissScreen(true);
+  } else {
+    dismissScreen(true);
+  }
+}
+
+void QVLoginVC::send(std::shared_ptr<QVBaseAPI> api) {
+  std::erase_if(requests_, [](const auto& request) { return request->isFinished(); });
+  requests_.push_back(api);
+  api->addToQueue();
+}

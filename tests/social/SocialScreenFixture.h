@@ -1,0 +1,91 @@
+#pragma once
+
+// A phone window with a root screen, the API on loopback and an in-memory
+// credential store, for tests of the social screens.
+
+#include "LoopbackApiServer.h"
+#include "UiTestHelpers.h"
+#include "UseLoopbackApi.h"
+#include "model/QVUserModel.h"
+#include "platform/CredentialStore.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/Window.h"
+#include "social/SocialRoutes.h"
+#include "ui/QVBaseVC.h"
+#include "ui/QVPortraitNavigationController.h"
+#include "ui/QVRouting.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+namespace tunora::test {
+
+class SocialScreenTest : public testing::Test {
+ protected:
+  SocialScreenTest() : useApi_(server) {
+    platform::CredentialStore::setShared(std::make_shared<platform::InMemoryCredentialStore>());
+    static const bool registered = [] {
+      registerSocialRoutes();
+      return true;
+    }();
+    (void)registered;
+    root_ = new QVBaseVC;
+    rootStack_ = new QVPortraitNavigationController(root_);
+    window_.setRootScreen(rootStack_);
+    window_.makeKeyAndVisible();
+  }
+  ~SocialScreenTest() override { QVUserModel::removeCurrentUser(); }
+
+  // Presents `route` in a stack of its own, as the sign-in gate does, and
+  // returns that stack once it is shown.
+  platform::ui::NavigationController* present(const QString& route) {
+    presentViewControllerWithRoute(*root_, route);
+    auto* stack = qobject_cast<platform::ui::NavigationController*>(rootStack_->presentedScreen());
+    if (stack != nullptr)
+      waitUntil(
+          [stack] { return stack->appearance() == platform::ui::ScreenController::Appearance::Appeared; });
+    return stack;
+  }
+  // Whether nothing is presented over the root any more.
+  bool dismissed() {
+    return waitUntil([this] { return rootStack_->presentedScreen() == nullptr; });
+  }
+
+  static QString overlayStatus() {
+    auto* overlay = platform::ui::ProgressOverlay::current();
+    return overlay != nullptr && platform::ui::ProgressOverlay::isShowing() ? overlay->status() : QString();
+  }
+  static bool waitForOverlay(const QString& status) {
+    return waitUntil([&] { return overlayStatus() == status; });
+  }
+  static void tapRightBarButton(platform::ui::ScreenController& screen) {
+    click(screen.navigationItem().rightItem());
+  }
+  static void tapLeftBarButton(platform::ui::ScreenController& screen) {
+    click(screen.navigationItem().leftItem());
+  }
+
+  // A signed-in user whose session ends in a day; the server knows it.
+  std::shared_ptr<QVUserModel> signIn(const QString& id, bool isNew, const QString& token = "tok-1") {
+    auto user = std::make_shared<QVUserModel>();
+    user->_id = id;
+    user->isNew = isNew;
+    user->token = token;
+    user->expire = static_cast<double>(QDateTime::currentSecsSinceEpoch() + 86400);
+    QVUserModel::saveCurrentUser(user);
+    server.addUser(id.toStdString(), token.toStdString());
+    return user;
+  }
+
+  LoopbackApiServer server;
+  platform::ui::Window window_;
+  QVBaseVC* root_ = nullptr;
+  platform::ui::NavigationController* rootStack_ = nullptr;
+
+ private:
+  UseLoopbackApi useApi_;
+};
+
+}  // namespace tunora::test
