@@ -16,7 +16,7 @@ class TextField::Gate : public QValidator {
   // answer makes it undo the edit.
   State validate(QString& input, int& /*position*/) const override {
     const QString& current = field_->acceptedText_;
-    if (input == current || !field_->shouldChange_) return Acceptable;
+    if (field_->settingText_ || input == current || !field_->shouldChange_) return Acceptable;
     const auto [range, replacement] = difference(current, input);
     return field_->shouldChange_(current, range, replacement) ? Acceptable : Invalid;
   }
@@ -29,6 +29,12 @@ TextField::TextField(QWidget* parent) : QLineEdit(parent) {
   setFrame(false);
   setValidator(new Gate(this));
   connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { acceptedText_ = text; });
+}
+
+void TextField::setText(const QString& text) {
+  settingText_ = true;
+  QLineEdit::setText(text);
+  settingText_ = false;
 }
 
 void TextField::setShouldChangeCharacters(ShouldChangeCharacters shouldChange) {

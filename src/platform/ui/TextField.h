@@ -24,6 +24,9 @@ class TextField : public QLineEdit {
 
   explicit TextField(QWidget* parent = nullptr);
 
+  // Text set here is taken as it is, without asking.
+  void setText(const QString& text);
+
   // No callback takes every edit.
   void setShouldChangeCharacters(ShouldChangeCharacters shouldChange);
   // Digits only, as on a number pad.
@@ -37,6 +40,7 @@ class TextField : public QLineEdit {
   ShouldChangeCharacters shouldChange_;
   // The text before the edit being asked about.
   QString acceptedText_;
+  bool settingText_ = false;
 };
 
 }  // namespace platform::ui
