@@ -12,6 +12,7 @@
 #include "services/QVTracker.h"
 #include "social/QVCommonVcodeModel.h"
 #include "social/QVLoginAPIs.h"
+#include "social/QVScreenSupport.h"
 #include "social/QVUserLoginModel.h"
 #include "ui/QVBarButtons.h"
 #include "ui/QVImages.h"
@@ -38,14 +39,6 @@ QString edited(const QString& text, platform::ui::TextField::Range range, const 
 void trackFailure(const QString& reason) {
   QVTracker::trackEvent(kNextEvent, {{QStringLiteral("result"), QStringLiteral("fail")},
                                      {QStringLiteral("fail.reason"), reason}});
-}
-
-// Runs `work` on the main thread while `screen` still exists.
-template <class Work>
-void onMainThread(QPointer<QVLoginVC> screen, Work work) {
-  platform::dispatchMain([screen, work = std::move(work)]() mutable {
-    if (screen) work(*screen);
-  });
 }
 
 }  // namespace
@@ -155,10 +148,11 @@ void QVLoginVC::verifyCodeButtonClick(QVLoginView& form) {
   const QPointer<QVLoginVC> screen(this);
   api->setCompletionHandler([screen](const QVMappedResponse& response) {
     auto answer = response.object<QVCommonVcodeModel>();
-    onMainThread(screen, [answer](QVLoginVC& self) { self.codeRequestSucceeded(answer); });
+    onMainThreadWhileAlive(screen, [answer](QVLoginVC& self) { self.codeRequestSucceeded(answer); });
   });
   api->setErrorHandler([screen](const QVAPIError& error) {
-    onMainThread(screen, [text = error.description()](QVLoginVC&) { ProgressOverlay::showError(text); });
+    onMainThreadWhileAlive(screen,
+                           [text = error.description()](QVLoginVC&) { ProgressOverlay::showError(text); });
   });
   send(api);
 }
@@ -207,10 +201,10 @@ void QVLoginVC::submit() {
   api->setCompletionHandler([screen, mobile = form->phoneNumber()](const QVMappedResponse& response) {
     const auto answer = response.object<QVCommonVerifyVcodeModel>();
     const QString token = answer && answer->token ? *answer->token : QString();
-    onMainThread(screen, [mobile, token](QVLoginVC& self) { self.sendLogin(mobile, token); });
+    onMainThreadWhileAlive(screen, [mobile, token](QVLoginVC& self) { self.sendLogin(mobile, token); });
   });
   api->setErrorHandler([screen](const QVAPIError& error) {
-    onMainThread(screen, [error](QVLoginVC& self) { self.signInFailed(error); });
+    onMainThreadWhileAlive(screen, [error](QVLoginVC& self) { self.signInFailed(error); });
   });
   send(api);
 }
@@ -223,16 +217,16 @@ void QVLoginVC::sendLogin(const QString& mobile, const QString& token) {
   api->setCompletionHandler([screen](const QVMappedResponse& response) {
     const auto answer = response.object<QVUserLoginModel>();
     if (!answer || !answer->user) {
-      onMainThread(screen, [](QVLoginVC& self) { self.signInFailed(QVAPIError::noAnswer()); });
+      onMainThreadWhileAlive(screen, [](QVLoginVC& self) { self.signInFailed(QVAPIError::noAnswer()); });
       return;
     }
     QVTracker::trackEvent(kNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
     answer->user->isNew = answer->isNew;
     QVUserModel::saveCurrentUser(answer->user);
-    onMainThread(screen, [isNew = answer->isNew](QVLoginVC& self) { self.signedIn(isNew); });
+    onMainThreadWhileAlive(screen, [isNew = answer->isNew](QVLoginVC& self) { self.signedIn(isNew); });
   });
   api->setErrorHandler([screen](const QVAPIError& error) {
-    onMainThread(screen, [error](QVLoginVC& self) { self.signInFailed(error); });
+    onMainThreadWhileAlive(screen, [error](QVLoginVC& self) { self.signInFailed(error); });
   });
   send(api);
 }
@@ -258,11 +252,7 @@ void QVLoginVC::userProtocolButtonClick(QVLoginView& /*view*/) {
 
 void QVLoginVC::backBtnClick() {
   if (timer_) timer_->stop();
-  if (auto* stack = navigationController()) {
-    stack->dismissScreen(true);
-  } else {
-    dismissScreen(true);
-  }
+  dismissOwnStack(*this);
 }
 
 void QVLoginVC::send(std::shared_ptr<QVBaseAPI> api) {

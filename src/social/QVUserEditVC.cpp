@@ -11,6 +11,7 @@
 #include "platform/ui/ScrollView.h"
 #include "services/QVQiniuUploadHelper.h"
 #include "services/QVTracker.h"
+#include "social/QVScreenSupport.h"
 #include "social/QVSocialResources.h"
 #include "social/QVUserEditAPI.h"
 #include "ui/QVBarButtons.h"
@@ -31,13 +32,6 @@ const QString kNoCameraText = QStringLiteral("没有可用的相机");
 void trackFailure(const QString& reason) {
   QVTracker::trackEvent(kNextEvent, {{QStringLiteral("result"), QStringLiteral("fail")},
                                      {QStringLiteral("fail.reason"), reason}});
-}
-
-template <class Work>
-void onMainThread(QPointer<QVUserEditVC> screen, Work work) {
-  platform::dispatchMain([screen, work = std::move(work)]() mutable {
-    if (screen) work(*screen);
-  });
 }
 
 // The answer becomes the signed-in user; what it leaves out of the session
@@ -172,11 +166,12 @@ void QVUserEditVC::submit() {
   uploadHelper_->uploadImage(
       form->portraitImage(), platform::BuildSettings::current().pictureBucket,
       [screen, nickname = form->nickname(), gender](const QString& key) {
-        onMainThread(screen,
-                     [key, nickname, gender](QVUserEditVC& self) { self.sendUpdate(key, nickname, gender); });
+        onMainThreadWhileAlive(
+            screen, [key, nickname, gender](QVUserEditVC& self) { self.sendUpdate(key, nickname, gender); });
       },
       [screen](const QVAPIError& error) {
-        onMainThread(screen, [text = error.description()](QVUserEditVC& self) { self.submitFailed(text); });
+        onMainThreadWhileAlive(screen,
+                               [text = error.description()](QVUserEditVC& self) { self.submitFailed(text); });
       });
 }
 
@@ -190,16 +185,17 @@ void QVUserEditVC::sendUpdate(const QString& avatarKey, const QString& nickname,
   api->setCompletionHandler([screen](const QVMappedResponse& response) {
     const auto answer = response.object<QVUserModel>();
     if (!answer) {
-      onMainThread(screen,
-                   [](QVUserEditVC& self) { self.submitFailed(QVAPIError::noAnswer().description()); });
+      onMainThreadWhileAlive(
+          screen, [](QVUserEditVC& self) { self.submitFailed(QVAPIError::noAnswer().description()); });
       return;
     }
     QVTracker::trackEvent(kNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
     storeCompletedUser(answer);
-    onMainThread(screen, [](QVUserEditVC& self) { self.finish(); });
+    onMainThreadWhileAlive(screen, [](QVUserEditVC& self) { self.finish(); });
   });
   api->setErrorHandler([screen](const QVAPIError& error) {
-    onMainThread(screen, [text = error.description()](QVUserEditVC& self) { self.submitFailed(text); });
+    onMainThreadWhileAlive(screen,
+                           [text = error.description()](QVUserEditVC& self) { self.submitFailed(text); });
   });
   updateRequest_ = api;
   api->addToQueue();
@@ -219,10 +215,4 @@ void QVUserEditVC::finish() {
   backBtnClick();
 }
 
-void QVUserEditVC::backBtnClick() {
-  if (auto* stack = navigationController()) {
-    stack->dismissScreen(true);
-  } else {
-    dismissScreen(true);
-  }
-}
+void QVUserEditVC::backBtnClick() { dismissOwnStack(*this); }
