@@ -45,10 +45,6 @@ void trackFailure(const QString& reason) {
 
 QVLoginVC::QVLoginVC(QObject* parent) : QVBaseVC(parent) { QVSocialResources::load(); }
 
-QVLoginVC::~QVLoginVC() {
-  for (const auto& request : requests_) request->cancel();
-}
-
 QWidget* QVLoginVC::createView() { return new platform::ui::FillingView; }
 
 void QVLoginVC::viewDidLoad() {
@@ -154,7 +150,7 @@ void QVLoginVC::verifyCodeButtonClick(QVLoginView& form) {
     onMainThreadWhileAlive(screen,
                            [text = error.description()](QVLoginVC&) { ProgressOverlay::showError(text); });
   });
-  send(api);
+  requests_.send(api);
 }
 
 void QVLoginVC::codeRequestSucceeded(std::shared_ptr<QVCommonVcodeModel> answer) {
@@ -206,7 +202,7 @@ void QVLoginVC::submit() {
   api->setErrorHandler([screen](const QVAPIError& error) {
     onMainThreadWhileAlive(screen, [error](QVLoginVC& self) { self.signInFailed(error); });
   });
-  send(api);
+  requests_.send(api);
 }
 
 void QVLoginVC::sendLogin(const QString& mobile, const QString& token) {
@@ -228,7 +224,7 @@ void QVLoginVC::sendLogin(const QString& mobile, const QString& token) {
   api->setErrorHandler([screen](const QVAPIError& error) {
     onMainThreadWhileAlive(screen, [error](QVLoginVC& self) { self.signInFailed(error); });
   });
-  send(api);
+  requests_.send(api);
 }
 
 void QVLoginVC::signInFailed(const QVAPIError& error) {
@@ -253,10 +249,4 @@ void QVLoginVC::userProtocolButtonClick(QVLoginView& /*view*/) {
 void QVLoginVC::backBtnClick() {
   if (timer_) timer_->stop();
   dismissOwnStack(*this);
-}
-
-void QVLoginVC::send(std::shared_ptr<QVBaseAPI> api) {
-  std::erase_if(requests_, [](const auto& request) { return request->isFinished(); });
-  requests_.push_back(api);
-  api->addToQueue();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/QVRequestGroup.h"
 #include "platform/RepeatingTimer.h"
 #include "social/QVLoginView.h"
 #include "social/QVSocialResources.h"
@@ -23,7 +24,6 @@ class QVLoginVC : public QVBaseVC, public QVLoginViewDelegate {
   static constexpr int kDefaultCountryIndex = 40;
 
   explicit QVLoginVC(QObject* parent = nullptr);
-  ~QVLoginVC() override;
 
   // Made on first use, with the chosen country (again after a memory warning).
   QVLoginView* loginView();
@@ -75,8 +75,6 @@ class QVLoginVC : public QVBaseVC, public QVLoginViewDelegate {
   void sendLogin(const QString& mobile, const QString& token);
   void signInFailed(const QVAPIError& error);
   void signedIn(bool isNew);
-  // Keeps `api` so that it is cancelled when the screen goes.
-  void send(std::shared_ptr<QVBaseAPI> api);
 
   QPointer<QVLoginView> loginView_;
   int countrySelectIndex_ = kDefaultCountryIndex;
@@ -84,5 +82,6 @@ class QVLoginVC : public QVBaseVC, public QVLoginViewDelegate {
   std::shared_ptr<QVCommonVcodeModel> loginVerifyCodeModel_;
   platform::RepeatingTimerFactory timerFactory_ = platform::makeMainLoopTimer;
   std::unique_ptr<platform::RepeatingTimer> timer_;
-  std::vector<std::shared_ptr<QVBaseAPI>> requests_;
+  // Cancelled when the screen goes.
+  QVRequestGroup requests_;
 };

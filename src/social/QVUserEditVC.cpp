@@ -52,10 +52,6 @@ QVUserEditVC::QVUserEditVC(QObject* parent)
   QVSocialResources::load();
 }
 
-QVUserEditVC::~QVUserEditVC() {
-  if (updateRequest_) updateRequest_->cancel();
-}
-
 bool QVUserEditVC::isValidNickname(const QString& nickname) {
   static const QRegularExpression rule(QRegularExpression::anchoredPattern(
       QStringLiteral("[a-zA-Z0-9\\x{1100}-\\x{11ff}\\x{3040}-\\x{30ff}\\x{31f0}-\\x{31ff}\\x{3130}-\\x{318f}"
@@ -197,8 +193,7 @@ void QVUserEditVC::sendUpdate(const QString& avatarKey, const QString& nickname,
     onMainThreadWhileAlive(screen,
                            [text = error.description()](QVUserEditVC& self) { self.submitFailed(text); });
   });
-  updateRequest_ = api;
-  api->addToQueue();
+  requests_.send(api);
 }
 
 void QVUserEditVC::submitFailed(const QString& reason) {

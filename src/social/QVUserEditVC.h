@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/QVRequestGroup.h"
 #include "social/QVUserEditView.h"
 #include "ui/QVBaseVC.h"
 
@@ -22,7 +23,6 @@ class QVUserEditVC : public QVBaseVC, public QVUserEditViewDelegate {
   Q_OBJECT
  public:
   explicit QVUserEditVC(QObject* parent = nullptr);
-  ~QVUserEditVC() override;
 
   platform::ui::ScrollView* keyboardAvoidingScrollView();
   // Made on first use (again, empty, after a memory warning).
@@ -61,5 +61,6 @@ class QVUserEditVC : public QVBaseVC, public QVUserEditViewDelegate {
   QPointer<QVUserEditView> userInfoEditView_;
   const QVQiniuUploadHelper* uploadHelper_;
   bool submitting_ = false;
-  std::shared_ptr<QVBaseAPI> updateRequest_;
+  // Cancelled when the screen goes.
+  QVRequestGroup requests_;
 };
