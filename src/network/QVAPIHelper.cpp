@@ -86,6 +86,12 @@ QString QVAPIHelper::encodeUrl(const QString& text) {
   return escaped;
 }
 
+QString QVAPIHelper::encodePathSegment(const QString& text) {
+  if (text == QLatin1String(".") || text == QLatin1String(".."))
+    return QString(text).replace(QLatin1Char('.'), QLatin1String("%2E"));
+  return encodeUrl(text);
+}
+
 QString QVAPIHelper::md5(const QString& text) {
   return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }

@@ -24,6 +24,10 @@ class QVAPIHelper {
   // The UTF-8 bytes of `text`, each one outside A-Z a-z 0-9 - . _ ~ written
   // as "%" and two upper-case hexadecimal digits.
   static QString encodeUrl(const QString& text);
+  // encodeUrl for one segment of a request path, such as an id: "." and
+  // ".." are escaped too ("%2E"), so that no id can be read as a step up
+  // or a stay in place and change the path.
+  static QString encodePathSegment(const QString& text);
 
   // Lower-case hexadecimal MD5 of the UTF-8 text.
   static QString md5(const QString& text);

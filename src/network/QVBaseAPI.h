@@ -61,7 +61,7 @@ class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
   // What a request class says about itself.
   virtual QVRequestMethod requestMethod() const { return QVRequestMethodGET; }
   // Relative to the base URL, for example "song/<id>". Ids filled in go
-  // through QVAPIHelper::encodeUrl, so that none can change the path.
+  // through QVAPIHelper::encodePathSegment, so that none can change the path.
   virtual QString apiPath() const = 0;
   virtual QVAPIParams params() const { return {}; }
   virtual QVMappedClass mappedClass() const { return QVMappedClass::none(); }

@@ -6,5 +6,5 @@
 QVMappedClass QVUserAPI::mappedClass() const { return QVMappedClass::of<QVUserModel>(); }
 
 QString QVUserAPI::userPath(const std::optional<QString>& id, QStringView action) {
-  return QStringLiteral("user/") + QVAPIHelper::encodeUrl(id.value_or(QString())) + action.toString();
+  return QStringLiteral("user/") + QVAPIHelper::encodePathSegment(id.value_or(QString())) + action.toString();
 }

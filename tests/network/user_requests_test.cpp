@@ -112,6 +112,13 @@ TEST_F(UserRequestTest, UserThatCannotBeMappedIsASuccessWithoutValue) {
   EXPECT_FALSE(outcome.error);
 }
 
+template <class API>
+std::shared_ptr<QVBaseAPI> relationRequest(const QString& id) {
+  auto api = std::make_shared<API>();
+  api->_id = id;
+  return api;
+}
+
 struct PathCase {
   const char* name;
   std::optional<QString> id;
@@ -135,17 +142,29 @@ TEST_P(UserPathTest, IdIsEscapedIntoOnePathSegment) {
 INSTANTIATE_TEST_SUITE_P(Ids, UserPathTest,
                          ::testing::Values(PathCase{"PlainId", "5a1b2c", "user/5a1b2c"},
                                            PathCase{"Slashes", "../admin", "user/..%2Fadmin"},
+                                           PathCase{"DotDot", "..", "user/%2E%2E"},
+                                           PathCase{"Dot", ".", "user/%2E"},
+                                           PathCase{"MoreDotsAreAName", "...", "user/..."},
                                            PathCase{"QueryAndSpace", "a b?c#d", "user/a%20b%3Fc%23d"},
                                            PathCase{"NoId", std::nullopt, "user/"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UserRequestTest, IdWithDotSegmentsReachesTheServerUnresolved) {
   server.reply("GET", "admin", ApiReply::envelope({{"_id", "admin"}}));
-  auto api = std::make_shared<QVUserAPI>();
-  api->_id = "../admin";
-  runRequest(api);
-  ASSERT_EQ(server.receivedCount(), 1u);
-  EXPECT_EQ(server.received().front().path, "user/../admin");
+  server.reply("POST", "follow", ApiReply::envelope({{"success", true}}));
+  server.reply("POST", "user/follow", ApiReply::envelope({{"success", true}}));
+  struct Case {
+    std::shared_ptr<QVBaseAPI> api;
+    std::string path;  // as the server decodes it
+  };
+  for (const Case& c : {Case{relationRequest<QVUserAPI>("../admin"), "user/../admin"},
+                        Case{relationRequest<QVUserFollowAPI>(".."), "user/../follow"},
+                        Case{relationRequest<QVUserFollowAPI>("."), "user/./follow"}}) {
+    const std::size_t before = server.receivedCount();
+    runRequest(c.api);
+    ASSERT_EQ(server.receivedCount(), before + 1) << c.path;
+    EXPECT_EQ(server.received().back().path, c.path);
+  }
 }
 
 struct RelationCase {
@@ -158,13 +177,6 @@ struct RelationCase {
 };
 
 void PrintTo(const RelationCase& param, std::ostream* out) { *out << param.name; }
-
-template <class API>
-std::shared_ptr<QVBaseAPI> relationRequest(const QString& id) {
-  auto api = std::make_shared<API>();
-  api->_id = id;
-  return api;
-}
 
 class RelationRequestTest : public UserRequestTest, public ::testing::WithParamInterface<RelationCase> {};
 

@@ -124,7 +124,8 @@ TEST_F(ImageLoaderTest, CancelledTargetKeepsWhatItShows) {
 TEST_F(ImageLoaderTest, FailuresLeaveThePlaceholder) {
   const QString notAnImage = server.serve("/text.png", "hello", "image/png");
   const QString missing = QString(red).replace("/red.png", "/missing.png");
-  for (const QString& url : {notAnImage, missing}) {
+  // A picture URL is outside input: a local file or device is never read.
+  for (const QString& url : {notAnImage, missing, QStringLiteral("file:///dev/zero")}) {
     ImageView view;
     QSignalSpy failures(loader.get(), &ImageLoader::failed);
     loader->setImage(&view, url, placeholder());
