@@ -10,6 +10,7 @@
 #include "services/QVTracker.h"
 #include "ui/QVBarButtons.h"
 #include "ui/QVRouting.h"
+#include "ui/QVSignInGate.h"
 #include "ui/QVStyle.h"
 
 #include <QFontMetricsF>
@@ -164,17 +165,7 @@ void QVHomeVC::noticeBtnClick() {
 }
 
 void QVHomeVC::presentThroughSignInGate(const QString& signedInRoute) {
-  switch (QVUserModel::loginState()) {
-    case QVUserModel::LoginStateSignedIn:
-      presentViewControllerWithRoute(*this, signedInRoute);
-      break;
-    case QVUserModel::LoginStateProfileIncomplete:
-      presentViewControllerWithRoute(*this, QStringLiteral("/user/%1/edit").arg(signedInUserId()));
-      break;
-    default:
-      presentViewControllerWithRoute(*this, QStringLiteral("/login"));
-      break;
-  }
+  if (passSignInGate(*this)) presentViewControllerWithRoute(*this, signedInRoute);
 }
 
 void QVHomeVC::showCreateSong() {

@@ -2,10 +2,15 @@
 
 #include "social/QVLoginVC.h"
 #include "social/QVUserEditVC.h"
+#include "social/QVUserRelationListVC.h"
 #include "ui/ScreenRouter.h"
 
 void registerSocialRoutes() {
   ScreenRouter& router = ScreenRouter::shared();
   router.registerRoute<QVLoginVC>(QStringLiteral("/login"), QStringLiteral("QVLoginVC"));
   router.registerRoute<QVUserEditVC>(QStringLiteral("/user/:userId/edit"), QStringLiteral("QVUserEditVC"));
+  router.registerRoute<QVUserFolloweeListVC>(QStringLiteral("/user/:userId/following"),
+                                             QStringLiteral("QVUserFolloweeListVC"));
+  router.registerRoute<QVUserFollowerListVC>(QStringLiteral("/user/:userId/follower"),
+                                             QStringLiteral("QVUserFollowerListVC"));
 }

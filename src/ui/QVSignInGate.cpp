@@ -1,0 +1,20 @@
+#include "ui/QVSignInGate.h"
+
+#include "model/QVUserModel.h"
+#include "ui/QVRouting.h"
+
+bool passSignInGate(platform::ui::ScreenController& screen) {
+  switch (QVUserModel::loginState()) {
+    case QVUserModel::LoginStateSignedIn:
+      return true;
+    case QVUserModel::LoginStateProfileIncomplete: {
+      const auto user = QVUserModel::currentUser();
+      presentViewControllerWithRoute(
+          screen, QStringLiteral("/user/%1/edit").arg(user ? user->_id.value_or(QString()) : QString()));
+      return false;
+    }
+    default:
+      presentViewControllerWithRoute(screen, QStringLiteral("/login"));
+      return false;
+  }
+}
