@@ -1,6 +1,7 @@
 #include "social/SocialRoutes.h"
 
 #include "social/QVLoginVC.h"
+#include "social/QVNotificationListVC.h"
 #include "social/QVUserEditVC.h"
 #include "social/QVUserRelationListVC.h"
 #include "ui/ScreenRouter.h"
@@ -8,6 +9,8 @@
 void registerSocialRoutes() {
   ScreenRouter& router = ScreenRouter::shared();
   router.registerRoute<QVLoginVC>(QStringLiteral("/login"), QStringLiteral("QVLoginVC"));
+  router.registerRoute<QVNotificationListVC>(QStringLiteral("/notification"),
+                                             QStringLiteral("QVNotificationListVC"));
   router.registerRoute<QVUserEditVC>(QStringLiteral("/user/:userId/edit"), QStringLiteral("QVUserEditVC"));
   router.registerRoute<QVUserFolloweeListVC>(QStringLiteral("/user/:userId/following"),
                                              QStringLiteral("QVUserFolloweeListVC"));
