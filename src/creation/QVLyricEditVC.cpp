@@ -77,11 +77,11 @@ std::unique_ptr<AlertController> saveDraftAlert(const Lines& lines, std::functio
 }  // namespace
 
 QVLyricEditVC::QVLyricEditVC(QObject* parent)
-    : QVLyricEditVC(QVLinePreview::Synthesizer{}, QVLinePreview::kDefaultTimeout, parent) {}
+    : QVLyricEditVC(QVSynthesisTask::Synthesizer{}, QVSynthesisTask::kDefaultTimeout, parent) {}
 
-QVLyricEditVC::QVLyricEditVC(QVLinePreview::Synthesizer synthesizer, std::chrono::milliseconds previewTimeout,
-                             QObject* parent)
-    : QVBaseVC(parent), preview_(new QVLinePreview(std::move(synthesizer), previewTimeout, this)) {
+QVLyricEditVC::QVLyricEditVC(QVSynthesisTask::Synthesizer synthesizer,
+                             std::chrono::milliseconds previewTimeout, QObject* parent)
+    : QVBaseVC(parent), preview_(new QVSynthesisTask(std::move(synthesizer), previewTimeout, {}, this)) {
   saveDraftTimer_.setInterval(kSaveDraftInterval);
   connect(&saveDraftTimer_, &QTimer::timeout, this, [this] { saveDraft(); });
 }
@@ -379,16 +379,16 @@ void QVLyricEditVC::lyricEditViewDidClickListenBtn(QVLyricEditView* view, Button
   request.infPath = state.infPath().value_or(QString());
   request.voicePath = state.voicePath().value_or(QString());
   request.songPath = state.notesPath().value_or(QString());
-  preview_->start(request,
-                  [this, index](const QVLinePreview::Outcome& outcome) { previewFinished(index, outcome); });
+  preview_->start(
+      request, [this, index](const QVSynthesisTask::Outcome& outcome) { previewFinished(index, outcome); });
 }
 
-void QVLyricEditVC::previewFinished(std::size_t index, const QVLinePreview::Outcome& outcome) {
+void QVLyricEditVC::previewFinished(std::size_t index, const QVSynthesisTask::Outcome& outcome) {
   isCreating_ = false;
   const auto lineView = safeObjectAtIndex(lyricEditViews_, index);
   if (!lineView) return;
   Button* listenBtn = (*lineView)->listenBtn();
-  if (outcome.result != QVLinePreview::Result::Succeeded) {
+  if (outcome.result != QVSynthesisTask::Result::Succeeded) {
     listenBtn->setEnabled(true);
     listenBtn->setSelected(false);
     return;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "creation/QVLinePreview.h"
 #include "creation/QVLyricEditProgressView.h"
 #include "creation/QVLyricEditView.h"
+#include "creation/QVSynthesisTask.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/ScrollView.h"
 #include "services/QVAudioPlayer.h"
@@ -37,8 +37,8 @@ class QVLyricEditVC : public QVBaseVC,
 
   explicit QVLyricEditVC(QObject* parent = nullptr);
   // Sings line previews with `synthesizer` (the shared wrapper when empty).
-  explicit QVLyricEditVC(QVLinePreview::Synthesizer synthesizer,
-                         std::chrono::milliseconds previewTimeout = QVLinePreview::kDefaultTimeout,
+  explicit QVLyricEditVC(QVSynthesisTask::Synthesizer synthesizer,
+                         std::chrono::milliseconds previewTimeout = QVSynthesisTask::kDefaultTimeout,
                          QObject* parent = nullptr);
   ~QVLyricEditVC() override;
 
@@ -84,7 +84,7 @@ class QVLyricEditVC : public QVBaseVC,
   // whether both the singer's and the tune's files are there.
   bool checkDownloads(const QString& status, const QString& failureEvent);
   void resetListenBtnAt(std::size_t index);
-  void previewFinished(std::size_t index, const QVLinePreview::Outcome& outcome);
+  void previewFinished(std::size_t index, const QVSynthesisTask::Outcome& outcome);
   void cancelPreview();
   void failNextStep(const QString& reason);
   void leaveWithoutClick();
@@ -99,6 +99,6 @@ class QVLyricEditVC : public QVBaseVC,
   bool isCreating_ = false;
   bool backFromClick_ = false;
   QTimer saveDraftTimer_;
-  QVLinePreview* preview_;
+  QVSynthesisTask* preview_;
   std::vector<platform::NotificationCenter::Observation> keyboardObservations_;
 };

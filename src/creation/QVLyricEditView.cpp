@@ -69,6 +69,13 @@ QVLyricEditView::QVLyricEditView(const QRect& frame, QWidget* parent)
   listenBtn_->setImage(QVImages::named(QStringLiteral("song_icon_listen_normal")), Button::State::Normal);
   listenBtn_->setImage(QVImages::named(QStringLiteral("song_icon_listen_disabled")), Button::State::Disabled);
   listenBtn_->setImage(QVImages::named(QStringLiteral("song_icon_listen_selected")), Button::State::Selected);
+  // While its line plays the button turns accent, its mark white.
+  QPixmap playing(1, 1);
+  playing.fill(QVStyle::kAccentColor);
+  listenBtn_->setBackgroundImage(playing, Button::State::Selected);
+  listenBtn_->setCornerRadius(3);
+  // Half a point on the phone's double-density screen is one pixel here.
+  listenBtn_->setBorder(QVStyle::kLightGrayColor, 1);
   listenBtn_->setEnabled(false);
   connect(listenBtn_, &Button::clicked, this, [this] {
     if (delegate_ != nullptr) delegate_->lyricEditViewDidClickListenBtn(this, listenBtn_);

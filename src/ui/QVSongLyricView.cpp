@@ -23,6 +23,8 @@ QVSongLyricView::QVSongLyricView(const QRect& frame, QWidget* parent)
   lyricLabel_->setWordWrap(true);
   lyricLabel_->setAlignment(Qt::AlignCenter);
   lyricLabel_->setFont(QVStyle::font(kFontSize));
+  // Inside a scroll view a label would take the view's text role instead.
+  lyricLabel_->setForegroundRole(QPalette::WindowText);
   QPalette palette = lyricLabel_->palette();
   palette.setColor(QPalette::WindowText, Qt::white);
   lyricLabel_->setPalette(palette);

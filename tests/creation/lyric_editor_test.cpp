@@ -73,7 +73,7 @@ struct FakeSynthesizer {
   std::shared_ptr<std::atomic<Answer>> answer = std::make_shared<std::atomic<Answer>>(Answer::Sing);
   QString sound;
 
-  QVLinePreview::Synthesizer synthesizer() const {
+  QVSynthesisTask::Synthesizer synthesizer() const {
     return [calls = calls, answer = answer, sound = sound](const QVLirraHelper::Request&,
                                                            QVLirraHelper::SuccessBlock success,
                                                            QVLirraHelper::FailBlock fail) {
@@ -131,11 +131,11 @@ class LyricEditorTest : public ::testing::Test {
   }
 
   // Pushes a new editor and waits until its lines are there (or it failed).
-  QVLyricEditVC* open(std::chrono::milliseconds previewTimeout = QVLinePreview::kDefaultTimeout) {
+  QVLyricEditVC* open(std::chrono::milliseconds previewTimeout = QVSynthesisTask::kDefaultTimeout) {
     return open(fake_.synthesizer(), previewTimeout);
   }
-  QVLyricEditVC* open(QVLinePreview::Synthesizer synthesizer,
-                      std::chrono::milliseconds previewTimeout = QVLinePreview::kDefaultTimeout) {
+  QVLyricEditVC* open(QVSynthesisTask::Synthesizer synthesizer,
+                      std::chrono::milliseconds previewTimeout = QVSynthesisTask::kDefaultTimeout) {
     editor_ = new QVLyricEditVC(std::move(synthesizer), previewTimeout);
     stack_->pushScreen(editor_, false);
     EXPECT_TRUE(waitUntil(
@@ -550,7 +550,7 @@ TEST_F(LyricEditorTest, ATypedLineIsSungByTheEngineAndPlayed) {
   }
   // The phrase's notes run from 0.5 s to 6.5 s of the notes file.
   state().lyric = QStringLiteral("[0 6.5 0 9]我们一起唱歌啊");
-  QVLyricEditVC* editor = open(QVLinePreview::Synthesizer{});
+  QVLyricEditVC* editor = open(QVSynthesisTask::Synthesizer{});
   ASSERT_EQ(editor->lyrics().size(), 1u);
   field(0)->setFocus();
   typeEach(field(0), "我们一起唱歌啊");

@@ -109,23 +109,31 @@ QImage placeholder() {
   return image;
 }
 
-// The lyric editor's listen button: a speaker with two sound waves inside a
-// thin rounded frame, on a white or (playing) accent ground.
-QImage listenButton(const QColor& ground, const QColor& mark) {
-  QImage image = blankPicture(44, 30);
+// The listen mark: a speaker with two sound waves.
+QImage listenIcon(const QColor& mark) {
+  QImage image = blankPicture(22, 18);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(QColor(170, 170, 170), 0.5));
-  painter.setBrush(ground);
-  painter.drawRoundedRect(QRectF(0.25, 0.25, 43.5, 29.5), 3, 3);
   painter.setPen(Qt::NoPen);
   painter.setBrush(mark);
   painter.drawPolygon(QPolygonF(
-      {QPointF(13, 12), QPointF(17, 12), QPointF(22, 8), QPointF(22, 22), QPointF(17, 18), QPointF(13, 18)}));
+      {QPointF(1, 6), QPointF(5, 6), QPointF(10, 2), QPointF(10, 16), QPointF(5, 12), QPointF(1, 12)}));
   painter.setPen(QPen(mark, 1.6, Qt::SolidLine, Qt::RoundCap));
   painter.setBrush(Qt::NoBrush);
-  painter.drawArc(QRectF(20, 11, 8, 8), -50 * 16, 100 * 16);
-  painter.drawArc(QRectF(19, 7.5, 14, 15), -50 * 16, 100 * 16);
+  painter.drawArc(QRectF(8, 5, 8, 8), -50 * 16, 100 * 16);
+  painter.drawArc(QRectF(7, 1.5, 14, 15), -50 * 16, 100 * 16);
+  return image;
+}
+
+// The pause mark: two bars.
+QImage pauseIcon(const QColor& mark) {
+  QImage image = blankPicture(22, 18);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(mark);
+  painter.drawRoundedRect(QRectF(5, 2, 4, 14), 1, 1);
+  painter.drawRoundedRect(QRectF(13, 2, 4, 14), 1, 1);
   return image;
 }
 
@@ -201,6 +209,16 @@ QImage addMark() {
   return image;
 }
 
+// A plus on the cover, for adding a picture.
+QImage coverAddMark() {
+  QImage image = blankPicture(28, 28);
+  QPainter painter(&image);
+  pen(painter, Qt::white, 3);
+  painter.drawLine(QPointF(14, 3), QPointF(14, 25));
+  painter.drawLine(QPointF(3, 14), QPointF(25, 14));
+  return image;
+}
+
 QImage starMark() {
   QImage image = blankPicture(14, 14);
   QPainter painter(&image);
@@ -254,16 +272,17 @@ int main(int argc, char** argv) {
   ok &= savePicture(backMark(), folder, QStringLiteral("global_nav_back"));
   ok &= savePicture(tabTriangle(), folder, QStringLiteral("global_tab_icon_triangle"));
   ok &= savePicture(placeholder(), folder, QStringLiteral("global_placeholder"));
-  ok &= savePicture(listenButton(Qt::white, kAccent), folder, QStringLiteral("song_icon_listen_normal"));
-  ok &= savePicture(listenButton(Qt::white, QColor(200, 200, 200)), folder,
-                    QStringLiteral("song_icon_listen_disabled"));
-  ok &= savePicture(listenButton(kAccent, Qt::white), folder, QStringLiteral("song_icon_listen_selected"));
+  ok &= savePicture(listenIcon(kAccent), folder, QStringLiteral("song_icon_listen_normal"));
+  ok &= savePicture(listenIcon(QColor(200, 200, 200)), folder, QStringLiteral("song_icon_listen_disabled"));
+  ok &= savePicture(listenIcon(Qt::white), folder, QStringLiteral("song_icon_listen_selected"));
+  ok &= savePicture(pauseIcon(Qt::white), folder, QStringLiteral("song_icon_pause_normal"));
   ok &= savePicture(headphones(12, Qt::white), folder, QStringLiteral("global_icon_listen"));
   ok &= savePicture(titleMark(), folder, QStringLiteral("global_icon_title"));
   ok &= savePicture(userMark(), folder, QStringLiteral("home_navi_icon_user"));
   ok &= savePicture(noticeMark(), folder, QStringLiteral("home_navi_icon_notice"));
   ok &= savePicture(addMark(), folder, QStringLiteral("global_footer_icon_add"));
   ok &= savePicture(starMark(), folder, QStringLiteral("global_icon_star"));
+  ok &= savePicture(coverAddMark(), folder, QStringLiteral("global_icon_add"));
   ok &= drawSocialPictures(folder);
   return ok ? 0 : 1;
 }

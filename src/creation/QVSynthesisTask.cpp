@@ -1,13 +1,18 @@
-#include "creation/QVLinePreview.h"
+#include "creation/QVSynthesisTask.h"
 
 #include "platform/Dispatch.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
-QVLinePreview::QVLinePreview(Synthesizer synthesizer, std::chrono::milliseconds timeout, QObject* parent)
-    : QObject(parent), synthesizer_(std::move(synthesizer)) {
+QVSynthesisTask::QVSynthesisTask(Synthesizer synthesizer, std::chrono::milliseconds timeout,
+                                 const QString& copyFolder, QObject* parent)
+    : QObject(parent),
+      synthesizer_(std::move(synthesizer)),
+      copyFolder_(copyFolder.isEmpty() ? ownFolder_.path() : copyFolder) {
   if (!synthesizer_) {
     synthesizer_ = [](const QVLirraHelper::Request& request, QVLirraHelper::SuccessBlock success,
                       QVLirraHelper::FailBlock fail) {
@@ -19,13 +24,13 @@ QVLinePreview::QVLinePreview(Synthesizer synthesizer, std::chrono::milliseconds 
   connect(&timeout_, &QTimer::timeout, this, [this] { finish(generation_, Outcome{Result::Failed, {}}); });
 }
 
-void QVLinePreview::start(const QVLirraHelper::Request& request, Finished finished) {
+void QVSynthesisTask::start(const QVLirraHelper::Request& request, Finished finished) {
   const quint64 generation = ++generation_;
   finished_ = std::move(finished);
   running_ = true;
   timeout_.start();
 
-  QPointer<QVLinePreview> self(this);
+  QPointer<QVSynthesisTask> self(this);
   // Answers come from the worker or the wrapper's export thread.
   const auto answer = [self, generation](Outcome outcome) {
     platform::dispatchMain([self, generation, outcome = std::move(outcome)] {
@@ -45,14 +50,14 @@ void QVLinePreview::start(const QVLirraHelper::Request& request, Finished finish
   });
 }
 
-void QVLinePreview::cancel() {
+void QVSynthesisTask::cancel() {
   ++generation_;
   running_ = false;
   timeout_.stop();
   finished_ = nullptr;
 }
 
-void QVLinePreview::finish(quint64 generation, Outcome outcome) {
+void QVSynthesisTask::finish(quint64 generation, Outcome outcome) {
   if (generation != generation_ || !running_) return;
   running_ = false;
   timeout_.stop();
@@ -64,11 +69,15 @@ void QVLinePreview::finish(quint64 generation, Outcome outcome) {
   if (finished) finished(outcome);
 }
 
-QString QVLinePreview::keepCopy(const QString& path) {
-  if (!copies_.isValid()) return {};
+QString QVSynthesisTask::keepCopy(const QString& path) {
+  if (copyFolder_.isEmpty() || !QDir().mkpath(copyFolder_)) return {};
   if (!lastCopy_.isEmpty()) QFile::remove(lastCopy_);
-  const QString suffix = QFileInfo(path).suffix();
-  lastCopy_ = copies_.filePath(QStringLiteral("line-%1.%2").arg(generation_).arg(suffix));
+  // Named by time as well: a new task must not reuse a name the player has loaded.
+  lastCopy_ = QDir(copyFolder_)
+                  .filePath(QStringLiteral("%1-%2.%3")
+                                .arg(QDateTime::currentMSecsSinceEpoch())
+                                .arg(generation_)
+                                .arg(QFileInfo(path).suffix()));
   if (!QFile::copy(path, lastCopy_)) lastCopy_.clear();
   return lastCopy_;
 }

@@ -10,13 +10,14 @@
 #include <chrono>
 #include <functional>
 
-// Sings one lyric line through the synthesis wrapper on a worker thread and
+// Runs one request of the synthesis wrapper at a time on a worker thread and
 // hands the outcome back on the main thread, exactly once per accepted start.
 // No answer within the time-out counts as a failure; an answer that comes
-// after the time-out or after cancel() is dropped. A finished preview is
-// copied to a file of its own, because the wrapper writes every result to
-// the same path and the player keys what it has loaded by path.
-class QVLinePreview : public QObject {
+// after the time-out or after cancel() is dropped. A finished file is copied
+// to a file of its own (in `copyFolder`, else in a folder that goes with this
+// task), because the wrapper writes every result to the same path: a later
+// request would overwrite it, and the player keys what it has loaded by path.
+class QVSynthesisTask : public QObject {
   Q_OBJECT
  public:
   using Synthesizer = std::function<bool(const QVLirraHelper::Request&, QVLirraHelper::SuccessBlock,
@@ -32,8 +33,8 @@ class QVLinePreview : public QObject {
   static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
 
   // The shared synthesis wrapper unless another synthesizer is given.
-  explicit QVLinePreview(Synthesizer synthesizer = {}, std::chrono::milliseconds timeout = kDefaultTimeout,
-                         QObject* parent = nullptr);
+  explicit QVSynthesisTask(Synthesizer synthesizer = {}, std::chrono::milliseconds timeout = kDefaultTimeout,
+                           const QString& copyFolder = {}, QObject* parent = nullptr);
 
   // Starts a preview; `finished` runs on the main thread unless cancelled.
   void start(const QVLirraHelper::Request& request, Finished finished);
@@ -50,6 +51,7 @@ class QVLinePreview : public QObject {
   Finished finished_;
   quint64 generation_ = 0;
   bool running_ = false;
-  QTemporaryDir copies_;
+  QTemporaryDir ownFolder_;
+  QString copyFolder_;
   QString lastCopy_;
 };

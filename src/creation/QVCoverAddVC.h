@@ -1,0 +1,94 @@
+#pragma once
+
+#include "creation/QVSynthesisTask.h"
+#include "services/QVAudioPlayer.h"
+#include "ui/QVBaseVC.h"
+
+#include <QImage>
+#include <QTimer>
+
+class QLabel;
+class QVProgressSlider;
+class QVSongLyricView;
+
+namespace platform::ui {
+class Button;
+class ImageView;
+class ScrollView;
+}  // namespace platform::ui
+
+// The cover screen ("/create.flow/cover.add/"): mixes the whole song with the
+// backing track and plays it with a position slider and the user's words over
+// the cover; the user picks a square cover; "下一步" needs one and opens the
+// submit screen.
+class QVCoverAddVC : public QVBaseVC, public QVAudioPlayerDelegate {
+  Q_OBJECT
+ public:
+  static inline const QString kRoute = QStringLiteral("/create.flow/cover.add/");
+  static inline const QString kSubmitRoute = QStringLiteral("/create.flow/song.submit/");
+  static inline const QString kPageView = QStringLiteral("create.flow_preview_view");
+  static constexpr std::chrono::milliseconds kProgressInterval{100};
+  static constexpr std::chrono::milliseconds kMixTimeout{300000};
+
+  explicit QVCoverAddVC(QObject* parent = nullptr);
+  // Mixes with `mixer` (the shared wrapper when empty).
+  explicit QVCoverAddVC(QVSynthesisTask::Synthesizer mixer, QObject* parent = nullptr);
+
+  void mixSong();
+  void listenBtnPressed();
+  void updateProgressSlider();
+  void updateTimeLabel();
+  void progressSliderTouchDown();
+  void progressSliderValueChanged();
+  void progressSliderDragEnded();
+  // Lets the user pick a picture, cropped square, for the cover.
+  void addCoverImage();
+  // Takes a picked picture, already cropped square; a null one changes nothing.
+  void didPickCoverImage(const QImage& image);
+  void nextStep();
+
+  void audioPlayerDidPlay(QVAudioPlayer* player) override;
+  void audioPlayerDidPause(QVAudioPlayer* player) override;
+  void audioPlayerDidFinishPlaying(QVAudioPlayer* player) override;
+
+  platform::ui::ImageView* coverImageView() const { return coverImageView_; }
+  QVSongLyricView* lyricView() const { return lyricView_; }
+  platform::ui::Button* addCoverBtn() const { return addCoverBtn_; }
+  QVProgressSlider* progressSlider() const { return progressSlider_; }
+  QLabel* currentPlaybackTimeLabel() const { return currentPlaybackTimeLabel_; }
+  QLabel* durationTimeLabel() const { return durationTimeLabel_; }
+  platform::ui::Button* listenBtn() const { return listenBtn_; }
+  bool isUpdatingProgress() const { return updateProgressSliderTimer_.isActive(); }
+  QString pageView() const override { return kPageView; }
+
+  // Where the screen keeps its finished mixes (under the app's data folder).
+  static QString mixFolder();
+
+ protected:
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildPlayerPanel(QWidget* panel);
+  void mixFinished(const QVSynthesisTask::Outcome& outcome);
+  void playCreatedSong();
+  void invalidateUpdateProgressSliderTimer();
+  double duration();
+
+  platform::ui::ScrollView* scrollView_ = nullptr;
+  platform::ui::ImageView* coverImageView_ = nullptr;
+  QVSongLyricView* lyricView_ = nullptr;
+  platform::ui::Button* addCoverBtn_ = nullptr;
+  QVProgressSlider* progressSlider_ = nullptr;
+  QLabel* currentPlaybackTimeLabel_ = nullptr;
+  QLabel* durationTimeLabel_ = nullptr;
+  platform::ui::Button* listenBtn_ = nullptr;
+  QTimer updateProgressSliderTimer_;
+  bool isDragging_ = false;
+  bool isPreviousPlaying_ = false;
+  double knownDuration_ = 0;
+  QVSynthesisTask* mixTask_;
+};

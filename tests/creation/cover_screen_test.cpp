@@ -1,0 +1,260 @@
+#include "CreationFixtures.h"
+#include "QtPrinters.h"
+#include "RoutingTestScreens.h"
+#include "UiTestHelpers.h"
+#include "WaveFixture.h"
+#include "creation/QVCoverAddVC.h"
+#include "creation/QVDraftHelper.h"
+#include "creation/QVSongCreateHelper.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImagePicker.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/Window.h"
+#include "synthesis/AudioSource.h"
+#include "ui/QVPortraitNavigationController.h"
+#include "ui/QVProgressSlider.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+using platform::ui::ImagePicker;
+using platform::ui::ProgressOverlay;
+using tunora::test::click;
+using tunora::test::waitUntil;
+
+QVSongCreateHelper& state() { return QVSongCreateHelper::shared(); }
+
+QImage squarePicture(const QColor& color) {
+  QImage image(64, 64, QImage::Format_RGB32);
+  image.fill(color);
+  return image;
+}
+
+// Hands back the picture it is given when the test says so.
+class HeldPicker : public ImagePicker {
+ public:
+  bool isSourceTypeAvailable(SourceType) const override { return true; }
+  void pick(platform::ui::ScreenController&, const Request& request, Completion completion) override {
+    lastRequest = request;
+    pending = std::move(completion);
+  }
+  void answer(std::optional<Result> result) { std::exchange(pending, nullptr)(std::move(result)); }
+
+  Request lastRequest;
+  Completion pending;
+};
+
+class CoverScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ScreenRouter::shared().registerRoute<tunora::test::RoutedScreen>(QVCoverAddVC::kSubmitRoute,
+                                                                     "QVSongSubmitVC");
+    static int tunes = 0;
+    state().clear();
+    state().hasMixed = false;
+    state().setTune(tunora::test::tuneFixture(QStringLiteral("cover-tune%1").arg(++tunes)));
+    state().setSinger(tunora::test::singerFixture(QStringLiteral("cover-singer%1").arg(tunes)));
+    state().editLyric = QStringLiteral("我们唱歌");
+    // The draft the lyric editor has set up.
+    QVDraftHelper::shared().clearCurrentDraft();
+    QVDraftHelper::shared().setTune(*state().tune());
+    QVDraftHelper::shared().setSinger(*state().singer());
+    ASSERT_TRUE(folder_.isValid());
+    song_ = folder_.filePath("mix.wav");
+    ASSERT_TRUE(tunora::test::writeSineWave(song_, 1.0));
+    picker_ = std::make_shared<HeldPicker>();
+    ImagePicker::setShared(picker_);
+
+    stack_ = new QVPortraitNavigationController(new QVBaseVC());
+    window_.setRootScreen(stack_);
+    window_.makeKeyAndVisible();
+  }
+
+  void TearDown() override {
+    QVAudioPlayer::sharedPlayer()->stop();
+    ProgressOverlay::dismiss();
+    ImagePicker::setShared(nullptr);
+  }
+
+  // A mixer that answers at once with `answer`, counting its calls.
+  QVSynthesisTask::Synthesizer mixer(bool succeed, bool accept = true) {
+    return [this, succeed, accept, song = song_](const QVLirraHelper::Request& request,
+                                                 QVLirraHelper::SuccessBlock success,
+                                                 QVLirraHelper::FailBlock fail) {
+      lastRequest_ = request;
+      if (!accept) return false;
+      if (succeed) {
+        success(song);
+      } else {
+        fail(LirraError{});
+      }
+      return true;
+    };
+  }
+
+  QVCoverAddVC* open(QVSynthesisTask::Synthesizer mixer) {
+    screen_ = new QVCoverAddVC(std::move(mixer));
+    stack_->pushScreen(screen_, false);
+    return screen_;
+  }
+
+  QVCoverAddVC* openMixed() {
+    QVCoverAddVC* screen = open(mixer(true));
+    EXPECT_TRUE(waitUntil([&] { return screen->listenBtn()->isEnabled(); }));
+    return screen;
+  }
+
+  platform::ui::Window window_;
+  platform::ui::NavigationController* stack_ = nullptr;
+  QPointer<QVCoverAddVC> screen_;
+  std::shared_ptr<HeldPicker> picker_;
+  QTemporaryDir folder_;
+  QString song_;
+  QVLirraHelper::Request lastRequest_;
+};
+
+TEST_F(CoverScreenTest, TheWholeSongIsMixedIntoAFileOfTheFlowsOwn) {
+  QVCoverAddVC* screen = openMixed();
+  EXPECT_TRUE(lastRequest_.isWhole);
+  EXPECT_EQ(lastRequest_.lyrics, "我们唱歌");
+  EXPECT_EQ(lastRequest_.rangeLength, 0);
+  EXPECT_TRUE(state().hasMixed);
+  ASSERT_TRUE(state().audio && state().audio->url);
+  const QString kept = *state().audio->url;
+  EXPECT_NE(kept, song_);
+  EXPECT_TRUE(kept.startsWith(QVCoverAddVC::mixFolder()));
+  // Whatever overwrites the wrapper's file later, the flow's copy stays.
+  ASSERT_TRUE(tunora::test::writeSineWave(song_, 3.0));
+  EXPECT_EQ(QFileInfo(kept).size(), tunora::test::sineWave(1.0).size());
+  EXPECT_EQ(screen->listenBtn()->currentTitle(), "试听");
+}
+
+TEST_F(CoverScreenTest, AFailedOrRefusedMixKeepsPlayDisabled) {
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "failed" : "refused");
+    QVCoverAddVC* screen = open(mixer(false, accept));
+    QTest::qWait(100);
+    EXPECT_FALSE(screen->listenBtn()->isEnabled());
+    EXPECT_FALSE(state().hasMixed);
+    EXPECT_EQ(state().audio, nullptr);
+    EXPECT_FALSE(ProgressOverlay::isShowing());
+    stack_->popToRootScreen(false);
+  }
+}
+
+TEST_F(CoverScreenTest, PlaysAndPausesAndResetsAtTheEnd) {
+  QVCoverAddVC* screen = openMixed();
+  QVAudioPlayer* player = QVAudioPlayer::sharedPlayer();
+  click(screen->listenBtn());
+  EXPECT_TRUE(player->isPlaying());
+  EXPECT_EQ(player->delegate(), screen);
+  EXPECT_EQ(screen->listenBtn()->currentTitle(), "暂停");
+  EXPECT_TRUE(screen->isUpdatingProgress());
+  click(screen->listenBtn());
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_EQ(screen->listenBtn()->currentTitle(), "试听");
+  EXPECT_FALSE(screen->isUpdatingProgress());
+
+  click(screen->listenBtn());
+  ASSERT_TRUE(waitUntil([&] { return screen->progressSlider()->fraction() > 0; }));
+  ASSERT_TRUE(waitUntil([&] { return !player->isPlaying(); }, std::chrono::milliseconds(5000)));
+  EXPECT_EQ(screen->listenBtn()->currentTitle(), "试听");
+  EXPECT_EQ(screen->progressSlider()->fraction(), 0);
+  EXPECT_EQ(screen->currentPlaybackTimeLabel()->text(), "00:00");
+  EXPECT_EQ(screen->durationTimeLabel()->text(), "00:01");
+}
+
+TEST_F(CoverScreenTest, DraggingSeeksToTheWholeSecond) {
+  ASSERT_TRUE(tunora::test::writeSineWave(song_, 70.0));
+  QVCoverAddVC* screen = openMixed();
+  QVAudioPlayer* player = QVAudioPlayer::sharedPlayer();
+  click(screen->listenBtn());
+  ASSERT_TRUE(waitUntil([&] { return player->duration() > 69; }));
+  screen->progressSliderTouchDown();
+  EXPECT_FALSE(screen->isUpdatingProgress());
+  screen->progressSlider()->setFraction(65.9 / player->duration());
+  EXPECT_EQ(screen->currentPlaybackTimeLabel()->text(), "01:05");
+  screen->progressSliderDragEnded();
+  ASSERT_TRUE(waitUntil([&] { return screen->isUpdatingProgress(); }));
+  EXPECT_GE(player->currentTime(), 65.0);
+  EXPECT_LT(player->currentTime(), 65.9);
+}
+
+TEST_F(CoverScreenTest, ACoverIsNeededForTheNextStep) {
+  QVCoverAddVC* screen = open(mixer(false));
+  screen->nextStep();
+  EXPECT_EQ(ProgressOverlay::current()->status(), "请选择封面");
+  EXPECT_EQ(stack_->topScreen(), screen);
+
+  // A picker that gives nothing changes nothing.
+  click(screen->addCoverBtn());
+  EXPECT_TRUE(picker_->lastRequest.allowsEditing);
+  picker_->answer(std::nullopt);
+  EXPECT_TRUE(state().coverImage.isNull());
+
+  // Before the mix has finished, a cover is all it takes.
+  click(screen->addCoverBtn());
+  picker_->answer(ImagePicker::Result{squarePicture(Qt::red), squarePicture(Qt::blue)});
+  EXPECT_EQ(state().coverImage.pixelColor(0, 0), QColor(Qt::blue));
+  EXPECT_EQ(screen->coverImageView()->image().toImage().pixelColor(0, 0), QColor(Qt::blue));
+  ASSERT_TRUE(waitUntil([&] {
+    return !QVDraftHelper::shared().imageForDraft(*QVDraftHelper::shared().currentDraft()).isNull();
+  }));
+  screen->nextStep();
+  ASSERT_TRUE(waitUntil([&] { return stack_->topScreen() != screen; }));
+  EXPECT_EQ(qobject_cast<QVBaseVC*>(stack_->topScreen())->routeParameters().value("route"),
+            QVCoverAddVC::kSubmitRoute);
+}
+
+TEST_F(CoverScreenTest, ADraftsCoverShowsAtOnce) {
+  state().coverImage = squarePicture(Qt::green);
+  QVCoverAddVC* screen = open(mixer(false));
+  EXPECT_EQ(screen->coverImageView()->image().toImage().pixelColor(0, 0), QColor(Qt::green));
+  screen->nextStep();
+  EXPECT_FALSE(ProgressOverlay::isShowing());
+  EXPECT_TRUE(waitUntil([&] { return stack_->topScreen() != screen; }));
+}
+
+TEST_F(CoverScreenTest, ThePreviewRestsWhileThePickerIsUp) {
+  QVCoverAddVC* screen = openMixed();
+  QVAudioPlayer* player = QVAudioPlayer::sharedPlayer();
+  click(screen->listenBtn());
+  ASSERT_TRUE(player->isPlaying());
+  click(screen->addCoverBtn());
+  EXPECT_FALSE(player->isPlaying());
+  picker_->answer(ImagePicker::Result{squarePicture(Qt::red), squarePicture(Qt::red)});
+  EXPECT_TRUE(player->isPlaying());
+  EXPECT_EQ(screen->listenBtn()->currentTitle(), "暂停");
+}
+
+// The real engine and mix with the espeak-ng test voice.
+TEST_F(CoverScreenTest, TheEngineMixesTheWholeSong) {
+  const QString fixtures = QStringLiteral(TUNORA_SYNTHESIS_FIXTURES);
+  for (const auto& [from, to] :
+       {std::pair{"backing.mp3", state().bgmPath()}, std::pair{"line.txt", state().notesPath()},
+        std::pair{"inf.n", state().infPath()}, std::pair{"voice.n", state().voicePath()}}) {
+    ASSERT_TRUE(to && tunora::test::writeFile(*to));
+    QFile::remove(*to);
+    ASSERT_TRUE(QFile::copy(fixtures + "/" + from, *to)) << from;
+  }
+  state().editLyric = QStringLiteral("我们一起唱歌啊");
+  QVCoverAddVC* screen = open(QVSynthesisTask::Synthesizer{});
+  ASSERT_TRUE(waitUntil([&] { return screen->listenBtn()->isEnabled(); }, std::chrono::milliseconds(30000)));
+  const auto info = synthesis::probeAudioFile(state().audio->url->toStdString());
+  ASSERT_TRUE(std::holds_alternative<synthesis::AudioFileInfo>(info));
+  // As long as the backing track.
+  EXPECT_NEAR(std::get<synthesis::AudioFileInfo>(info).duration, 12.0, 0.1);
+}
+
+}  // namespace
