@@ -4,6 +4,7 @@
 #include "social/QVNotificationListVC.h"
 #include "social/QVUserEditVC.h"
 #include "social/QVUserRelationListVC.h"
+#include "social/QVUserVC.h"
 #include "ui/ScreenRouter.h"
 
 void registerSocialRoutes() {
@@ -12,6 +13,7 @@ void registerSocialRoutes() {
   router.registerRoute<QVNotificationListVC>(QStringLiteral("/notification"),
                                              QStringLiteral("QVNotificationListVC"));
   router.registerRoute<QVUserEditVC>(QStringLiteral("/user/:userId/edit"), QStringLiteral("QVUserEditVC"));
+  router.registerRoute<QVUserVC>(QStringLiteral("/user/:userId"), QStringLiteral("QVUserVC"));
   router.registerRoute<QVUserFolloweeListVC>(QStringLiteral("/user/:userId/following"),
                                              QStringLiteral("QVUserFolloweeListVC"));
   router.registerRoute<QVUserFollowerListVC>(QStringLiteral("/user/:userId/follower"),
