@@ -16,4 +16,10 @@ ApiAnswer ApiAnswer::error(int code, const std::string& message) {
   return {code, {{"code", code}, {"message", message}}};
 }
 
+SentAnswer SentAnswer::of(const ApiAnswer& answer) {
+  // Texts are checked on the way in; replace keeps a stray byte from failing an answer.
+  return {answer.status, std::make_shared<const std::string>(
+                             answer.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))};
+}
+
 }  // namespace server

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,15 @@ struct ApiAnswer {
 
   static ApiAnswer ok(nlohmann::json result);
   static ApiAnswer error(int code, const std::string& message);
+};
+
+// An answer as it goes out: the body already written as JSON text, shared
+// so a kept answer is sent without copying or writing it again.
+struct SentAnswer {
+  int status = 200;
+  std::shared_ptr<const std::string> text;
+
+  static SentAnswer of(const ApiAnswer& answer);
 };
 
 // A refusal with the code and Chinese message the client shows. Handlers

@@ -20,7 +20,7 @@ const Viewer& Call::requireUser() const {
   return *caller.viewer;
 }
 
-std::optional<ApiAnswer> AnswerCache::find(const std::string& key) {
+std::optional<SentAnswer> AnswerCache::find(const std::string& key) {
   std::lock_guard lock(mutex_);
   const auto found = entries_.find(key);
   if (found == entries_.end()) return std::nullopt;
@@ -31,7 +31,7 @@ std::optional<ApiAnswer> AnswerCache::find(const std::string& key) {
   return found->second.answer;
 }
 
-void AnswerCache::store(const std::string& key, const ApiAnswer& answer) {
+void AnswerCache::store(const std::string& key, const SentAnswer& answer) {
   std::lock_guard lock(mutex_);
   if (enabled_) entries_[key] = {answer, std::chrono::steady_clock::now()};
 }
@@ -91,7 +91,7 @@ std::string Router::cacheKey(const ApiRequest& request) {
   return key;
 }
 
-ApiAnswer Router::handle(const ApiRequest& request) {
+SentAnswer Router::handle(const ApiRequest& request) {
   try {
     const Caller caller = authenticator_.authenticate(request);
     const std::vector<std::string> segments = splitPath(request.path);
@@ -106,19 +106,19 @@ ApiAnswer Router::handle(const ApiRequest& request) {
       if (cacheable) {
         if (auto cached = cache_.find(key)) return *cached;
       }
-      ApiAnswer answer = route.handler(Call{request, std::move(*params), caller});
+      const SentAnswer answer = SentAnswer::of(route.handler(Call{request, std::move(*params), caller}));
       if (cacheable) cache_.store(key, answer);
       if (request.method != "GET") cache_.clear();
       return answer;
     }
-    if (pathKnown) return ApiAnswer::error(405, "不支持的请求方法");
-    return ApiAnswer::error(codes::kNotFound, "接口不存在");
+    if (pathKnown) return SentAnswer::of(ApiAnswer::error(405, "不支持的请求方法"));
+    return SentAnswer::of(ApiAnswer::error(codes::kNotFound, "接口不存在"));
   } catch (const ApiError& error) {
-    return ApiAnswer::error(error.code, error.what());
+    return SentAnswer::of(ApiAnswer::error(error.code, error.what()));
   } catch (const std::exception& fault) {
     std::fprintf(stderr, "tunora-server: %s %s failed: %s\n", request.method.c_str(), request.path.c_str(),
                  fault.what());
-    return ApiAnswer::error(codes::kServerError, "服务器开小差了，请稍后再试");
+    return SentAnswer::of(ApiAnswer::error(codes::kServerError, "服务器开小差了，请稍后再试"));
   }
 }
 

@@ -34,14 +34,14 @@ enum class Caching { None, Public };
 class AnswerCache {
  public:
   explicit AnswerCache(std::chrono::milliseconds lifetime = std::chrono::seconds(5)) : lifetime_(lifetime) {}
-  std::optional<ApiAnswer> find(const std::string& key);
-  void store(const std::string& key, const ApiAnswer& answer);
+  std::optional<SentAnswer> find(const std::string& key);
+  void store(const std::string& key, const SentAnswer& answer);
   void clear();
   void setEnabled(bool enabled);
 
  private:
   struct Entry {
-    ApiAnswer answer;
+    SentAnswer answer;
     std::chrono::steady_clock::time_point storedAt;
   };
   std::mutex mutex_;
@@ -59,7 +59,7 @@ class Router {
 
   void add(const std::string& method, const std::string& pattern, Handler handler,
            Caching caching = Caching::None);
-  ApiAnswer handle(const ApiRequest& request);
+  SentAnswer handle(const ApiRequest& request);
 
  private:
   struct Route {

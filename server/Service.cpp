@@ -22,10 +22,9 @@ namespace {
 
 constexpr size_t kMaxApiBody = 1024 * 1024;
 
-void sendJson(httplib::Response& response, int status, const nlohmann::json& body) {
-  response.status = status;
-  response.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                       "application/json; charset=utf-8");
+void send(httplib::Response& response, const SentAnswer& answer) {
+  response.status = answer.status;
+  response.set_content(*answer.text, "application/json; charset=utf-8");
 }
 
 int bindTo(httplib::Server& http, const std::string& host, int port) {
@@ -37,6 +36,8 @@ int bindTo(httplib::Server& http, const std::string& host, int port) {
 void configure(httplib::Server& http, int threads, size_t maxBody) {
   http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   http.set_keep_alive_max_count(100000);
+  // Idle connections close soon, so stopping the service does not wait long for them.
+  http.set_keep_alive_timeout(2);
   http.set_payload_max_length(maxBody);
 }
 
@@ -76,13 +77,13 @@ struct Service::Parts {
     const bool hasBody = request.method != "GET";
     if (hasBody && !request.body.empty() &&
         request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
-      return sendJson(response, 400, ApiAnswer::error(400, "请求格式错误").body);
+      return send(response, SentAnswer::of(ApiAnswer::error(codes::kBadRequest, "请求格式错误")));
     }
     const auto params = parseFormText(hasBody ? request.body : queryText);
-    if (!params) return sendJson(response, 400, ApiAnswer::error(400, "请求参数格式错误").body);
+    if (!params)
+      return send(response, SentAnswer::of(ApiAnswer::error(codes::kBadRequest, "请求参数格式错误")));
     call.params = *params;
-    const ApiAnswer answer = router.handle(call);
-    sendJson(response, answer.status, answer.body);
+    send(response, router.handle(call));
   }
 };
 
@@ -115,7 +116,7 @@ Service::Service(Options options) {
   });
   p.upload.Post("/", [&p](const httplib::Request& request, httplib::Response& response) {
     const UploadAnswer answer = acceptUpload(p.db, p.files, p.options.settings, request);
-    sendJson(response, answer.status, answer.body);
+    send(response, SentAnswer::of(ApiAnswer{answer.status, answer.body}));
   });
 }
 

@@ -109,11 +109,23 @@ std::optional<json> Views::song(const std::string& id) const {
   song["voteCount"] = count("SELECT COUNT(*) FROM votes WHERE song_id = ?", id);
   song["bulletCount"] = count("SELECT COUNT(*) FROM bullets WHERE song_id = ?", id);
   if (auto owner = user(textColumn(row, 5))) song["owner"] = std::move(*owner);
-  if (auto tune = this->tune(textColumn(row, 6))) {
-    tune->erase("lrc");
-    song["tune"] = std::move(*tune);
+  // Nested tune and singer carry what song pages and grids show; their own
+  // pages fetch the rest.
+  SQLite::Statement tune(db_, "SELECT name, cover_key, difficulty, original_singer FROM tunes WHERE id = ?");
+  tune.bind(1, textColumn(row, 6));
+  if (tune.executeStep()) {
+    song["tune"] = {{"_id", textColumn(row, 6)},
+                    {"name", tune.getColumn(0).getString()},
+                    {"difficulty", tune.getColumn(2).getInt()}};
+    addText(song["tune"], "originalSinger", textColumn(tune, 3));
+    addFile(song["tune"], "cover", textColumn(tune, 1));
   }
-  if (auto singer = this->singer(textColumn(row, 7))) song["singer"] = std::move(*singer);
+  SQLite::Statement singer(db_, "SELECT name, avatar_key FROM singers WHERE id = ?");
+  singer.bind(1, textColumn(row, 7));
+  if (singer.executeStep()) {
+    song["singer"] = {{"_id", textColumn(row, 7)}, {"name", singer.getColumn(0).getString()}};
+    addFile(song["singer"], "avatar", textColumn(singer, 1));
+  }
   if (viewer_) {
     SQLite::Statement voted(db_, "SELECT 1 FROM votes WHERE song_id = ? AND user_id = ?");
     voted.bind(1, id);

@@ -3,6 +3,7 @@
 // standard output once it answers, and runs until SIGINT or SIGTERM.
 
 #include "platform/BuildSettings.h"
+#include "server/Router.h"
 #include "server/Seeder.h"
 #include "server/Service.h"
 
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tunora-server: seeding %s\n", options.dataDir.c_str());
       seeder.seed(QCoreApplication::applicationDirPath().toStdString() + "/tunora-sing");
     }
+    // For load measurements: every request goes to SQLite.
+    if (qgetenv("TUNORA_SERVER_ANSWER_CACHE") == "off") service.answerCache().setEnabled(false);
     service.start();
     std::printf("api %s upload %s\n", service.apiBaseUrl().c_str(), service.uploadUrl().c_str());
     std::fflush(stdout);

@@ -5,7 +5,6 @@
 // app does (the app's own signing code, real HTTP).
 
 #include "network/QVAPISignature.h"
-#include "server/Database.h"
 #include "server/Seeder.h"
 #include "server/Service.h"
 
@@ -15,14 +14,9 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <sys/file.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,28 +30,12 @@ inline constexpr const char* kTestApiKey = "srvkey01";
 inline constexpr const char* kTestSecret = "A1B2C3D4E5F60718293A4B5C6D7E8F90";
 inline constexpr const char* kTestVersion = "3.1.0";
 
-// The seeded folder of this build: seeded once (the first test process to
-// get here does it while the others wait on a lock) and copied by each test.
+// The seeded folder of this build (made by the build: server_seed_fixture).
 inline std::string seededFolder() {
   const std::string folder = TUNORA_SERVER_SEED_DIR;
-  const std::string done = folder + "/.complete";
-  std::filesystem::create_directories(std::filesystem::path(folder).parent_path());
-  const int lock = ::open((folder + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
-  ::flock(lock, LOCK_EX);
-  if (!std::filesystem::exists(done)) {
-    std::filesystem::remove_all(folder);
-    {
-      server::Service::Options options;
-      options.dataDir = folder;
-      options.apiPort = 0;
-      options.uploadPort = 0;
-      server::Service service(options);
-      server::Seeder(service.database(), service.files(), service.settings()).seed(TUNORA_SING_PROGRAM);
-    }
-    std::ofstream(done) << "seeded\n";
+  if (!std::filesystem::exists(folder + "/.complete")) {
+    ADD_FAILURE() << "no seeded folder at " << folder << "; build server_seed_fixture";
   }
-  ::flock(lock, LOCK_UN);
-  ::close(lock);
   return folder;
 }
 
