@@ -53,6 +53,13 @@ ApiAnswer listOf(EndpointContext& context, const std::optional<Viewer>& viewer, 
   return ApiAnswer::ok(std::move(items));
 }
 
+// The "keyword" search on names, when one was sent.
+void addNameSearch(ListQuery& query, const Params& params) {
+  if (const auto keyword = params.text("keyword", kMaxKeyword)) {
+    query.where("name LIKE ? ESCAPE '\\'", containsPattern(*keyword));
+  }
+}
+
 ApiAnswer config(EndpointContext& context, const Call& call) {
   const auto key = Params(call.request).text("key", 64);
   json value = json::array();
@@ -91,9 +98,7 @@ ApiAnswer tunes(EndpointContext& context, const Call& call) {
 ApiAnswer singers(EndpointContext& context, const Call& call) {
   const Params params(call.request);
   ListQuery query("SELECT id FROM singers");
-  if (const auto keyword = params.text("keyword", kMaxKeyword)) {
-    query.where("name LIKE ? ESCAPE '\\'", containsPattern(*keyword));
-  }
+  addNameSearch(query, params);
   params.integer("type", 0, kMaxCount);
   query.orderBy(params.text("orderBy", 40), kNewestFirst, "position, id");
   return listOf(context, std::nullopt, query, params.paging(kPageSize, kMaxPageSize), &Views::singer);
@@ -112,9 +117,7 @@ ApiAnswer songs(EndpointContext& context, const Call& call) {
   if (const auto tag = params.text("tagName", 40)) {
     query.where("id IN (SELECT song_id FROM song_tags WHERE tag = ?)", *tag);
   }
-  if (const auto keyword = params.text("keyword", kMaxKeyword)) {
-    query.where("name LIKE ? ESCAPE '\\'", containsPattern(*keyword));
-  }
+  addNameSearch(query, params);
   params.integer("status", 0, kMaxCount);
   query.orderBy(params.text("orderBy", 40), kSongOrders, "create_time DESC, id");
   return listOf(context, std::nullopt, query, params.paging(kPageSize, kMaxPageSize), &Views::song);
