@@ -1,12 +1,16 @@
 #include "listening/QVSongCollectionViewCell.h"
 
 #include "listening/QVBrowseStyle.h"
+#include "creation/QVDraftHelper.h"
+#include "creation/QVDraftModel.h"
 #include "listening/QVFillView.h"
 #include "listening/QVListeningImages.h"
 #include "model/QVSongModel.h"
 #include "platform/BuildSettings.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
 #include "ui/QVImageLoading.h"
+#include "ui/QVImages.h"
 #include "ui/QVStyle.h"
 
 #include <QFontMetricsF>
@@ -80,6 +84,18 @@ void QVSongCollectionViewCell::setUpWithSong(const std::shared_ptr<QVSongModel>&
   qv_setImageWithFile(coverImageView_, song ? song->cover : nullptr);
   titleLabel_->setText(song ? song->name.value_or(QString()) : QString());
   setInfo(song && song->tune ? song->tune->name.value_or(QString()) : QString());
+}
+
+void QVSongCollectionViewCell::setUpWithDraft(const std::shared_ptr<QVDraftModel>& draft) {
+  showPlayCount(0);
+  // A cell that showed a song may still be waiting for its cover.
+  platform::ui::ImageLoader::shared().cancel(coverImageView_);
+  const QImage cover = draft ? QVDraftHelper::shared().imageForDraft(*draft) : QImage();
+  coverImageView_->setImage(cover.isNull() ? QVImages::named(QStringLiteral("global_placeholder"))
+                                           : QPixmap::fromImage(cover));
+  const QString name = draft ? draft->name.value_or(QString()) : QString();
+  titleLabel_->setText(name.isEmpty() ? QStringLiteral("暂无标题") : name);
+  setInfo(draft && draft->tune ? draft->tune->name.value_or(QString()) : QString());
 }
 
 void QVSongCollectionViewCell::showPlayCount(quint64 playCount) {

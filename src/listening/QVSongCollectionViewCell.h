@@ -30,6 +30,9 @@ class QVSongCollectionViewCell : public platform::ui::ListCell {
   static QSizeF sizeForCell(double screenWidth);
 
   void setUpWithSong(const std::shared_ptr<QVSongModel>& song);
+  // A saved draft: its cover from the draft store (or the placeholder),
+  // "暂无标题" without a name, and no play count.
+  void setUpWithDraft(const std::shared_ptr<QVDraftModel>& draft);
 
   platform::ui::ImageView* coverImageView() const { return coverImageView_; }
   QVFillView* playCountView() const { return playCountView_; }

@@ -1,8 +1,11 @@
 #include "UiTestHelpers.h"
+#include "creation/QVDraftHelper.h"
+#include "creation/QVDraftModel.h"
 #include "listening/QVFillView.h"
 #include "listening/QVSongCollectionViewCell.h"
 #include "listening_support.h"
 #include "model/QVSongModel.h"
+#include "ui/QVImages.h"
 #include "platform/ui/ImageView.h"
 
 #include <QFontMetricsF>
@@ -71,6 +74,33 @@ TEST(SongCellTest, ASongWithoutTuneNameOrTitleLeavesNothingOfTheCellBefore) {
   cell.setUpWithSong(bare);
   EXPECT_EQ(cell.titleLabel()->text(), "");
   EXPECT_EQ(cell.infoLabel()->text(), "原曲/");
+}
+
+TEST(SongCellTest, ADraftShowsItsSavedCoverOrThePlaceholderAndNoPlayCount) {
+  QVDraftHelper& drafts = QVDraftHelper::shared();
+  drafts.setTune(*QVModelFromJSON<QVTuneModel>({{"_id", "t1"}, {"name", "晴天"}}));
+  drafts.setSinger(*QVModelFromJSON<QVSingerModel>({{"_id", "g1"}, {"name", "小夜"}}));
+  const std::shared_ptr<QVDraftModel> draft = drafts.currentDraft();
+
+  QVSongCollectionViewCell cell;
+  cell.show();
+  cell.setUpWithSong(song(12));
+  cell.setUpWithDraft(draft);
+  EXPECT_FALSE(cell.playCountView()->isVisible()) << "a reused cell hides the tag";
+  EXPECT_EQ(cell.titleLabel()->text(), "暂无标题");
+  EXPECT_EQ(cell.infoLabel()->text(), "原曲/晴天");
+  EXPECT_EQ(cell.coverImageView()->image().toImage(),
+            QVImages::named("global_placeholder").toImage().convertToFormat(
+                cell.coverImageView()->image().toImage().format()));
+
+  QImage cover(40, 40, QImage::Format_RGB32);
+  cover.fill(QColor(200, 30, 30));
+  drafts.saveCoverImage(cover);
+  ASSERT_TRUE(tunora::test::waitUntil([&] { return !drafts.imageForDraft(*draft).isNull(); }));
+  draft->name = "夏天的歌";
+  cell.setUpWithDraft(draft);
+  EXPECT_EQ(cell.titleLabel()->text(), "夏天的歌");
+  EXPECT_EQ(cell.coverImageView()->image().toImage().pixelColor(20, 20), QColor(200, 30, 30));
 }
 
 }  // namespace
