@@ -1,8 +1,8 @@
 #include "listening/QVSongCollectionViewCell.h"
 
-#include "listening/QVBrowseStyle.h"
 #include "creation/QVDraftHelper.h"
 #include "creation/QVDraftModel.h"
+#include "listening/QVBrowseStyle.h"
 #include "listening/QVFillView.h"
 #include "listening/QVListeningImages.h"
 #include "model/QVSongModel.h"

@@ -1,6 +1,7 @@
 #include "platform/ui/ImageView.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 
@@ -50,7 +51,14 @@ void ImageView::paintEvent(QPaintEvent*) {
   if (image_.isNull()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.setClipRect(rect());
+  if (cornerRadius_ > 0) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+    painter.setClipPath(rounded);
+  } else {
+    painter.setClipRect(rect());
+  }
   painter.drawPixmap(imageRect(image_.deviceIndependentSize(), rect(), mode_), image_, image_.rect());
 }
 

@@ -22,6 +22,12 @@ class ImageView : public QWidget {
   const QPixmap& image() const { return image_; }
   void setContentMode(ContentMode mode);
   ContentMode contentMode() const { return mode_; }
+  // Rounds the corners the image is clipped to (0: square corners).
+  void setCornerRadius(double radius) {
+    cornerRadius_ = radius;
+    update();
+  }
+  double cornerRadius() const { return cornerRadius_; }
   // Resizes the view to its image's size.
   void sizeToFit();
 
@@ -31,6 +37,7 @@ class ImageView : public QWidget {
  private:
   QPixmap image_;
   ContentMode mode_ = ContentMode::ScaleToFill;
+  double cornerRadius_ = 0;
 };
 
 }  // namespace platform::ui
