@@ -254,7 +254,7 @@ TEST_F(HomeTest, SongTapsAndTheCreateBarReportAndOpenTheirScreens) {
   stack_->popToRootScreen(false);
   tunora::test::click(home_->createSongBtn());
   ASSERT_TRUE(waitUntil([&] { return routeOf(stack_->topScreen()) == "/create.flow/tune.select/"; }));
-  EXPECT_FALSE(tunora::test::trackedRecords("home_create").empty());
+  EXPECT_TRUE(waitUntil([] { return !tunora::test::trackedRecords("home_create").empty(); }));
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include "listening/QVSongCollectionViewCell.h"
 #include "listening_support.h"
 #include "model/QVSongModel.h"
-#include "ui/QVImages.h"
 #include "platform/ui/ImageView.h"
+#include "ui/QVImages.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -90,8 +90,9 @@ TEST(SongCellTest, ADraftShowsItsSavedCoverOrThePlaceholderAndNoPlayCount) {
   EXPECT_EQ(cell.titleLabel()->text(), "暂无标题");
   EXPECT_EQ(cell.infoLabel()->text(), "原曲/晴天");
   EXPECT_EQ(cell.coverImageView()->image().toImage(),
-            QVImages::named("global_placeholder").toImage().convertToFormat(
-                cell.coverImageView()->image().toImage().format()));
+            QVImages::named("global_placeholder")
+                .toImage()
+                .convertToFormat(cell.coverImageView()->image().toImage().format()));
 
   QImage cover(40, 40, QImage::Format_RGB32);
   cover.fill(QColor(200, 30, 30));
