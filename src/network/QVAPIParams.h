@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <map>
+#include <optional>
 #include <variant>
 
 // Request parameters: text keys to text values (numbers as their decimal
@@ -13,3 +14,13 @@ using QVAPIParamValue = std::variant<QString, QStringList>;
 // Ordered by plain character-by-character comparison of the keys, which is
 // the order of the query text.
 using QVAPIParams = std::map<QString, QVAPIParamValue>;
+
+// Adds `value` under `name` when it is set.
+inline void addParam(QVAPIParams& params, const QString& name, const std::optional<QString>& value) {
+  if (value) params.emplace(name, *value);
+}
+
+// Adds the decimal text of `value` under `name` when it is not 0.
+inline void addParam(QVAPIParams& params, const QString& name, quint64 value) {
+  if (value != 0) params.emplace(name, QString::number(value));
+}

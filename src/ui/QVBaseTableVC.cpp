@@ -25,8 +25,10 @@ TableView* QVBaseTableVC::tableView() {
     tableView_->setAttribute(Qt::WA_TranslucentBackground);
     tableView_->viewport()->setAutoFillBackground(false);
     const int statusBar = platform::StatusBar::isHidden() ? 0 : platform::ui::kStatusBarHeight;
-    tableView_->setContentInset(
-        {static_cast<double>(platform::ui::kNavigationBarHeight + statusBar), 0, 0, 0});
+    const double top = platform::ui::kNavigationBarHeight + statusBar;
+    tableView_->setContentInset({top, 0, 0, 0});
+    // The first row starts below the bars.
+    tableView_->setContentOffset({0, -top});
     tableView_->setDataSource(this);
     tableView_->setDelegate(this);
   }

@@ -235,6 +235,39 @@ QImage starMark() {
   return image;
 }
 
+// A magnifier: the tune picker's search button.
+QImage searchMark() {
+  QImage image = blank(22, 22);
+  QPainter painter(&image);
+  pen(painter, Qt::white, 1.8);
+  painter.drawEllipse(QPointF(9.5, 9.5), 6, 6);
+  painter.drawLine(QPointF(14, 14), QPointF(19, 19));
+  return image;
+}
+
+// The tune picker's first-visit tip: a bubble pointing up at the tabs.
+QImage tuneTip() {
+  QImage image = blank(172, 105);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0, 0, 0, 190));
+  QPainterPath bubble;
+  bubble.addRoundedRect(QRectF(2, 22, 168, 80), 10, 10);
+  QPolygonF pointer;
+  pointer << QPointF(120, 4) << QPointF(108, 23) << QPointF(134, 23);
+  bubble.addPolygon(pointer);
+  painter.drawPath(bubble.simplified());
+  painter.setPen(Qt::white);
+  painter.setFont(appFont(14));
+  painter.drawText(QRectF(10, 30, 152, 30), Qt::AlignCenter, QStringLiteral("按难度挑选歌曲"));
+  painter.setPen(kAccent);
+  painter.setFont(appFont(12));
+  painter.drawText(QRectF(10, 62, 152, 30), Qt::AlignCenter, QStringLiteral("星越少越容易填词"));
+  return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -283,6 +316,8 @@ int main(int argc, char** argv) {
   ok &= savePicture(addMark(), folder, QStringLiteral("global_footer_icon_add"));
   ok &= savePicture(starMark(), folder, QStringLiteral("global_icon_star"));
   ok &= savePicture(coverAddMark(), folder, QStringLiteral("global_icon_add"));
+  ok &= savePicture(searchMark(), folder, QStringLiteral("tune_button_search"));
+  ok &= savePicture(tuneTip(), folder, QStringLiteral("tune_tip"));
   ok &= drawSocialPictures(folder);
   return ok ? 0 : 1;
 }

@@ -1,0 +1,26 @@
+#include "creation/QVTunePicking.h"
+
+#include "creation/QVLyricEditVC.h"
+#include "creation/QVSingerListVC.h"
+#include "creation/QVSongCreateHelper.h"
+#include "platform/ui/NavigationController.h"
+#include "ui/QVBaseVC.h"
+#include "ui/QVRouting.h"
+
+#include <QPointer>
+
+void pickTune(QVBaseVC& picker, const std::shared_ptr<QVTuneModel>& tune) {
+  if (!tune) return;
+  auto& state = QVSongCreateHelper::shared();
+  if (platform::ui::NavigationController* stack = picker.navigationController()) {
+    pushViewControllerWithRoute(*stack, state.singer() ? QVLyricEditVC::kRoute : QVSingerListVC::kRoute);
+  }
+  state.cancelBlock = [screen = QPointer<QVBaseVC>(&picker)] {
+    if (!screen) return;
+    if (platform::ui::NavigationController* stack = screen->navigationController()) {
+      stack->popToScreen(screen, true);
+    }
+    QVSongCreateHelper::shared().clearTune();
+  };
+  state.setTune(tune);
+}

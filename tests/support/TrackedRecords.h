@@ -1,0 +1,36 @@
+#pragma once
+
+// The analytics records the app wrote to its local log (no collector is set
+// in tests).
+
+#include "UiTestHelpers.h"
+#include "platform/AnalyticsClient.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <vector>
+
+namespace tunora::test {
+
+// The analytics records named `name` so far, oldest first.
+inline std::vector<QJsonObject> trackedRecords(const QString& name) {
+  std::vector<QJsonObject> found;
+  QFile file(platform::AnalyticsClient::shared().logFilePath());
+  if (!file.open(QIODevice::ReadOnly)) return found;
+  while (!file.atEnd()) {
+    const QJsonObject record = QJsonDocument::fromJson(file.readLine()).object();
+    if (record.value(QStringLiteral("name")).toString() == name) found.push_back(record);
+  }
+  return found;
+}
+
+// Waits for the analytics record `name` and returns its parameters.
+inline QJsonObject waitForTracked(const QString& name) {
+  waitUntil([&] { return !trackedRecords(name).empty(); });
+  const auto records = trackedRecords(name);
+  return records.empty() ? QJsonObject{} : records.back().value(QStringLiteral("parameters")).toObject();
+}
+
+}  // namespace tunora::test
