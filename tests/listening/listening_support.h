@@ -3,13 +3,11 @@
 // Songs, answers and analytics records for the listening tests.
 
 #include "LoopbackApiServer.h"
+#include "TrackedRecords.h"
 #include "UiTestHelpers.h"
-#include "platform/AnalyticsClient.h"
 #include "platform/Dispatch.h"
 #include "ui/QVViewModelScreen.h"
 
-#include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <nlohmann/json.hpp>
@@ -35,25 +33,6 @@ inline nlohmann::json songPage(int first, int count) {
   nlohmann::json page = nlohmann::json::array();
   for (int i = first; i < first + count; ++i) page.push_back(songJson("s" + std::to_string(i), 10 + i));
   return page;
-}
-
-// The analytics records named `name` so far, oldest first.
-inline std::vector<QJsonObject> trackedRecords(const QString& name) {
-  std::vector<QJsonObject> found;
-  QFile file(platform::AnalyticsClient::shared().logFilePath());
-  if (!file.open(QIODevice::ReadOnly)) return found;
-  while (!file.atEnd()) {
-    const QJsonObject record = QJsonDocument::fromJson(file.readLine()).object();
-    if (record.value(QStringLiteral("name")).toString() == name) found.push_back(record);
-  }
-  return found;
-}
-
-// Waits for the analytics record `name` and returns its parameters.
-inline QJsonObject waitForTracked(const QString& name) {
-  waitUntil([&] { return !trackedRecords(name).empty(); });
-  const auto records = trackedRecords(name);
-  return records.empty() ? QJsonObject{} : records.back().value(QStringLiteral("parameters")).toObject();
 }
 
 // A screen that counts the loads it is told of, and where it was told.

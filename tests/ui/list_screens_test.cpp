@@ -140,7 +140,8 @@ TEST_F(ListScreenTest, TableShorterThanTheScreenAsksForMoreOnAnyScroll) {
   auto* screen = push(new RowsTableVC(2));
   screen->model().pageArrived();
   screen->tableView()->reloadData();
-  screen->tableView()->setContentOffset({0, -64});
+  // The table starts at -64, below the bars; any move counts.
+  screen->tableView()->setContentOffset({0, -60});
   EXPECT_EQ(screen->model().moreLoads, 1);
 }
 
