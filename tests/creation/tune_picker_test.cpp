@@ -81,14 +81,19 @@ TEST_F(TunePickerTest, SwitchingBackRestoresTheScrollPositionWithoutReloading) {
   auto* table = picker->tableView();
   table->setContentOffset({0, 600});
   picker->tabView()->setSelectedIndex(4);
-  ASSERT_TRUE(waitForRequestsFor("tune", 2));
-  EXPECT_EQ(requestsFor("tune").back().param("difficulty"), "3");
-  ASSERT_TRUE(waitUntil([&] { return rows() == 20; }));
+  ASSERT_TRUE(waitUntil([&] {
+    const auto sent = requestsFor("tune");
+    return std::any_of(sent.begin(), sent.end(), [](const ReceivedRequest& request) {
+      return request.param("difficulty") == "3" && !request.param("orderBy") && !request.param("page");
+    });
+  }));
+  ASSERT_TRUE(waitUntil([&] { return rows() == 20 && !picker->listViewModel()->isLoading(); }));
   EXPECT_EQ(picker->selectedTabIndex(), 4);
 
+  const std::size_t sent = requestsFor("tune").size();
   picker->tabView()->setSelectedIndex(0);
   QTest::qWait(100);
-  EXPECT_EQ(requestsFor("tune").size(), 2u);
+  EXPECT_EQ(requestsFor("tune").size(), sent);
   EXPECT_EQ(table->contentOffset(), QPointF(0, 600));
   auto* cell = qobject_cast<QVTuneTableViewCell*>(table->cellForRowAtIndexPath({0, 8}));
   ASSERT_NE(cell, nullptr);

@@ -237,7 +237,7 @@ QImage starMark() {
 
 // A magnifier: the tune picker's search button.
 QImage searchMark() {
-  QImage image = blank(22, 22);
+  QImage image = blankPicture(22, 22);
   QPainter painter(&image);
   pen(painter, Qt::white, 1.8);
   painter.drawEllipse(QPointF(9.5, 9.5), 6, 6);
@@ -247,7 +247,7 @@ QImage searchMark() {
 
 // The tune picker's first-visit tip: a bubble pointing up at the tabs.
 QImage tuneTip() {
-  QImage image = blank(172, 105);
+  QImage image = blankPicture(172, 105);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
