@@ -92,3 +92,9 @@ nlohmann::json QVAPIAnswer::result(const nlohmann::json& answer) {
   const auto it = answer.find("result");
   return it == answer.end() ? nlohmann::json() : *it;
 }
+
+nlohmann::json QVAPIAnswer::takeResult(nlohmann::json& answer) {
+  if (!answer.is_object()) return nullptr;
+  const auto it = answer.find("result");
+  return it == answer.end() ? nlohmann::json() : std::move(*it);
+}

@@ -31,4 +31,6 @@ class QVAPIAnswer {
 
   // The envelope's "result", or null when there is none.
   static nlohmann::json result(const nlohmann::json& answer);
+  // The same, moved out of `answer`, which is left holding a null there.
+  static nlohmann::json takeResult(nlohmann::json& answer);
 };

@@ -4,8 +4,9 @@
 #include "platform/HttpClient.h"
 
 namespace {
+// Each request holds its thread while it waits for the network.
 constexpr int kWorkerThreadCap = 64;
-}
+}  // namespace
 
 QVAPIQueue::QVAPIQueue() : pool_(kWorkerThreadCap) {}
 

@@ -6,9 +6,11 @@
 
 class QVBaseAPI;
 
-// The one queue every request runs on. Requests block on the network, not
-// the processor, so the queue sets no limit of its own beyond a generous cap
-// on worker threads.
+// The one queue every request runs on. Like the phone's operation queue
+// with its default settings it sets no limit on concurrent requests of its
+// own; what limits them is the worker threads behind it, 64 at most, as on
+// the phone, where such queues run on the system's pool of 64 worker
+// threads. A request beyond that waits for the first free thread.
 class QVAPIQueue {
  public:
   // Created on first use, from any thread.

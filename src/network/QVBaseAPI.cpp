@@ -146,16 +146,17 @@ void QVBaseAPI::main() {
   }
   if (answer) {
     std::lock_guard lock(mutex_);
-    response_ = *answer;
+    response_ = std::move(*answer);
   }
 
+  // Only this thread writes response_, so it reads it here without the lock.
   if (cancelled_) return finish();
   if (!answer) {
     fail(QVAPIError::noAnswer());
-  } else if (auto failure = QVAPIAnswer::failure(*answer)) {
+  } else if (auto failure = QVAPIAnswer::failure(response_)) {
     fail(*failure);
   } else {
-    succeed(QVAPIAnswer::result(*answer));
+    succeed();
   }
   finish();
 }
@@ -175,21 +176,24 @@ void QVBaseAPI::fail(const QVAPIError& error) {
   if (errorHandler_ && !cancelled_) errorHandler_(error);
 }
 
-void QVBaseAPI::succeed(const nlohmann::json& result) {
+void QVBaseAPI::succeed() {
+  // The answer's "result" takes the whole answer's place, moved, not copied.
+  nlohmann::json result = QVAPIAnswer::takeResult(response_);
   const QVMappedResponse mapped = QVResponseMapper::map(result, mappedClass(), mappingType());
   {
     std::lock_guard lock(mutex_);
-    response_ = result;
+    response_ = std::move(result);
     mappedResponse_ = mapped;
   }
+  const nlohmann::json& stored = response_;
   if (cancelled_) return;
 
   platform::dispatchMain([self = shared_from_this(), mapped] { self->callbackWithMappedResponse(mapped); });
   // Checked again before each step: the owner may cancel at any moment.
   if (completionHandler_ && !cancelled_) completionHandler_(mapped);
 
-  if (localFetchEnabled_ && !result.is_null() && !cancelled_)
-    QVRequestCache(apiPath(), params()).save(result);
+  if (localFetchEnabled_ && !stored.is_null() && !cancelled_)
+    QVRequestCache(apiPath(), params()).save(stored);
 }
 
 void QVBaseAPI::finish() { showNetworkActivity(false); }

@@ -94,7 +94,7 @@ class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
   void main();
   void fetchLocal();
   void fail(const QVAPIError& error);
-  void succeed(const nlohmann::json& result);
+  void succeed();
   void finish();
 
   std::atomic<bool> localFetchEnabled_{false};

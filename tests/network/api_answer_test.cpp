@@ -82,10 +82,16 @@ INSTANTIATE_TEST_SUITE_P(
         EnvelopeCase{"ArrayAnswerHasNoEnvelope", json::array({1, 2}), 0, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EnvelopeResultTest, IsTheResultMemberOrNull) {
-  EXPECT_EQ(QVAPIAnswer::result({{"code", 0}, {"result", {1, 2}}}), json({1, 2}));
-  EXPECT_TRUE(QVAPIAnswer::result({{"code", 0}}).is_null());
-  EXPECT_TRUE(QVAPIAnswer::result(json::array({1})).is_null());
+TEST(EnvelopeResultTest, IsTheResultMemberOrNullWhetherReadOrTaken) {
+  const std::vector<std::pair<json, json>> cases = {{{{"code", 0}, {"result", {1, 2}}}, json({1, 2})},
+                                                    {{{"code", 0}, {"result", "t"}}, json("t")},
+                                                    {{{"code", 0}}, json()},
+                                                    {json::array({1}), json()}};
+  for (const auto& [answer, expected] : cases) {
+    EXPECT_EQ(QVAPIAnswer::result(answer), expected) << answer.dump();
+    json taken = answer;
+    EXPECT_EQ(QVAPIAnswer::takeResult(taken), expected) << answer.dump();
+  }
 }
 
 TEST(ErrorValueTest, CarriesDomainCodeAndDescription) {
