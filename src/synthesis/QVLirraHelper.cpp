@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -26,6 +27,22 @@ LirraError exportError(const AudioError& failure) {
 }
 
 std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+constexpr int32_t kRangeBeyondTheFile = -4;  // the loaders' code for a missing first note line
+
+// Says why the notes loader answered `code`: an unreadable file, or a note line the request reaches
+// that is missing or unusable.
+QString notesFailure(int32_t code, const QVLirraHelper::Request& request) {
+  if (code > kRangeBeyondTheFile) {
+    return QStringLiteral("cannot load the notes file %1").arg(request.songPath);
+  }
+  const int64_t line = int64_t{request.rangeLocation} + (kRangeBeyondTheFile - code);
+  return QStringLiteral(
+             "note line %1 of %2 is missing or unusable (too long a song, negative times, "
+             "or a range past the last line)")
+      .arg(line)
+      .arg(request.songPath);
+}
 
 // Clears the busy flag however a request ends.
 class MixingGuard {
@@ -93,7 +110,9 @@ bool QVLirraHelper::mixSongWithBGMPath(const Request& request, SuccessBlock succ
     mixSongPath_ = folder + QStringLiteral("/mix.m4a");
     tempMusicPath_ = folder + QStringLiteral("/temp.wav");
   }
+  // Neither an earlier request's mix nor its vocal may pass for this one's.
   QFile::remove(mixSongPath());
+  QFile::remove(tempMusicPath());
 
   if (auto failure = createTempMusicWitLyrics(request)) {
     if (failBlock) failBlock(*failure);
@@ -105,6 +124,12 @@ bool QVLirraHelper::mixSongWithBGMPath(const Request& request, SuccessBlock succ
 }
 
 std::optional<LirraError> QVLirraHelper::createTempMusicWitLyrics(const Request& request) {
+  if (!std::isfinite(request.startTime) || !std::isfinite(request.endTime) || request.startTime < 0 ||
+      request.endTime < 0) {
+    return tunoraError(
+        LirraError::kUnusableSpan,
+        QStringLiteral("the span %1 s to %2 s cannot be sung").arg(request.startTime).arg(request.endTime));
+  }
   if (!synthesis::isSingableLyrics(request.lyrics)) {
     return tunoraError(LirraError::kUnsingableLyrics,
                        QStringLiteral("the lyrics hold characters other than 一 to 龥"));
@@ -124,22 +149,30 @@ std::optional<LirraError> QVLirraHelper::createTempMusicWitLyrics(const Request&
   }
   const std::string songPath = localPath(request.songPath);
   const int64_t rangeEnd = int64_t(request.rangeLocation) + request.rangeLength;
-  engine::SongScorePtr score;
+  engine::SongScorePtr score(new engine::SongScore);
+  int32_t loaded = kRangeBeyondTheFile;
   if (request.rangeLength == 0) {
-    score = engine::engineLoadSong(songPath);
+    loaded = engine::songLoad(*score, songPath);
   } else if (rangeEnd <= std::numeric_limits<int32_t>::max()) {
-    score = engine::engineLoadSongRange(songPath, request.rangeLocation, static_cast<int32_t>(rangeEnd));
+    loaded = engine::songLoadRange(*score, songPath, request.rangeLocation, static_cast<int32_t>(rangeEnd));
   }
-  if (!score) {
-    return tunoraError(LirraError::kNotesUnreadable,
-                       QStringLiteral("cannot load the notes file %1").arg(request.songPath));
-  }
-  const synthesis::WaveWriter writer(localPath(tempMusicPath()));
+  if (loaded < 0) return tunoraError(LirraError::kNotesUnreadable, notesFailure(loaded, request));
+  synthesis::WaveWriter writer(localPath(tempMusicPath()));
+  // The engine calls back only while engineSynthesize runs, so the writer outlives every call.
   engine::engineSetLyrics(score.get(), voice.get(), syllables,
-                          [writer](const int16_t* samples, int32_t count, int32_t position, int32_t total) {
+                          [&writer](const int16_t* samples, int32_t count, int32_t position, int32_t total) {
                             return writer.appendWaveSamples(samples, count, position, total);
                           });
-  engine::engineSynthesize(score.get());
+  if (engine::engineSynthesize(score.get()) != 1) {
+    QFile::remove(tempMusicPath());
+    return tunoraError(LirraError::kSynthesisFailed,
+                       QStringLiteral("the engine could not sing the notes file %1").arg(request.songPath));
+  }
+  if (writer.failed()) {
+    QFile::remove(tempMusicPath());
+    return tunoraError(LirraError::kVocalNotWritten,
+                       QStringLiteral("cannot write the vocal %1").arg(tempMusicPath()));
+  }
   return std::nullopt;
 }
 

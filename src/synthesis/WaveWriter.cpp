@@ -12,6 +12,9 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// A full disk often shows only when the buffered bytes are flushed on close.
+bool closeWritten(FilePtr file) { return std::fclose(file.release()) == 0; }
+
 void putLittleEndian(uint8_t* at, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
@@ -41,17 +44,20 @@ bool writeWaveHeader(std::FILE* file, uint32_t dataSize) {
 }
 
 int32_t WaveWriter::appendWaveSamples(const int16_t* samples, int32_t count, int32_t position,
-                                      int32_t total) const {
+                                      int32_t total) {
   if (position == 0 && total > 0) {
     FilePtr file(std::fopen(path_.c_str(), "wb"));
-    if (!file || !writeWaveHeader(file.get(), static_cast<uint32_t>(total) * kWaveBytesPerFrame)) {
+    if (!file || !writeWaveHeader(file.get(), static_cast<uint32_t>(total) * kWaveBytesPerFrame) ||
+        !closeWritten(std::move(file))) {
       std::printf("\n >> Error initilizing wave file ");
+      failed_ = true;
     }
   }
   if (!samples || count < 1) return 1;
   FilePtr file(std::fopen(path_.c_str(), "ab"));
   if (!file) {
     std::printf("\n >> Error writing to file ");
+    failed_ = true;
     return 1;
   }
   std::vector<uint8_t> frames(static_cast<size_t>(count) * kWaveBytesPerFrame);
@@ -60,8 +66,10 @@ int32_t WaveWriter::appendWaveSamples(const int16_t* samples, int32_t count, int
     putLittleEndian(&frames[i * kWaveBytesPerFrame], sample, 2);
     putLittleEndian(&frames[i * kWaveBytesPerFrame + 2], sample, 2);
   }
-  if (std::fwrite(frames.data(), 1, frames.size(), file.get()) != frames.size()) {
+  if (std::fwrite(frames.data(), 1, frames.size(), file.get()) != frames.size() ||
+      !closeWritten(std::move(file))) {
     std::printf("\n >> Error writing to file ");
+    failed_ = true;
   }
   return 1;
 }

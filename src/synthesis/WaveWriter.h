@@ -21,11 +21,17 @@ class WaveWriter {
 
   // The engine's write callback. Position 0 with a total above 0 starts the
   // file (header for total × 4 data bytes); each call with samples appends
-  // them. Failures are printed and synthesis goes on. Always answers 1.
-  int32_t appendWaveSamples(const int16_t* samples, int32_t count, int32_t position, int32_t total) const;
+  // them. Failures are printed, kept for failed(), and synthesis goes on.
+  // Always answers 1.
+  int32_t appendWaveSamples(const int16_t* samples, int32_t count, int32_t position, int32_t total);
+
+  // True once a start or an append could not be written in full: the file
+  // is missing, stale or shorter than its header says.
+  bool failed() const { return failed_; }
 
  private:
   std::string path_;
+  bool failed_ = false;
 };
 
 }  // namespace synthesis

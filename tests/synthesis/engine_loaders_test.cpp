@@ -138,6 +138,24 @@ TEST_F(EngineVoiceIndex, ByteRangesAreKeptInsideTheSampleFile) {
   ASSERT_EQ(voiceLibraryLoadIndex(&library, indexPath, voicePath), 1);
   const int32_t expectedSamples[] = {100, 25, 0, 0};
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(library.units[i].sampleCount, expectedSamples[i]) << i;
+  EXPECT_EQ(library.unitsCutShort, 3);
+}
+
+TEST_F(EngineVoiceIndex, ALibraryWithUnitsPastTheEndOfItsSamplesIsRefused) {
+  const struct {
+    const char* name;
+    int32_t samples;  // size of voice.n in samples
+    bool usable;
+  } cases[] = {
+      {"complete", 100, true},
+      {"one sample short, as after a partial download", 99, false},
+      {"empty", 0, false},
+  };
+  writeText(indexPath, "2\nba 0 100 0 0 220 0 0\nma 100 100 0 0 220 0 0\n");
+  for (const auto& c : cases) {
+    writeSamples(c.samples);
+    EXPECT_EQ(engineCreateVoice(indexPath, voicePath) != nullptr, c.usable) << c.name;
+  }
 }
 
 TEST_F(EngineVoiceIndex, AnswersItsCodes) {

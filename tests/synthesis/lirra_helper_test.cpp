@@ -233,6 +233,10 @@ class LirraRequestFailureTest : public LirraHelperTest,
                                 public ::testing::WithParamInterface<RequestFailure> {};
 
 TEST_P(LirraRequestFailureTest, EndsThroughTheFailureCallback) {
+  const QByteArray staleVocal = "an earlier request's vocal";
+  QFile stale(tempPath());
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly) && stale.write(staleVocal) == staleVocal.size());
+  stale.close();
   QVLirraHelper::Request request = linePreview();
   GetParam().spoil(request);
   Outcome outcome;
@@ -245,6 +249,9 @@ TEST_P(LirraRequestFailureTest, EndsThroughTheFailureCallback) {
   EXPECT_FALSE(error.description.isEmpty());
   EXPECT_FALSE(helper().isMixing());
   EXPECT_FALSE(QFile::exists(mixPath()));
+  if (stale.open(QIODevice::ReadOnly)) {
+    EXPECT_NE(stale.readAll(), staleVocal) << "the stale vocal is still there";
+  }
 
   Outcome next;  // the failed request left nothing in the way
   carryOut(linePreview(), next);
@@ -253,34 +260,50 @@ TEST_P(LirraRequestFailureTest, EndsThroughTheFailureCallback) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LirraRequestFailureTest,
-    ::testing::Values(RequestFailure{"MissingIndex", [](auto& r) { r.infPath += ".missing"; },
-                                     LirraError::kVoiceLibraryUnreadable},
-                      RequestFailure{"MissingSamples", [](auto& r) { r.voicePath += ".missing"; },
-                                     LirraError::kVoiceLibraryUnreadable},
-                      RequestFailure{"IndexShorterThanAnnounced",
-                                     [](auto& r) { r.infPath = fixture("line.txt"); },
-                                     LirraError::kVoiceLibraryUnreadable},
-                      RequestFailure{"MissingNotes", [](auto& r) { r.songPath += ".missing"; },
-                                     LirraError::kNotesUnreadable},
-                      RequestFailure{"RangePastTheLastNote", [](auto& r) { r.rangeLocation = 7; },
-                                     LirraError::kNotesUnreadable},
-                      RequestFailure{"MissingBackingTrack", [](auto& r) { r.bgmPath += ".missing"; },
-                                     LirraError::kTrackNotAdded},
-                      RequestFailure{"BackingTrackWithoutAudio",
-                                     [](auto& r) { r.bgmPath = fixture("line.txt"); },
-                                     LirraError::kTrackNotAdded},
-                      RequestFailure{"WholeSongEndingBeforeItsStart",
-                                     [](auto& r) {
-                                       r.isWhole = true;
-                                       r.startTime = 3;
-                                       r.endTime = 1;
-                                     },
-                                     LirraError::kTrackNotAdded},
-                      RequestFailure{"LatinLyrics", [](auto& r) { r.lyrics = QStringLiteral("yi qi"); },
-                                     LirraError::kUnsingableLyrics},
-                      RequestFailure{"PunctuatedLyrics", [](auto& r) { r.lyrics = QStringLiteral("一，起"); },
-                                     LirraError::kUnsingableLyrics}),
+    ::testing::Values(
+        RequestFailure{"MissingIndex", [](auto& r) { r.infPath += ".missing"; },
+                       LirraError::kVoiceLibraryUnreadable},
+        RequestFailure{"MissingSamples", [](auto& r) { r.voicePath += ".missing"; },
+                       LirraError::kVoiceLibraryUnreadable},
+        RequestFailure{"IndexShorterThanAnnounced", [](auto& r) { r.infPath = fixture("line.txt"); },
+                       LirraError::kVoiceLibraryUnreadable},
+        RequestFailure{"MissingNotes", [](auto& r) { r.songPath += ".missing"; },
+                       LirraError::kNotesUnreadable},
+        RequestFailure{"RangePastTheLastNote", [](auto& r) { r.rangeLocation = 7; },
+                       LirraError::kNotesUnreadable},
+        RequestFailure{"MissingBackingTrack", [](auto& r) { r.bgmPath += ".missing"; },
+                       LirraError::kTrackNotAdded},
+        RequestFailure{"BackingTrackWithoutAudio", [](auto& r) { r.bgmPath = fixture("line.txt"); },
+                       LirraError::kTrackNotAdded},
+        RequestFailure{"WholeSongEndingBeforeItsStart",
+                       [](auto& r) {
+                         r.isWhole = true;
+                         r.startTime = 3;
+                         r.endTime = 1;
+                       },
+                       LirraError::kTrackNotAdded},
+        RequestFailure{"InfiniteEnd", [](auto& r) { r.endTime = std::numeric_limits<double>::infinity(); },
+                       LirraError::kUnusableSpan},
+        RequestFailure{"StartIsNotANumber",
+                       [](auto& r) { r.startTime = std::numeric_limits<double>::quiet_NaN(); },
+                       LirraError::kUnusableSpan},
+        RequestFailure{"NegativeStart", [](auto& r) { r.startTime = -1; }, LirraError::kUnusableSpan},
+        RequestFailure{"LatinLyrics", [](auto& r) { r.lyrics = QStringLiteral("yi qi"); },
+                       LirraError::kUnsingableLyrics},
+        RequestFailure{"PunctuatedLyrics", [](auto& r) { r.lyrics = QStringLiteral("一，起"); },
+                       LirraError::kUnsingableLyrics}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LirraHelperTest, AnUnwritableVocalReachesTheFailureCallback) {
+  ASSERT_TRUE(QDir(data.path()).mkdir("temp.wav"));  // the vocal cannot be created
+  Outcome outcome;
+  carryOut(linePreview(), outcome);
+  ASSERT_EQ(outcome.failures().size(), 1u);
+  EXPECT_EQ(outcome.failures().front().code, LirraError::kVocalNotWritten);
+  EXPECT_TRUE(outcome.failures().front().description.contains(tempPath()));
+  EXPECT_TRUE(outcome.successes().empty());
+  EXPECT_FALSE(QFile::exists(mixPath()));
+}
 
 TEST_F(LirraHelperTest, AFailedExportReachesTheFailureCallback) {
   ASSERT_TRUE(QDir(data.path()).mkdir("mix.m4a"));  // the export cannot create its file

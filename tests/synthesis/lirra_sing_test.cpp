@@ -156,6 +156,20 @@ INSTANTIATE_TEST_SUITE_P(
                       "--start needs", 2},
         BadInvocation{"EndIsNoNumber", [](QStringList a) { return with(a, "--end", "soon"); }, "--end needs",
                       2},
+        BadInvocation{"EndIsInfinite", [](QStringList a) { return with(a, "--end", "inf"); }, "--end needs",
+                      2},
+        BadInvocation{"EndIsNotANumber", [](QStringList a) { return with(a, "--end", "nan"); }, "--end needs",
+                      2},
+        BadInvocation{"EndFarOutOfRange", [](QStringList a) { return with(a, "--end", "1e300"); },
+                      "--end needs", 2},
+        BadInvocation{"StartAfterEnd", [](QStringList a) { return with(a, "--start", "5"); },
+                      "--start lies after --end", 2},
+        BadInvocation{"MistypedDataFolder",
+                      [](QStringList a) {
+                        a[a.indexOf("--data-dir")] = "--data-dri";
+                        return a;
+                      },
+                      "unknown option --data-dri", 2},
         BadInvocation{"UnknownArgument", [](QStringList a) { return a << "stray"; },
                       "unexpected argument stray", 2},
         BadInvocation{"TwiceTheSameFlag",
@@ -168,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](QStringList a) { return with(a, "--inf", fixture("line.txt")); },
                       "cannot load the voice library", 1},
         BadInvocation{"RangePastTheLastNote", [](QStringList a) { return with(a, "--range", "8:4"); },
-                      "cannot load the notes file", 1}),
+                      "note line 9 of", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -58,7 +58,7 @@ inline void writeSineWave(const QString& path, double seconds, double frequency,
     samples[i] = static_cast<int16_t>(std::lround(
         32767 * amplitude * std::sin(2 * std::numbers::pi * frequency * i / synthesis::kMixSampleRate)));
   }
-  const synthesis::WaveWriter writer(path.toStdString());
+  synthesis::WaveWriter writer(path.toStdString());
   writer.appendWaveSamples(nullptr, 0, 0, count);
   writer.appendWaveSamples(samples.data(), count, count, count);
 }

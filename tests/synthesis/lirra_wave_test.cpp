@@ -92,14 +92,38 @@ TEST_F(LirraWaveWriterTest, AnEmptyScoreStartsNoFile) {
   EXPECT_FALSE(QFile::exists(path()));
 }
 
-TEST_F(LirraWaveWriterTest, FailuresArePrintedAndAnsweredWithOne) {
-  const WaveWriter unwritable(folder.filePath("missing-folder/temp.wav").toStdString());
+TEST_F(LirraWaveWriterTest, FailuresArePrintedAnsweredWithOneAndKept) {
+  WaveWriter unwritable(folder.filePath("missing-folder/temp.wav").toStdString());
   const std::array<int16_t, 1> sample{1};
   testing::internal::CaptureStdout();
   EXPECT_EQ(unwritable.appendWaveSamples(nullptr, 0, 0, 1), 1);
   EXPECT_EQ(unwritable.appendWaveSamples(sample.data(), 1, 1, 1), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\n >> Error initilizing wave file \n >> Error writing to file ");
+  EXPECT_TRUE(unwritable.failed());
+}
+
+TEST_F(LirraWaveWriterTest, AFullDiskIsAFailure) {
+  // /dev/full opens but refuses every byte once the buffer is flushed.
+  WaveWriter full("/dev/full");
+  const std::array<int16_t, 4> samples{1, 2, 3, 4};
+  testing::internal::CaptureStdout();
+  full.appendWaveSamples(nullptr, 0, 0, 4);
+  EXPECT_TRUE(full.failed());
+  WaveWriter fullAfterStart("/dev/full");
+  fullAfterStart.appendWaveSamples(samples.data(), 4, 4, 4);
+  EXPECT_TRUE(fullAfterStart.failed());
+  testing::internal::GetCapturedStdout();
+}
+
+TEST_F(LirraWaveWriterTest, AWrittenFileIsNoFailure) {
+  WaveWriter written = writer();
+  const std::array<int16_t, 2> samples{1, 2};
+  written.appendWaveSamples(nullptr, 0, 0, 2);
+  written.appendWaveSamples(samples.data(), 2, 2, 2);
+  written.appendWaveSamples(nullptr, 0, 2, 2);
+  EXPECT_FALSE(written.failed());
+  EXPECT_EQ(QFileInfo(path()).size(), synthesis::kWaveHeaderSize + 2 * synthesis::kWaveBytesPerFrame);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -25,12 +26,23 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Times beyond a day are typing slips (or "inf"), never a backing track's span.
+constexpr double kLongestSpanSeconds = 24 * 60 * 60;
+
+bool isKnownOption(const QString& name) {
+  static const QStringList known = {"--inf",      "--voice", "--notes", "--bgm", "--lyrics",
+                                    "--data-dir", "--range", "--start", "--end", "--whole"};
+  return known.contains(name);
+}
+
 class Arguments {
  public:
   explicit Arguments(const QStringList& list) {
     for (int i = 0; i < list.size(); ++i) {
       const QString& name = list[i];
-      if (name == "--whole") {
+      if (name.startsWith("--") && !isKnownOption(name)) {
+        throw UsageError("unknown option " + name.toStdString());
+      } else if (name == "--whole") {
         flags_.insert({name, {}});
       } else if (name.startsWith("--") && i + 1 < list.size()) {
         if (!flags_.insert({name, list[++i]}).second)
@@ -61,7 +73,10 @@ class Arguments {
   double seconds(const QString& name) const {
     bool ok = false;
     const double result = value(name).toDouble(&ok);
-    if (!ok || result < 0) throw UsageError(name.toStdString() + " needs a number of seconds of 0 or more");
+    if (!ok || !(result >= 0 && result <= kLongestSpanSeconds)) {
+      throw UsageError(name.toStdString() + " needs a number of seconds from 0 to " +
+                       std::to_string(static_cast<int>(kLongestSpanSeconds)));
+    }
     return result;
   }
 
@@ -91,6 +106,7 @@ QVLirraHelper::Request requestFrom(const Arguments& arguments) {
   }
   request.startTime = arguments.seconds("--start");
   request.endTime = arguments.seconds("--end");
+  if (request.startTime > request.endTime) throw UsageError("--start lies after --end");
   return request;
 }
 

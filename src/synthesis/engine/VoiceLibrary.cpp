@@ -20,7 +20,7 @@ int64_t regularFileSize(std::string_view path) {
   return error ? -1 : static_cast<int64_t>(size);
 }
 
-VoiceUnit parseUnitLine(std::string_view line, int64_t sampleFileSize) {
+VoiceUnit parseUnitLine(std::string_view line, int64_t sampleFileSize, bool& cutShort) {
   FieldCursor fields(line, ' ');
   VoiceUnit unit;
   const std::string_view name = fields.nextToken();
@@ -36,7 +36,9 @@ VoiceUnit parseUnitLine(std::string_view line, int64_t sampleFileSize) {
   // broken index can neither read outside the file nor ask for a buffer larger than it.
   const int64_t available =
       (unit.byteOffset >= 0 && unit.byteOffset < sampleFileSize) ? sampleFileSize - unit.byteOffset : 0;
+  const int32_t listed = unit.byteLength;
   unit.byteLength = static_cast<int32_t>(std::clamp<int64_t>(unit.byteLength, 0, available));
+  cutShort = unit.byteLength != std::max(0, listed);
   unit.sampleCount = unit.byteLength / 2;
   return unit;
 }
@@ -47,7 +49,9 @@ void engineFreeVoice(VoiceLibrary* voice) { delete voice; }
 
 VoiceLibraryPtr engineCreateVoice(std::string_view indexPath, std::string_view samplePath) {
   VoiceLibraryPtr library(new VoiceLibrary);
-  if (voiceLibraryLoadIndex(library.get(), indexPath, samplePath) != 1) return nullptr;
+  if (voiceLibraryLoadIndex(library.get(), indexPath, samplePath) != 1 || library->unitsCutShort > 0) {
+    return nullptr;
+  }
   return library;
 }
 
@@ -64,9 +68,12 @@ int32_t voiceLibraryLoadIndex(VoiceLibrary* library, std::string_view indexPath,
   if (!index.readTextLine(line)) return -3;
   const int32_t announced = std::max(0, parseInteger(line));
   library->units.clear();
+  library->unitsCutShort = 0;
   while (static_cast<int32_t>(library->units.size()) < announced) {
     if (!index.readTextLine(line)) return -5;
-    library->units.push_back(parseUnitLine(line, sampleFileSize));
+    bool cutShort = false;
+    library->units.push_back(parseUnitLine(line, sampleFileSize, cutShort));
+    library->unitsCutShort += cutShort ? 1 : 0;
   }
   library->unitCount = announced;
   return 1;

@@ -28,6 +28,7 @@ struct VoiceLibrary {
   std::string sampleFilePath;
   std::vector<VoiceUnit> units;
   int32_t unitCount = 0;
+  int32_t unitsCutShort = 0;  // units whose byte range reaches past the end of "voice.n"
 };
 
 void engineFreeVoice(VoiceLibrary* voice);
@@ -37,7 +38,9 @@ struct VoiceLibraryDeleter {
 };
 using VoiceLibraryPtr = std::unique_ptr<VoiceLibrary, VoiceLibraryDeleter>;
 
-// Loads "inf.n" and checks that "voice.n" opens. Empty when voiceLibraryLoadIndex does not answer 1.
+// Loads "inf.n" and checks that "voice.n" opens. Empty when voiceLibraryLoadIndex does not answer 1
+// or when a unit reaches past the end of "voice.n" (an empty or partly downloaded file would sing
+// silence).
 VoiceLibraryPtr engineCreateVoice(std::string_view indexPath, std::string_view samplePath);
 
 // Answers 1 done; 0 a missing library or path; -1 "voice.n" cannot be opened; -2 "inf.n" cannot be
