@@ -30,16 +30,17 @@ std::string localPath(const QString& path) { return QFile::encodeName(path).toSt
 
 constexpr int32_t kRangeBeyondTheFile = -4;  // the loaders' code for a missing first note line
 
-// Says why the notes loader answered `code`: an unreadable file, or a note line the request reaches
-// that is missing or unusable.
+// Says why the notes loader answered `code`: an unreadable file, a song too long, or a note line the
+// request reaches that is missing or unusable.
 QString notesFailure(int32_t code, const QVLirraHelper::Request& request) {
+  if (code == engine::kSongTooLong) {
+    return QStringLiteral("the notes file %1 lasts longer than 20 minutes").arg(request.songPath);
+  }
   if (code > kRangeBeyondTheFile) {
     return QStringLiteral("cannot load the notes file %1").arg(request.songPath);
   }
   const int64_t line = int64_t{request.rangeLocation} + (kRangeBeyondTheFile - code);
-  return QStringLiteral(
-             "note line %1 of %2 is missing or unusable (too long a song, negative times, "
-             "or a range past the last line)")
+  return QStringLiteral("note line %1 of %2 is missing or has negative times")
       .arg(line)
       .arg(request.songPath);
 }
@@ -156,7 +157,7 @@ std::optional<LirraError> QVLirraHelper::createTempMusicWitLyrics(const Request&
   } else if (rangeEnd <= std::numeric_limits<int32_t>::max()) {
     loaded = engine::songLoadRange(*score, songPath, request.rangeLocation, static_cast<int32_t>(rangeEnd));
   }
-  if (loaded < 0) return tunoraError(LirraError::kNotesUnreadable, notesFailure(loaded, request));
+  if (loaded != 1) return tunoraError(LirraError::kNotesUnreadable, notesFailure(loaded, request));
   synthesis::WaveWriter writer(localPath(tempMusicPath()));
   // The engine calls back only while engineSynthesize runs, so the writer outlives every call.
   engine::engineSetLyrics(score.get(), voice.get(), syllables,

@@ -1,3 +1,4 @@
+#include "engine_fixtures.h"
 #include "lirra_support.h"
 #include "synthesis/QVLirraHelper.h"
 #include "synthesis/engine/Engine.h"
@@ -293,6 +294,37 @@ INSTANTIATE_TEST_SUITE_P(
         RequestFailure{"PunctuatedLyrics", [](auto& r) { r.lyrics = QStringLiteral("一，起"); },
                        LirraError::kUnsingableLyrics}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LirraHelperTest, NotesFailuresNameTheirCause) {
+  const QString tooLong = data.filePath("long.txt");
+  QFile file(tooLong);
+  const std::string text = engine::test::notesText(120, {engine::test::FixtureNote{.start = 20000}});
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text.data(), qint64(text.size())) > 0);
+  file.close();
+  const struct {
+    const char* name;
+    QString songPath;
+    int rangeLocation;
+    int rangeLength;  // 0: the whole file
+    QString cause;
+  } cases[] = {
+      {"missing file", data.filePath("absent.txt"), 0, 0, "cannot load the notes file"},
+      {"range past the last line", fixture("line.txt"), 7, 3, "note line 9 of"},
+      {"longer than twenty minutes", tooLong, 0, 0, "longer than 20 minutes"},
+  };
+  for (const auto& c : cases) {
+    QVLirraHelper::Request request = linePreview();
+    request.songPath = c.songPath;
+    request.rangeLocation = c.rangeLocation;
+    request.rangeLength = c.rangeLength;
+    Outcome outcome;
+    ASSERT_TRUE(helper().mixSongWithBGMPath(request, outcome.success(), outcome.fail())) << c.name;
+    ASSERT_EQ(outcome.failures().size(), 1u) << c.name;
+    EXPECT_EQ(outcome.failures().front().code, LirraError::kNotesUnreadable) << c.name;
+    EXPECT_TRUE(outcome.failures().front().description.contains(c.cause))
+        << c.name << ": " << outcome.failures().front().description.toStdString();
+  }
+}
 
 TEST_F(LirraHelperTest, AnUnwritableVocalReachesTheFailureCallback) {
   ASSERT_TRUE(QDir(data.path()).mkdir("temp.wav"));  // the vocal cannot be created

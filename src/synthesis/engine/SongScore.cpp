@@ -155,13 +155,14 @@ void buildScore(SongScore& score, const TickClock& clock, const std::vector<Note
   for (const NoteLine& note : notes) fillContours(score, clock, note);
 }
 
-// Negative times and scores longer than the supported maximum are refused as unusable lines.
+// Negative times are refused as unusable lines, scores longer than the supported maximum as a whole.
 int32_t checkTimes(const TickClock& clock, const std::vector<NoteLine>& notes) {
   for (std::size_t i = 0; i < notes.size(); ++i) {
     const NoteLine& note = notes[i];
-    if (note.start < 0 || note.length < 0 || clock.frame(note.end() + kClosingTicks) > kMaxFrames) {
-      return missingLineCode(static_cast<int64_t>(i));
-    }
+    if (note.start < 0 || note.length < 0) return missingLineCode(static_cast<int64_t>(i));
+  }
+  for (const NoteLine& note : notes) {
+    if (clock.frame(note.end() + kClosingTicks) > kMaxFrames) return kSongTooLong;
   }
   return 1;
 }
@@ -237,13 +238,13 @@ void engineFreeSong(SongScore* score) { delete score; }
 
 SongScorePtr engineLoadSong(std::string_view path) {
   SongScorePtr score(new SongScore);
-  if (songLoad(*score, path) < 0) return nullptr;
+  if (songLoad(*score, path) != 1) return nullptr;
   return score;
 }
 
 SongScorePtr engineLoadSongRange(std::string_view path, int32_t first, int32_t end) {
   SongScorePtr score(new SongScore);
-  if (songLoadRange(*score, path, first, end) < 0) return nullptr;
+  if (songLoadRange(*score, path, first, end) != 1) return nullptr;
   return score;
 }
 

@@ -46,13 +46,15 @@ struct SongScoreDeleter {
 };
 using SongScorePtr = std::unique_ptr<SongScore, SongScoreDeleter>;
 
-// The whole notes file; empty when songLoad answers below 0.
+// The whole notes file; empty when songLoad does not answer 1.
 SongScorePtr engineLoadSong(std::string_view path);
-// Note lines first .. end - 1; empty when songLoadRange answers below 0.
+// Note lines first .. end - 1; empty when songLoadRange does not answer 1.
 SongScorePtr engineLoadSongRange(std::string_view path, int32_t first, int32_t end);
 
-// Answers 1 done; -1 no path; -2 the file cannot be opened, has no first line or no usable tempo;
-// -3 no second line; -4 - i when note line i is missing or its times are unusable.
+// Answers 1 done; kSongTooLong when the score would last longer than 20 minutes; -1 no path; -2 the
+// file cannot be opened, has no first line or no usable tempo; -3 no second line; -4 - i when note
+// line i is missing or its times are negative.
+inline constexpr int32_t kSongTooLong = 0;
 int32_t songLoad(SongScore& score, std::string_view path);
 // As songLoad; -3 also when end lies below first (or first is negative); i counts the lines read
 // after the skipped ones.
