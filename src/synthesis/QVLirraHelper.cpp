@@ -28,6 +28,8 @@ LirraError exportError(const AudioError& failure) {
 
 std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+constexpr double kShortestBackingSeconds = 0.01;  // one frame of the engine
+
 constexpr int32_t kRangeBeyondTheFile = -4;  // the loaders' code for a missing first note line
 
 // Says why the notes loader answered `code`: an unreadable file, a song too long, or a note line the
@@ -189,6 +191,15 @@ void QVLirraHelper::mixSongWithBGMPath(const QString& bgmPath, double startTime,
     duration = std::holds_alternative<synthesis::AudioFileInfo>(info)
                    ? std::get<synthesis::AudioFileInfo>(info).duration
                    : 0.0;
+    // A backing track of (nearly) nothing would cut the vocal to nothing.
+    if (std::holds_alternative<synthesis::AudioFileInfo>(info) && duration < kShortestBackingSeconds) {
+      if (failBlock) {
+        failBlock(
+            tunoraError(LirraError::kEmptyBackingTrack,
+                        QStringLiteral("the backing track %1 holds no audio to sing over").arg(bgmPath)));
+      }
+      return;
+    }
   }
   auto composition = std::make_unique<AudioComposition>();
   for (const auto& [path, from] : {std::pair{bgmPath, startTime}, std::pair{tempMusicPath(), 0.0}}) {

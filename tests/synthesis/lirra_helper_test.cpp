@@ -326,6 +326,22 @@ TEST_F(LirraHelperTest, NotesFailuresNameTheirCause) {
   }
 }
 
+TEST_F(LirraHelperTest, AWholeSongOverAnEmptyBackingTrackFails) {
+  const QString silence = data.filePath("short.wav");
+  lirra::test::writeSineWave(silence, 0.001, 440, 0.5);
+  Outcome outcome;
+  carryOut(wholeSong(), outcome);  // a usable backing track leaves a mix of its length
+  ASSERT_EQ(outcome.successes().size(), 1u);
+  QVLirraHelper::Request request = wholeSong();
+  request.bgmPath = silence;
+  Outcome failed;
+  carryOut(request, failed);
+  ASSERT_EQ(failed.failures().size(), 1u);
+  EXPECT_EQ(failed.failures().front().code, LirraError::kEmptyBackingTrack);
+  EXPECT_TRUE(failed.successes().empty());
+  EXPECT_FALSE(QFile::exists(mixPath()));
+}
+
 TEST_F(LirraHelperTest, AnUnwritableVocalReachesTheFailureCallback) {
   ASSERT_TRUE(QDir(data.path()).mkdir("temp.wav"));  // the vocal cannot be created
   Outcome outcome;
