@@ -1,12 +1,16 @@
 #include "synthesis/FfmpegSupport.h"
 
+#include <cstdlib>
 #include <mutex>
 
 namespace synthesis::ffmpeg {
 
 void keepLogQuiet() {
   static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+  std::call_once(once, [] {
+    const char* asked = std::getenv("TUNORA_FFMPEG_LOG");
+    av_log_set_level(asked != nullptr && *asked != '\0' ? AV_LOG_INFO : AV_LOG_QUIET);
+  });
 }
 
 AudioError error(int code, const std::string& what) {

@@ -45,7 +45,8 @@ using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using FifoPtr = std::unique_ptr<AVAudioFifo, FifoDeleter>;
 
 // FFmpeg reports through our errors; its own log would only add noise to
-// the app's output. Called before any FFmpeg work.
+// the app's output, so it stays silent unless the environment variable
+// TUNORA_FFMPEG_LOG is set (not empty). Called before any FFmpeg work.
 void keepLogQuiet();
 
 // `what` followed by FFmpeg's text for `code`.

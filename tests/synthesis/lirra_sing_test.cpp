@@ -16,8 +16,9 @@ struct SingRun {
   QString out, err;
 };
 
-SingRun sing(const QStringList& arguments) {
+SingRun sing(const QStringList& arguments, const QProcessEnvironment& environment = {}) {
   QProcess process;
+  if (!environment.isEmpty()) process.setProcessEnvironment(environment);
   process.start(TUNORA_SING_COMMAND, arguments);
   SingRun run;
   if (!process.waitForFinished(60000)) {
@@ -86,6 +87,32 @@ TEST_F(LirraSingCommandTest, CreatesTheDataFolder) {
   const SingRun run = sing(arguments << "--whole");
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_EQ(resultPath(run), nested + "/mix.m4a");
+}
+
+TEST_F(LirraSingCommandTest, FfmpegsOwnLogIsShownOnlyWhenAskedFor) {
+  QFile backing(fixture("backing.m4a"));
+  ASSERT_TRUE(backing.open(QIODevice::ReadOnly));
+  QFile cut(data.filePath("cut.m4a"));  // as after a partial download: no index of the samples
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly) && cut.write(backing.read(3000)) == 3000);
+  cut.close();
+  QStringList invocation = voiceAndNotes("一起");
+  invocation[invocation.indexOf("--bgm") + 1] = cut.fileName();
+  invocation << "--range"
+             << "3:3"
+             << "--start"
+             << "2"
+             << "--end"
+             << "4";
+  const SingRun quiet = sing(invocation);
+  EXPECT_EQ(quiet.exitCode, 1);
+  EXPECT_EQ(quiet.err.trimmed().count('\n'), 0) << quiet.err.toStdString();
+  EXPECT_TRUE(quiet.err.startsWith("tunora-sing: ")) << quiet.err.toStdString();
+
+  QProcessEnvironment asking = QProcessEnvironment::systemEnvironment();
+  asking.insert("TUNORA_FFMPEG_LOG", "1");
+  const SingRun told = sing(invocation, asking);
+  EXPECT_EQ(told.exitCode, 1);
+  EXPECT_GT(told.err.trimmed().count('\n'), 0) << told.err.toStdString();
 }
 
 struct BadInvocation {

@@ -20,7 +20,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tunora-sing --inf INF --voice VOICE --notes NOTES --bgm BGM --lyrics TEXT [--data-dir DIR]\n"
-    "                   (--range FIRST:COUNT --start S --end E | --whole)\n";
+    "                   (--range FIRST:COUNT --start S --end E | --whole)\n"
+    "FFmpeg's own log is shown when TUNORA_FFMPEG_LOG is set.\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
