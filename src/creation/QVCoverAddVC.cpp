@@ -36,12 +36,6 @@ constexpr int kPanelHeight = 150;
 constexpr int kAddBtnSize = 60;
 const QString kNextEvent = QStringLiteral("create.flow_preview_next");
 
-QPixmap solid(const QColor& color) {
-  QPixmap pixmap(1, 1);
-  pixmap.fill(color);
-  return pixmap;
-}
-
 QLabel* timeLabel(QWidget* parent, Qt::Alignment alignment) {
   auto* label = new QLabel(QStringLiteral("00:00"), parent);
   label->setFont(QVStyle::font(12));
@@ -92,7 +86,7 @@ void QVCoverAddVC::viewDidLoad() {
   addCoverBtn_ = new Button(coverImageView_);
   addCoverBtn_->setGeometry((width - kAddBtnSize) / 2, (width - kAddBtnSize) / 2, kAddBtnSize, kAddBtnSize);
   addCoverBtn_->setImage(QVImages::named(QStringLiteral("global_icon_add")));
-  addCoverBtn_->setBackgroundImage(solid(QColor(255, 255, 255, 64)));
+  addCoverBtn_->setBackgroundImage(platform::ui::solidColorImage(QColor(255, 255, 255, 64)));
   addCoverBtn_->setCornerRadius(kAddBtnSize / 2.0);
   connect(addCoverBtn_, &Button::clicked, this, [this] { addCoverImage(); });
 
@@ -139,11 +133,12 @@ void QVCoverAddVC::buildPlayerPanel(QWidget* panel) {
   listenBtn_->setImage(listen, Button::State::Normal);
   listenBtn_->setImage(QVImages::named(QStringLiteral("song_icon_listen_disabled")), Button::State::Disabled);
   listenBtn_->setImage(QVImages::named(QStringLiteral("song_icon_pause_normal")), Button::State::Selected);
-  listenBtn_->setBackgroundImage(solid(QVStyle::kAccentColor), Button::State::Normal);
-  listenBtn_->setBackgroundImage(solid(QVStyle::kAccentColor), Button::State::Highlighted);
+  listenBtn_->setBackgroundImage(platform::ui::solidColorImage(QVStyle::kAccentColor), Button::State::Normal);
+  listenBtn_->setBackgroundImage(platform::ui::solidColorImage(QVStyle::kAccentColor),
+                                 Button::State::Highlighted);
   for (const auto state :
        {Button::State::Disabled, Button::State::Selected, Button::State::SelectedHighlighted}) {
-    listenBtn_->setBackgroundImage(solid(QVStyle::kLightGrayColor), state);
+    listenBtn_->setBackgroundImage(platform::ui::solidColorImage(QVStyle::kLightGrayColor), state);
   }
   listenBtn_->setCornerRadius(5);
   listenBtn_->setEnabled(false);

@@ -7,6 +7,7 @@
 #include "platform/BuildSettings.h"
 #include "platform/StatusBar.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Metrics.h"
 #include "ui/QVStyle.h"
 
@@ -23,12 +24,6 @@ namespace {
 
 const QString kSongCellIdentifier = QStringLiteral("QVSongCollectionViewCell");
 const QString kTabHolderIdentifier = QStringLiteral("ReusableView");
-
-QPixmap solidPixmap(const QColor& color) {
-  QPixmap pixmap(1, 1);
-  pixmap.fill(color);
-  return pixmap;
-}
 
 int screenWidth() { return platform::BuildSettings::current().windowWidth; }
 
@@ -120,7 +115,7 @@ void QVBrowseCollectionVC::addBottomBar() {
   const QPixmap add = listeningImage(QStringLiteral("global_footer_icon_add"));
   createSongBtn_->setImage(add);
   createSongBtn_->setImage(add, platform::ui::Button::State::Highlighted);
-  createSongBtn_->setBackgroundImage(solidPixmap(look.background));
+  createSongBtn_->setBackgroundImage(platform::ui::solidColorImage(look.background));
   connect(createSongBtn_, &platform::ui::Button::clicked, this, [this] { bottomBarPressed(); });
   placeBottomBar();
   createSongBtn_->show();

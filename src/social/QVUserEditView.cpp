@@ -20,12 +20,6 @@ constexpr int kGenderSpacing = 12;
 constexpr int kSideMargin = 16;
 constexpr int kImageTitleSpacing = 6;
 
-QPixmap solid(const QColor& color) {
-  QPixmap pixmap(4, 4);
-  pixmap.fill(color);
-  return pixmap;
-}
-
 Button* makeGenderButton(const QString& objectName, const QString& title, const QString& image,
                          const QString& selectedImage, QWidget* parent) {
   auto* button = new Button(parent);
@@ -38,9 +32,10 @@ Button* makeGenderButton(const QString& objectName, const QString& title, const 
   button->setImage(QVImages::named(image));
   button->setImage(QVImages::named(selectedImage), Button::State::Selected);
   button->setImage(QVImages::named(selectedImage), Button::State::SelectedHighlighted);
-  button->setBackgroundImage(solid(Qt::white));
-  button->setBackgroundImage(solid(QVStyle::kAccentColor), Button::State::Selected);
-  button->setBackgroundImage(solid(QVStyle::kAccentColor), Button::State::SelectedHighlighted);
+  button->setBackgroundImage(platform::ui::solidColorImage(Qt::white));
+  button->setBackgroundImage(platform::ui::solidColorImage(QVStyle::kAccentColor), Button::State::Selected);
+  button->setBackgroundImage(platform::ui::solidColorImage(QVStyle::kAccentColor),
+                             Button::State::SelectedHighlighted);
   button->setCornerRadius(6);
   button->setBorder(kLightGrayColor, 0.5);
   return button;
@@ -67,7 +62,7 @@ QVUserEditView::QVUserEditView(QWidget* parent)
   uploadPortraitButton_->setTitleColor(kLightGrayColor);
   uploadPortraitButton_->setImage(QVImages::named(QStringLiteral("login_icon_photo")));
   uploadPortraitButton_->setImagePlacement(Button::ImagePlacement::AboveTitle, kImageTitleSpacing);
-  uploadPortraitButton_->setBackgroundImage(solid(Qt::white));
+  uploadPortraitButton_->setBackgroundImage(platform::ui::solidColorImage(Qt::white));
   uploadPortraitButton_->setBorder(kLightGrayColor, 0.5);
 
   nicknameImageView_->sizeToFit();

@@ -17,12 +17,6 @@ namespace {
 constexpr int kMargin = 16;
 constexpr QSize kFollowButtonSize(70, 30);
 
-QPixmap solid(const QColor& color) {
-  QPixmap pixmap(4, 4);
-  pixmap.fill(color);
-  return pixmap;
-}
-
 }  // namespace
 
 QVUserFollowCell::QVUserFollowCell(QWidget* parent)
@@ -45,8 +39,9 @@ QVUserFollowCell::QVUserFollowCell(QWidget* parent)
   followBtn_->setTitle(QStringLiteral("已关注"), Button::State::Selected);
   followBtn_->setImage(add);
   followBtn_->setImagePlacement(Button::ImagePlacement::BeforeTitle, 4);
-  followBtn_->setBackgroundImage(solid(QVStyle::kAccentColor));
-  followBtn_->setBackgroundImage(solid(QVSocialStyle::kLightGrayColor), Button::State::Selected);
+  followBtn_->setBackgroundImage(platform::ui::solidColorImage(QVStyle::kAccentColor));
+  followBtn_->setBackgroundImage(platform::ui::solidColorImage(QVSocialStyle::kLightGrayColor),
+                                 Button::State::Selected);
   connect(followBtn_, &Button::clicked, this, &QVUserFollowCell::followBtnClick);
   layOut();
 }

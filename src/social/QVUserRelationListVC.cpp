@@ -1,8 +1,8 @@
 #include "social/QVUserRelationListVC.h"
 
 #include "model/QVUserModel.h"
-#include "network/QVUserFollowAPI.h"
-#include "network/QVUserUnfollowAPI.h"
+#include "network/QVBaseAPI.h"
+#include "social/QVFollowRequest.h"
 #include "social/QVScreenSupport.h"
 #include "social/QVSocialResources.h"
 #include "ui/QVRouting.h"
@@ -70,16 +70,7 @@ void QVUserRelationListVC::unfollow(const std::shared_ptr<QVUserModel>& user) { 
 
 void QVUserRelationListVC::setFollowed(const std::shared_ptr<QVUserModel>& user, bool followed) {
   if (!passSignInGate(*this)) return;
-  std::shared_ptr<QVBaseAPI> api;
-  if (followed) {
-    auto request = std::make_shared<QVUserFollowAPI>();
-    request->_id = user->_id;
-    api = request;
-  } else {
-    auto request = std::make_shared<QVUserUnfollowAPI>();
-    request->_id = user->_id;
-    api = request;
-  }
+  const auto api = makeFollowRequest(user->_id, followed);
   // A refused request puts the button back.
   api->setErrorHandler([screen = QPointer<QVUserRelationListVC>(this), user, followed](const QVAPIError&) {
     onMainThreadWhileAlive(screen, [user, followed](QVUserRelationListVC& self) {

@@ -4,14 +4,14 @@
 #include "listening/QVSongCollectionViewCell.h"
 #include "model/QVSongModel.h"
 #include "model/QVUserModel.h"
-#include "network/QVUserFollowAPI.h"
-#include "network/QVUserUnfollowAPI.h"
+#include "network/QVBaseAPI.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Metrics.h"
 #include "platform/ui/NavigationController.h"
 #include "services/QVTracker.h"
+#include "social/QVFollowRequest.h"
 #include "social/QVSocialResources.h"
 #include "ui/QVBarButtons.h"
 #include "ui/QVRouting.h"
@@ -119,16 +119,7 @@ void QVUserVC::follow() {
 void QVUserVC::setFollowed(const std::shared_ptr<QVUserModel>& shown, bool followed) {
   shown->hasFollowed = followed;
   platform::NotificationCenter::defaultCenter().post(kUserNotification, shown);
-  std::shared_ptr<QVBaseAPI> api;
-  if (followed) {
-    auto request = std::make_shared<QVUserFollowAPI>();
-    request->_id = shown->_id;
-    api = request;
-  } else {
-    auto request = std::make_shared<QVUserUnfollowAPI>();
-    request->_id = shown->_id;
-    api = request;
-  }
+  const auto api = makeFollowRequest(shown->_id, followed);
   requests_.send(api);
   updateFollowBtn();
 }

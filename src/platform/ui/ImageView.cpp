@@ -7,6 +7,12 @@
 
 namespace platform::ui {
 
+QPixmap solidColorImage(const QColor& color) {
+  QPixmap pixmap(1, 1);
+  pixmap.fill(color);
+  return pixmap;
+}
+
 QRectF imageRect(const QSizeF& image, const QRectF& bounds, ContentMode mode) {
   if (image.isEmpty()) return {};
   switch (mode) {

@@ -8,6 +8,9 @@ namespace platform::ui {
 // How an image fills its view.
 enum class ContentMode { ScaleToFill, AspectFit, AspectFill, Center };
 
+// A one-point image of one colour, to stretch as a background.
+QPixmap solidColorImage(const QColor& color);
+
 // The rectangle `image` takes inside `bounds` in that mode.
 QRectF imageRect(const QSizeF& image, const QRectF& bounds, ContentMode mode);
 
