@@ -204,7 +204,7 @@ TEST_F(NotificationsTest, AvatarOpensTheSenderAndLeavesTheNoticeUnread) {
   ASSERT_TRUE(waitUntil([&] { return stack_->screens().size() == 2; }));
   EXPECT_EQ(static_cast<QVBaseVC*>(stack_->topScreen())->routeParameters().value("userId"), "s3");
   EXPECT_FALSE(notice(*list, 0)->hasRead);
-  EXPECT_EQ(server.receivedCount(), 1u);
+  EXPECT_EQ(requestsTo("notification/n3/read"), 0u);
 }
 
 TEST_F(NotificationsTest, ReadAllMarksEveryNoticeAndZeroesTheCountOnlyOnSuccess) {
