@@ -3,6 +3,7 @@
 #include "creation/QVCoverAddVC.h"
 #include "creation/QVLyricEditVC.h"
 #include "creation/QVSingerListVC.h"
+#include "creation/QVSongSubmitVC.h"
 #include "creation/QVTuneListVC.h"
 #include "creation/QVTuneSearchVC.h"
 #include "ui/ScreenRouter.h"
@@ -14,4 +15,5 @@ void registerCreationRoutes() {
   router.registerRoute<QVTuneListVC>(QVTuneListVC::kRoute, QStringLiteral("QVTuneListVC"));
   router.registerRoute<QVTuneSearchVC>(QVTuneSearchVC::kRoute, QStringLiteral("QVTuneSearchVC"));
   router.registerRoute<QVSingerListVC>(QVSingerListVC::kRoute, QStringLiteral("QVSingerListVC"));
+  router.registerRoute<QVSongSubmitVC>(QVSongSubmitVC::kRoute, QStringLiteral("QVSongSubmitVC"));
 }

@@ -8,7 +8,6 @@
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Metrics.h"
-#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/ScrollView.h"
@@ -153,9 +152,7 @@ bool QVCoverAddVC::eventFilter(QObject* watched, QEvent* event) {
 
 void QVCoverAddVC::viewWillAppear(bool animated) {
   QVBaseVC::viewWillAppear(animated);
-  if (platform::ui::NavigationController* navigation = navigationController()) {
-    navigation->navigationBar()->setBackgroundOverlayColor(QVStyle::kNavigationBarColor);
-  }
+  showDarkNavigationBar();
 }
 
 void QVCoverAddVC::viewDidAppear(bool animated) {

@@ -9,7 +9,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Metrics.h"
-#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -18,7 +17,6 @@
 #include "ui/QVBarButtons.h"
 #include "ui/QVRouting.h"
 #include "ui/QVSafeAccess.h"
-#include "ui/QVStyle.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -133,9 +131,7 @@ bool QVLyricEditVC::eventFilter(QObject* watched, QEvent* event) {
 
 void QVLyricEditVC::viewWillAppear(bool animated) {
   QVBaseVC::viewWillAppear(animated);
-  if (NavigationController* navigation = navigationController()) {
-    navigation->navigationBar()->setBackgroundOverlayColor(QVStyle::kNavigationBarColor);
-  }
+  showDarkNavigationBar();
   // Back from the singer picker with another singer: later saves go to the
   // draft of the new tune and singer pair, not to the old one.
   const auto& singer = QVSongCreateHelper::shared().singer();

@@ -2,6 +2,8 @@
 
 #include "platform/BuildSettings.h"
 #include "platform/ui/Metrics.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "ui/QVStyle.h"
 
 #include <QFontMetricsF>
@@ -51,4 +53,10 @@ void QVBaseVC::setTitleImage(const QPixmap& image) {
   titleWidth_ = image.width();
   titleKind_ = TitleKind::Image;
   navigationItem().setTitleView(imageView);
+}
+
+void QVBaseVC::showDarkNavigationBar() {
+  if (platform::ui::NavigationController* stack = navigationController()) {
+    stack->navigationBar()->setBackgroundOverlayColor(QVStyle::kNavigationBarColor);
+  }
 }

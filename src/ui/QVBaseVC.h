@@ -28,6 +28,9 @@ class QVBaseVC : public platform::ui::ScreenController {
   const platform::RouteParameters& routeParameters() const { return routeParameters_; }
   void setRouteParameters(platform::RouteParameters parameters) { routeParameters_ = std::move(parameters); }
 
+  // Lays the app's dark colour over the navigation bar of this screen's stack.
+  void showDarkNavigationBar();
+
   virtual void scrollsToTop() {}
   // The analytics page word of this screen; empty when it reports none.
   virtual QString pageView() const { return {}; }

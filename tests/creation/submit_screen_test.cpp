@@ -1,0 +1,265 @@
+#include "CreationFixtures.h"
+#include "LoopbackApiServer.h"
+#include "LoopbackStorageServer.h"
+#include "QtPrinters.h"
+#include "RoutingTestScreens.h"
+#include "UiTestHelpers.h"
+#include "UseLoopbackApi.h"
+#include "WaveFixture.h"
+#include "creation/QVSongCreateHelper.h"
+#include "creation/QVSongSubmitVC.h"
+#include "model/QVLrcHelper.h"
+#include "model/QVUserModel.h"
+#include "platform/CredentialStore.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/Window.h"
+#include "services/QVQiniuUploadHelper.h"
+#include "ui/QVPortraitNavigationController.h"
+
+#include <QDateTime>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+using platform::ui::ProgressOverlay;
+using tunora::test::ApiReply;
+using tunora::test::LoopbackApiServer;
+using tunora::test::LoopbackStorageServer;
+using tunora::test::ReceivedRequest;
+using tunora::test::waitUntil;
+
+const std::string kToken = "upload-token-7";
+
+QVSongCreateHelper& state() { return QVSongCreateHelper::shared(); }
+
+void signIn(bool profileDone) {
+  const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000;
+  QVUserModel::saveCurrentUser(QVModelFromJSON<QVUserModel>(
+      {{"_id", "u1"}, {"token", "tk"}, {"expire", now + 86400}, {"isNew", !profileDone}}));
+}
+
+std::shared_ptr<QVLyricModel> line(double start, quint64 position, const QString& words,
+                                   const QString& draft) {
+  auto lyric = std::make_shared<QVLyricModel>();
+  lyric->startTime = start;
+  lyric->endTime = start + 2;
+  lyric->startPosition = position;
+  lyric->length = static_cast<quint64>(words.size());
+  lyric->lyric = words;
+  lyric->draft = draft;
+  return lyric;
+}
+
+class SubmitScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& router = ScreenRouter::shared();
+    router.registerRoute<tunora::test::RoutedSongScreen>("/song/:songId", "QVSongVC");
+    router.registerRoute<tunora::test::RoutedScreen>("/login", "QVLoginVC");
+    router.registerRoute<tunora::test::RoutedScreen>("/user/:userId/edit", "QVUserEditVC");
+    api_.addUser("u1", "tk");
+    api_.reply("GET", "common/upload_token", [this](const ReceivedRequest& request) {
+      if (request.param("bucket") == "qelvo-picture" && refusePictureTokens_ > 0) {
+        --refusePictureTokens_;
+        return ApiReply::envelope(nullptr, 500, "token refused");
+      }
+      return ApiReply::envelope(kToken);
+    });
+    api_.reply("POST", "song", [this](const ReceivedRequest&) {
+      if (failPublishing_ > 0) {
+        --failPublishing_;
+        return ApiReply::envelope(nullptr, 500, "发布出错");
+      }
+      return ApiReply::envelope({{"_id", "s42"}, {"name", "新歌"}});
+    });
+
+    state().clear();
+    state().setTune(tunora::test::tuneFixture("t9"));
+    state().setSinger(tunora::test::singerFixture("g3"));
+    state().editLyrics = {line(0, 0, "一二", "我们"), line(2.5, 2, "三四五", "唱歌吧")};
+    QImage cover(32, 32, QImage::Format_RGB32);
+    cover.fill(Qt::red);
+    state().coverImage = cover;
+    ASSERT_TRUE(folder_.isValid());
+    const QString mix = folder_.filePath("song.m4a");
+    ASSERT_TRUE(tunora::test::writeSineWave(mix, 0.5));
+    state().audio = std::make_shared<QVFileModel>();
+    state().audio->url = mix;
+    state().hasMixed = true;
+    platform::CredentialStore::setShared(std::make_shared<platform::InMemoryCredentialStore>());
+    signIn(true);
+
+    root_ = new QVBaseVC();
+    stack_ = new QVPortraitNavigationController(root_);
+    window_.setRootScreen(stack_);
+    window_.makeKeyAndVisible();
+    screen_ = new QVSongSubmitVC(uploader_);
+    stack_->pushScreen(screen_, false);
+  }
+
+  void TearDown() override {
+    ProgressOverlay::dismiss();
+    QVUserModel::removeCurrentUser();
+  }
+
+  std::vector<ReceivedRequest> requests(const std::string& path) const {
+    std::vector<ReceivedRequest> found;
+    for (const auto& request : api_.received()) {
+      if (request.path == path) found.push_back(request);
+    }
+    return found;
+  }
+
+  QString overlay() const {
+    return ProgressOverlay::isShowing() ? ProgressOverlay::current()->status() : QString();
+  }
+
+  // Presses "发布" and waits for the attempt to end.
+  void press() {
+    screen_->submitBtnPressed();
+    ASSERT_TRUE(waitUntil([&] { return !screen_ || !screen_->isCreating(); }, std::chrono::seconds(10)));
+  }
+
+  platform::ui::Window window_;
+  QVBaseVC* root_ = nullptr;
+  platform::ui::NavigationController* stack_ = nullptr;
+  QPointer<QVSongSubmitVC> screen_;
+  LoopbackApiServer api_;
+  tunora::test::UseLoopbackApi useApi_{api_};
+  LoopbackStorageServer storage_{QString::fromStdString(kToken)};
+  QVQiniuUploadHelper uploader_{storage_.url()};
+  QTemporaryDir folder_;
+  std::atomic<int> refusePictureTokens_{0};
+  std::atomic<int> failPublishing_{0};
+};
+
+TEST_F(SubmitScreenTest, PublishesTheSongAndOpensItsPage) {
+  // Without a name nothing goes out.
+  screen_->submitBtnPressed();
+  EXPECT_EQ(overlay(), "请填写歌曲名");
+  EXPECT_FALSE(screen_->isCreating());
+  EXPECT_TRUE(storage_.uploads().empty());
+
+  screen_->titleTextView()->setPlainText("新歌");
+  screen_->introTextView()->setPlainText("第一首");
+  press();
+  ASSERT_EQ(requests("song").size(), 1u);
+  const ReceivedRequest song = requests("song").front();
+  EXPECT_EQ(song.method, "POST");
+  EXPECT_EQ(song.param("name"), "新歌");
+  EXPECT_EQ(song.param("intro"), "第一首");
+  EXPECT_EQ(song.param("tuneId"), "t9");
+  EXPECT_EQ(song.param("singerId"), "g3");
+  EXPECT_FALSE(song.param("eventId").has_value());
+  const auto lines = QVLrcHelper::parseLyric(QString::fromStdString(song.param("lrc").value_or("")));
+  ASSERT_TRUE(lines && lines->size() == 2);
+  EXPECT_EQ(lines->at(0)->lyric, "我们");
+  EXPECT_EQ(lines->at(1)->lyric, "唱歌吧");
+
+  // Both files reached the storage under the keys the request names.
+  const auto cover = storage_.stored(QString::fromStdString(song.param("coverPath").value_or("")));
+  const auto audio = storage_.stored(QString::fromStdString(song.param("audioPath").value_or("")));
+  ASSERT_TRUE(cover && audio);
+  EXPECT_EQ(*audio, tunora::test::sineWave(0.5));
+  EXPECT_EQ(storage_.uploads().size(), 2u);
+
+  EXPECT_EQ(overlay(), "创建成功");
+  ASSERT_TRUE(waitUntil([&] { return stack_->screens().size() == 2 && stack_->screens()[0] == root_; }));
+  auto* page = dynamic_cast<tunora::test::RoutedSongScreen*>(stack_->topScreen());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->song()->_id, "s42");
+  EXPECT_EQ(page->routeParameters().value("isCreate"), "1");
+  EXPECT_EQ(state().tune(), nullptr);
+  EXPECT_TRUE(state().editLyrics.empty());
+  EXPECT_TRUE(waitUntil([&] { return screen_.isNull(); }));
+}
+
+TEST_F(SubmitScreenTest, ADoublePressSendsOneRequest) {
+  screen_->titleTextView()->setPlainText("新歌");
+  screen_->submitBtnPressed();
+  screen_->submitBtnPressed();
+  ASSERT_TRUE(waitUntil([&] { return !screen_ || !screen_->isCreating(); }, std::chrono::seconds(10)));
+  QTest::qWait(300);
+  EXPECT_EQ(requests("song").size(), 1u);
+  EXPECT_EQ(storage_.uploads().size(), 2u);
+}
+
+TEST_F(SubmitScreenTest, ARetryUploadsOnlyWhatIsMissing) {
+  state().eventId = QStringLiteral("e5");
+  screen_->titleTextView()->setPlainText("新歌");
+  // The cover's upload fails; the song's finishes and is kept.
+  refusePictureTokens_ = 1;
+  press();
+  ASSERT_TRUE(waitUntil([&] { return screen_->mediaUrl().has_value(); }));
+  EXPECT_FALSE(screen_->imageUrl().has_value());
+  EXPECT_TRUE(requests("song").empty());
+  EXPECT_EQ(storage_.uploads().size(), 1u);
+
+  // The request fails next: both keys are kept.
+  failPublishing_ = 1;
+  press();
+  EXPECT_EQ(storage_.uploads().size(), 2u);
+  ASSERT_EQ(requests("song").size(), 1u);
+  EXPECT_EQ(overlay(), "发布出错");
+
+  // And the third press publishes at once.
+  press();
+  EXPECT_EQ(storage_.uploads().size(), 2u);
+  ASSERT_EQ(requests("song").size(), 2u);
+  EXPECT_EQ(requests("song").back().param("eventId"), "e5");
+  EXPECT_EQ(overlay(), "创建成功");
+}
+
+TEST_F(SubmitScreenTest, AStorageFailureTakesTheStatusDownWithAnError) {
+  screen_->titleTextView()->setPlainText("新歌");
+  storage_.answerWith(500, "{}");
+  press();
+  EXPECT_TRUE(ProgressOverlay::isShowing());
+  EXPECT_EQ(ProgressOverlay::current()->kind(), ProgressOverlay::Kind::Error);
+  EXPECT_NE(overlay(), "准备上传...");
+  EXPECT_TRUE(requests("song").empty());
+}
+
+TEST_F(SubmitScreenTest, NothingIsUploadedWithoutTheWholeSongMix) {
+  screen_->titleTextView()->setPlainText("新歌");
+  state().hasMixed = false;
+  press();
+  EXPECT_EQ(overlay(), "歌曲还在合成中，请稍后再发布");
+  EXPECT_EQ(api_.receivedCount(), 0u);
+  EXPECT_TRUE(storage_.uploads().empty());
+}
+
+TEST_F(SubmitScreenTest, TheSignInGateComesFirst) {
+  struct Case {
+    const char* what;
+    std::function<void()> user;
+    QString route;
+  };
+  const std::vector<Case> cases = {
+      {"signed out", [] { QVUserModel::removeCurrentUser(); }, "/login"},
+      {"profile incomplete", [] { signIn(false); }, "/user/u1/edit"},
+  };
+  screen_->titleTextView()->setPlainText("新歌");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.user();
+    screen_->submitBtnPressed();
+    EXPECT_FALSE(screen_->isCreating());
+    ASSERT_TRUE(waitUntil([&] { return stack_->presentedScreen() != nullptr; }));
+    auto* presented = qobject_cast<platform::ui::NavigationController*>(stack_->presentedScreen());
+    ASSERT_NE(presented, nullptr);
+    EXPECT_EQ(qobject_cast<QVBaseVC*>(presented->topScreen())->routeParameters().value("route"), c.route);
+    bool gone = false;
+    stack_->dismissScreen(false, [&] { gone = true; });
+    ASSERT_TRUE(waitUntil([&] { return gone && stack_->presentedScreen() == nullptr; }));
+  }
+  EXPECT_EQ(api_.receivedCount(), 0u);
+}
+
+}  // namespace
