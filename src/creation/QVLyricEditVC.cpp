@@ -317,7 +317,7 @@ bool QVLyricEditVC::checkDownloads(const QString& status, const QString& failure
                             singer ? QStringLiteral("原曲未下载完") : QStringLiteral("音源库未下载完")}});
   }
   state.hasShowDownloadPregress = true;
-  ProgressOverlay::showStatus(status);
+  ProgressOverlay::showProgress(state.downloadProgress(), status);
   ProgressOverlay::dismissAfter(kDownloadNoticeTime);
   return false;
 }

@@ -342,6 +342,7 @@ TEST_F(LyricEditorTest, NextStepWaitsForTheDownloads) {
   QVLyricEditVC* editor = open();
   editor->nextStep();
   EXPECT_EQ(overlayText(), "歌手语音库下载中，请稍后…");
+  EXPECT_EQ(ProgressOverlay::current()->kind(), ProgressOverlay::Kind::Progress);
   EXPECT_TRUE(state().hasShowDownloadPregress);
   EXPECT_EQ(stack_->topScreen(), editor);
   tunora::test::click(listen(0));
