@@ -134,9 +134,4 @@ void Database::write(const std::function<void(SQLite::Database&)>& work) {
   transaction.commit();
 }
 
-void Database::dropCaches() {
-  std::lock_guard lock(mutex_);
-  for (auto& connection : idle_) connection->exec("PRAGMA shrink_memory");
-}
-
 }  // namespace server

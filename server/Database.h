@@ -30,9 +30,6 @@ class Database {
   // returns and rolled back when it throws.
   void write(const std::function<void(SQLite::Database&)>& work);
 
-  // Drops the connections' page caches, so the next reads come from disk.
-  void dropCaches();
-
  private:
   class Lease;
   std::unique_ptr<SQLite::Database> take();

@@ -74,12 +74,11 @@ void recordFile(SQLite::Database& db, const std::string& key, const std::string&
 }
 
 std::optional<FileRecord> findFile(SQLite::Database& db, const std::string& key) {
-  SQLite::Statement row(db, "SELECT bucket, uploader, size FROM files WHERE key = ?");
+  SQLite::Statement row(db, "SELECT bucket, uploader FROM files WHERE key = ?");
   row.bind(1, key);
   if (!row.executeStep()) return std::nullopt;
   return FileRecord{key, row.getColumn(0).getString(),
-                    row.getColumn(1).isNull() ? std::string() : row.getColumn(1).getString(),
-                    row.getColumn(2).getInt64()};
+                    row.getColumn(1).isNull() ? std::string() : row.getColumn(1).getString()};
 }
 
 }  // namespace server

@@ -35,7 +35,6 @@ struct FileRecord {
   std::string key;
   std::string bucket;
   std::string uploader;  // empty for seeded objects
-  int64_t size = 0;
 };
 
 // Records an object, replacing an earlier record of the key. Its "_id" is
