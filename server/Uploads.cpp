@@ -57,7 +57,8 @@ UploadAnswer acceptUpload(Database& db, const FileStore& files, const ServiceSet
     if (row.executeStep()) owner.emplace(row.getColumn(0).getString(), row.getColumn(1).getString());
   });
   if (!owner) return refused(401, "invalid or expired upload token");
-  const auto& [userId, bucket] = *owner;
+  const std::string userId = owner->first;
+  const std::string bucket = owner->second;
 
   const bool pictures = bucket == settings.pictureBucket;
   if (!FileStore::isValidKey(*key) || key->rfind(pictures ? "jpg/" : "m4a/", 0) != 0) {
