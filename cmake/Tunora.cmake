@@ -14,6 +14,51 @@ if(TUNORA_FUZZ)
   target_link_options(tunora_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+option(TUNORA_PCH "Precompile the standard, Qt, JSON and test headers of each target" ON)
+
+# True when TARGET uses DEPENDENCY: links it itself, or through what the
+# libraries it links pass on to their users.
+function(tunora_uses target dependency result)
+  get_target_property(pending ${target} LINK_LIBRARIES)
+  set(seen "")
+  while(pending)
+    list(POP_FRONT pending current)
+    if(current STREQUAL dependency)
+      set(${result} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(TARGET ${current} AND NOT current IN_LIST seen)
+      list(APPEND seen ${current})
+      get_target_property(passed_on ${current} INTERFACE_LINK_LIBRARIES)
+      if(passed_on)
+        list(APPEND pending ${passed_on})
+      endif()
+    endif()
+  endwhile()
+  set(${result} FALSE PARENT_SCOPE)
+endfunction()
+
+# tunora_precompile(TARGET [HEADERS...])
+# Precompiles the shared headers, JSON where the target uses it, and HEADERS.
+# A header set costs about as much to precompile as three sources to compile,
+# so only targets with many sources get one; test sources spend their time in
+# code generation more than in parsing headers, and gain little.
+set(TUNORA_PCH_MIN_SOURCES 10)
+function(tunora_precompile target)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(NOT TUNORA_PCH OR count LESS TUNORA_PCH_MIN_SOURCES)
+    return()
+  endif()
+  set(headers ${PROJECT_SOURCE_DIR}/cmake/precompiled/Common.h ${ARGN})
+  tunora_uses(${target} nlohmann_json::nlohmann_json uses_json)
+  if(uses_json)
+    list(APPEND headers <nlohmann/json.hpp>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # tunora_library(NAME DIRS dir... [PUBLIC deps...] [PRIVATE deps...])
 # Every .cpp and .h directly inside the listed folders belongs to the library;
 # src/ is the include root, so headers are included as "network/QVBaseAPI.h".
@@ -34,6 +79,7 @@ function(tunora_library name)
     add_library(${name} STATIC ${files})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE tunora_options ${ARG_PRIVATE})
+    tunora_precompile(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -55,6 +101,7 @@ function(tunora_tests dir)
   set(target ${folder}_tests)
   add_executable(${target} ${tests})
   target_link_libraries(${target} PRIVATE ${ARGN} tunora_options)
+  tunora_precompile(${target} <gtest/gtest.h> <gmock/gmock.h>)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
 endfunction()
