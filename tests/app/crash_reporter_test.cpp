@@ -1,4 +1,5 @@
 #include "LoopbackHttpServer.h"
+#include "RefusingLoopbackPort.h"
 #include "UiTestHelpers.h"
 #include "platform/CrashReporter.h"
 
@@ -92,7 +93,8 @@ TEST(CrashReporter, WithoutACollectorOrWithAnUnreachableOneReportsStay) {
   clearReports();
   writeReport("crash-300-3.txt", "signal=11\n");
   auto& reporter = CrashReporter::shared();
-  for (const QString& url : {QString(), tunora::test::closedLoopbackUrl() + "/crash"}) {
+  const tunora::test::RefusingLoopbackPort refusing;
+  for (const QString& url : {QString(), refusing.url() + "/crash"}) {
     reporter.setCollectionUrl(url);
     bool finished = false;
     reporter.sendAllStoredReports([&finished] { finished = true; });

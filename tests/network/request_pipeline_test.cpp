@@ -1,4 +1,5 @@
 #include "LoopbackApiServer.h"
+#include "RefusingLoopbackPort.h"
 #include "RunRequest.h"
 #include "UseLoopbackApi.h"
 #include "model/QVUserModel.h"
@@ -208,13 +209,9 @@ TEST_F(RequestPipelineTest, NullMembersCountAsAbsentAndNullElementsAreDropped) {
 }
 
 TEST_F(RequestPipelineTest, NoConnectionIsTheNetworkError) {
-  int closedPort = 0;
-  {
-    LoopbackApiServer gone;
-    closedPort = gone.port();
-  }
+  const tunora::test::RefusingLoopbackPort refusing;
   auto settings = QVAPISettings::current();
-  settings.baseUrl = QStringLiteral("http://127.0.0.1:%1/api/").arg(closedPort);
+  settings.baseUrl = refusing.url() + "/api/";
   QVAPISettings::replaceCurrent(settings);
 
   const RequestOutcome outcome = runRequest(probe());

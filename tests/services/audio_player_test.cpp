@@ -2,6 +2,7 @@
 
 #include "LoopbackFileServer.h"
 #include "QtPrinters.h"
+#include "RefusingLoopbackPort.h"
 #include "WaveFixture.h"
 #include "platform/Dispatch.h"
 
@@ -241,11 +242,12 @@ TEST_F(AudioPlayerTest, WhichFileIsLoadedComparesTheUnescapedLocation) {
     QString url;
     bool countsAsLoaded;
   };
+  const tunora::test::RefusingLoopbackPort refusing;
   const std::vector<Case> cases = {
       {"local path", folder_.filePath("plain.wav"), true},
       {"local path with a space and Chinese", folder_.filePath("歌 曲.wav"), true},
-      {"http url", "http://127.0.0.1:9/song.wav", true},
-      {"http url with escapes", "http://127.0.0.1:9/a%20b.wav", false},
+      {"http url", refusing.url() + "/song.wav", true},
+      {"http url with escapes", refusing.url() + "/a%20b.wav", false},
   };
   for (const Case& entry : cases) {
     SCOPED_TRACE(entry.name);

@@ -1,6 +1,7 @@
 #include "services/QVTracker.h"
 
 #include "LoopbackCollector.h"
+#include "RefusingLoopbackPort.h"
 #include "platform/AnalyticsClient.h"
 #include "platform/FilePlaces.h"
 
@@ -126,8 +127,8 @@ class AnalyticsOutageTest : public AnalyticsClientTest,
 TEST_P(AnalyticsOutageTest, NothingIsLostAndTheQueueIsSentAtTheNextStart) {
   LoopbackCollector collector;
   collector.setAvailable(false);
-  const QString downUrl =
-      GetParam().reachable ? collector.url() : tunora::test::closedLoopbackUrl() + "/collect";
+  const tunora::test::RefusingLoopbackPort refusing;
+  const QString downUrl = GetParam().reachable ? collector.url() : refusing.url() + "/collect";
 
   auto client = newClient(downUrl);
   client->start("APPKEY", "App Store");

@@ -3,6 +3,7 @@
 #include "LoopbackApiServer.h"
 #include "LoopbackStorageServer.h"
 #include "QtPrinters.h"
+#include "RefusingLoopbackPort.h"
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
 #include "platform/ui/NavigationController.h"
@@ -256,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UploadHelperTest, StorageHostDownIsANetworkError) {
-  QVQiniuUploadHelper unreachable(tunora::test::closedLoopbackUrl());
+  const tunora::test::RefusingLoopbackPort refusing;
+  QVQiniuUploadHelper unreachable(refusing.url());
   unreachable.uploadImage(picture(), "qelvo-picture", outcome_.completion(), outcome_.failure());
   ASSERT_TRUE(waitUntil([this] { return outcome_.arrived(); }, std::chrono::seconds(20)));
   ASSERT_TRUE(outcome_.error());

@@ -27,12 +27,4 @@ void LoopbackHttpServer::stop() {
 
 QString LoopbackHttpServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
 
-QString closedLoopbackUrl() {
-  LoopbackHttpServer server;
-  server.start();
-  const QString url = server.baseUrl();
-  server.stop();
-  return url;
-}
-
 }  // namespace tunora::test

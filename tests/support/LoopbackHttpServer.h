@@ -31,7 +31,4 @@ class LoopbackHttpServer {
   int port_ = -1;
 };
 
-// "http://127.0.0.1:<port>" of a port on which nothing listens (any more).
-QString closedLoopbackUrl();
-
 }  // namespace tunora::test
