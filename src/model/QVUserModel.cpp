@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <mutex>
+
 namespace {
 
 const QString kCurrentUserKey = QStringLiteral("QVUser.currentUser");
@@ -16,7 +18,44 @@ const QString kTokenKey = QStringLiteral("QVUser.token");
 // A session that ends within this many seconds no longer counts as signed in.
 constexpr double kSessionMargin = 28800;
 
-std::optional<QString> storedToken() { return platform::CredentialStore::shared()->read(kTokenKey); }
+// Keeps reads and writes of the stored user apart: moving an older text's
+// token out must not write back a user that another thread just replaced.
+std::mutex storeMutex;
+
+// The user as stored text: JSON without its token.
+std::optional<QString> textWithoutToken(const QVUserModel& user) {
+  nlohmann::json object = user.toJSON();
+  object.erase("token");
+  try {
+    return QString::fromStdString(object.dump());
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Texts stored before the token moved to the credential store still hold it:
+// it moves there, and the text is stored again without it. While the
+// credential store refuses the token the text keeps it, so it is not lost.
+void moveTokenOutOfText(const QVUserModel& user) {
+  const auto text = textWithoutToken(user);
+  if (!text || !platform::CredentialStore::shared()->write(kTokenKey, *user.token)) return;
+  platform::UserDefaults::setValue(kCurrentUserKey, *text);
+}
+
+// The stored user; the caller holds storeMutex.
+std::shared_ptr<QVUserModel> readStoredUser() {
+  const QVariant stored = platform::UserDefaults::value(kCurrentUserKey);
+  if (!stored.isValid()) return nullptr;
+  const QByteArray text = stored.toString().toUtf8();
+  auto user = QVModelFromJSON<QVUserModel>(nlohmann::json::parse(text.begin(), text.end(), nullptr, false));
+  if (!user) return nullptr;
+  if (user->token) {
+    moveTokenOutOfText(*user);
+  } else {
+    user->token = platform::CredentialStore::shared()->read(kTokenKey);
+  }
+  return user;
+}
 
 void postSaveCurrentUser(std::any object) {
   platform::dispatchMain([object = std::move(object)] {
@@ -63,41 +102,36 @@ bool QVUserModel::isEqual(const QVBaseModel& other) const {
 std::size_t QVUserModel::hash() const { return QVFieldValue::hash(_id); }
 
 std::shared_ptr<QVUserModel> QVUserModel::currentUser() {
-  const QVariant stored = platform::UserDefaults::value(kCurrentUserKey);
-  if (!stored.isValid()) return nullptr;
-  const QByteArray text = stored.toString().toUtf8();
-  auto user = QVModelFromJSON<QVUserModel>(nlohmann::json::parse(text.begin(), text.end(), nullptr, false));
-  // Texts stored before the token moved to the credential store still hold it.
-  if (user && !user->token) user->token = storedToken();
-  return user;
+  std::lock_guard lock(storeMutex);
+  return readStoredUser();
 }
 
 void QVUserModel::saveCurrentUser(const std::shared_ptr<QVUserModel>& user) {
   if (!user) return;
-  if (!user->token) {
-    if (const auto stored = currentUser()) user->token = stored->token;
+  {
+    std::lock_guard lock(storeMutex);
+    if (!user->token) {
+      if (const auto stored = readStoredUser()) user->token = stored->token;
+    }
+    const auto text = textWithoutToken(*user);
+    if (!text) return;
+    const auto credentials = platform::CredentialStore::shared();
+    if (user->token) {
+      credentials->write(kTokenKey, *user->token);
+    } else {
+      credentials->remove(kTokenKey);
+    }
+    platform::UserDefaults::setValue(kCurrentUserKey, *text);
   }
-  nlohmann::json object = user->toJSON();
-  object.erase("token");
-  std::string text;
-  try {
-    text = object.dump();
-  } catch (const nlohmann::json::exception&) {
-    return;
-  }
-  const auto credentials = platform::CredentialStore::shared();
-  if (user->token) {
-    credentials->write(kTokenKey, *user->token);
-  } else {
-    credentials->remove(kTokenKey);
-  }
-  platform::UserDefaults::setValue(kCurrentUserKey, QString::fromStdString(text));
   postSaveCurrentUser(user);
 }
 
 void QVUserModel::removeCurrentUser() {
-  platform::UserDefaults::remove(kCurrentUserKey);
-  platform::CredentialStore::shared()->remove(kTokenKey);
+  {
+    std::lock_guard lock(storeMutex);
+    platform::UserDefaults::remove(kCurrentUserKey);
+    platform::CredentialStore::shared()->remove(kTokenKey);
+  }
   postSaveCurrentUser({});
 }
 

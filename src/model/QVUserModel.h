@@ -59,7 +59,9 @@ class QVUserModel : public QVModel<QVUserModel> {
 
   // The signed-in user store. The user lives in the user defaults under
   // "QVUser.currentUser" as JSON text without its token; the token lives only
-  // in the credential store. Every read parses afresh; safe from any thread.
+  // in the credential store; a text stored before that, still holding the
+  // token, gives it up to the credential store when it is read. Every read
+  // parses afresh; safe from any thread.
 
   // The stored user, or nullptr when none is stored or the text does not map.
   static std::shared_ptr<QVUserModel> currentUser();

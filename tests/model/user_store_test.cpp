@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -209,15 +211,47 @@ TEST_F(UserStoreTest, UnreadableStoredTextIsNoUser) {
   }
 }
 
-TEST_F(UserStoreTest, OlderTextStillHoldingItsTokenIsReadWithIt) {
-  credentials_->write(QStringLiteral("QVUser.token"), QStringLiteral("other"));
+// The settings file as it lies on disk.
+QByteArray settingsFileBytes() {
+  QFile file(QSettings(QSettings::IniFormat, QSettings::UserScope, "Tunora", "Tunora").fileName());
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void storeOlderTextWithToken(const char* token) {
   platform::UserDefaults::setValue(
       kStoreKey,
-      QString::fromStdString(json({{"_id", "u1"}, {"token", "legacy"}, {"expire", now() + 86400}}).dump()));
+      QString::fromStdString(json({{"_id", "u1"}, {"token", token}, {"expire", now() + 86400}}).dump()));
+}
+
+TEST_F(UserStoreTest, OlderTextStillHoldingItsTokenIsReadWithItAndGivesItUp) {
+  credentials_->write(QStringLiteral("QVUser.token"), QStringLiteral("other"));
+  storeOlderTextWithToken("legacy-token");
+  ASSERT_TRUE(settingsFileBytes().contains("legacy-token")) << "the fixture must reach the file";
+
   const auto stored = QVUserModel::currentUser();
   ASSERT_NE(stored, nullptr);
-  EXPECT_EQ(stored->token, QString("legacy"));
+  EXPECT_EQ(stored->token, QString("legacy-token"));
   EXPECT_EQ(QVUserModel::loginState(), QVUserModel::LoginStateSignedIn);
+
+  EXPECT_FALSE(settingsFileBytes().contains("legacy-token"));
+  EXPECT_FALSE(platform::UserDefaults::value(kStoreKey).toString().contains("token"));
+  EXPECT_EQ(credentials_->read(QStringLiteral("QVUser.token")), QString("legacy-token"));
+  const auto again = QVUserModel::currentUser();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->token, QString("legacy-token"));
+  EXPECT_EQ(again->_id, QString("u1"));
+}
+
+TEST_F(UserStoreTest, OlderTextKeepsItsTokenWhileTheCredentialStoreRefusesIt) {
+  platform::CredentialStore::setShared(std::make_shared<UnreachableCredentialStore>());
+  storeOlderTextWithToken("legacy-token");
+
+  for (int read = 0; read < 2; ++read) {
+    const auto stored = QVUserModel::currentUser();
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->token, QString("legacy-token")) << "read " << read;
+  }
+  EXPECT_TRUE(platform::UserDefaults::value(kStoreKey).toString().contains("legacy-token"));
 }
 
 struct LoginCase {
