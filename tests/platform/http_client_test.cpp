@@ -1,4 +1,5 @@
 #include "LoopbackHttpServer.h"
+#include "RefusingLoopbackPort.h"
 #include "platform/HttpClient.h"
 
 #include <QFile>
@@ -137,7 +138,8 @@ TEST_F(AnswerLimitTest, FailuresAreTyped) {
     QString url;
     HttpError::Kind expected;
   };
-  for (const Case& c : {Case{tunora::test::closedLoopbackUrl() + "/x", HttpError::Kind::CannotConnect},
+  const tunora::test::RefusingLoopbackPort refusing;
+  for (const Case& c : {Case{refusing.url() + "/x", HttpError::Kind::CannotConnect},
                         Case{server->url("/slow"), HttpError::Kind::TimedOut},
                         Case{"http://[::1/x", HttpError::Kind::InvalidRequest}}) {
     const HttpResponse response = HttpClient::shared().get(c.url, quick);
