@@ -20,26 +20,27 @@ TEST(RequestCache, AReaderNeverSeesAHalfWrittenResultWhileWritesRepeat) {
   const json second = bigResult('b');
   ASSERT_TRUE(cache.save(first));
 
-  // The writer alternates the two results until the reader has looked often.
+  // The writer alternates the two results until the reader has looked often
+  // and the writes have come round often.
   std::atomic<bool> reading = true;
-  int saves = 0;
+  std::atomic<int> saves = 0;
   int failedSaves = 0;
   std::thread writer([&] {
     while (reading) {
       if (!cache.save(++saves % 2 == 0 ? first : second)) ++failedSaves;
     }
   });
+  int reads = 0;
   int torn = 0;
-  for (int read = 0; read < 60; ++read) {
+  for (; reads < 60 || saves < 20; ++reads) {
     const auto loaded = cache.load();
     if (!loaded || (*loaded != first && *loaded != second)) ++torn;
   }
   reading = false;
   writer.join();
 
-  EXPECT_EQ(torn, 0) << "of 60 reads during " << saves << " saves";
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads during " << saves << " saves";
   EXPECT_EQ(failedSaves, 0);
-  EXPECT_GT(saves, 1) << "the reads must overlap the writes";
 }
 
 }  // namespace
