@@ -2,7 +2,6 @@
 
 #include "listening/QVSongListAPI.h"
 #include "model/QVSongModel.h"
-#include "platform/Dispatch.h"
 
 void QVSongListViewModel::loadData() {
   if (beginPage(PageKind::First)) sendPage(PageKind::First);
@@ -30,18 +29,20 @@ void QVSongListViewModel::sendPage(PageKind kind) {
   api->limit = kPageSize;
   api->page = page();
 
-  const std::weak_ptr<QVBaseListViewModel> weakSelf = shared_from_this();
+  const std::weak_ptr<QVSongListViewModel> weakSelf =
+      std::static_pointer_cast<QVSongListViewModel>(shared_from_this());
   api->setCompletionHandler([weakSelf, kind](const QVMappedResponse& result) {
-    platform::dispatchMain([weakSelf, kind, items = itemsOf(result)] {
-      if (const auto self = std::static_pointer_cast<QVSongListViewModel>(weakSelf.lock())) {
-        self->finishPage(items, kind);
-      }
-    });
+    if (const auto self = weakSelf.lock()) {
+      self->applyOnMainThread([kind, items = itemsOf(result)](QVBaseListViewModel& model) {
+        static_cast<QVSongListViewModel&>(model).finishPage(items, kind);
+      });
+    }
   });
   api->setErrorHandler([weakSelf](const QVAPIError&) {
-    platform::dispatchMain([weakSelf] {
-      if (const auto self = std::static_pointer_cast<QVSongListViewModel>(weakSelf.lock())) self->failPage();
-    });
+    if (const auto self = weakSelf.lock()) {
+      self->applyOnMainThread(
+          [](QVBaseListViewModel& model) { static_cast<QVSongListViewModel&>(model).failPage(); });
+    }
   });
   sendRequest(api);
 }

@@ -1,6 +1,7 @@
 #include "ui/QVBaseListViewModel.h"
 
 #include "network/QVBaseAPI.h"
+#include "platform/Dispatch.h"
 
 #include <algorithm>
 
@@ -145,6 +146,12 @@ void QVBaseListViewModel::sendPageRequest(const std::shared_ptr<QVBaseAPI>& api,
     if (const auto self = weakSelf.lock()) self->failPage();
   });
   sendRequest(api);
+}
+
+void QVBaseListViewModel::applyOnMainThread(std::function<void(QVBaseListViewModel&)> change) {
+  platform::dispatchMain([weakSelf = weak_from_this(), change = std::move(change)] {
+    if (const auto self = weakSelf.lock()) change(*self);
+  });
 }
 
 void QVBaseListViewModel::finishPage(const Objects& items, PageKind kind) {

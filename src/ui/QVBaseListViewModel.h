@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -110,6 +111,10 @@ class QVBaseListViewModel : public std::enable_shared_from_this<QVBaseListViewMo
   void sendPageRequest(const std::shared_ptr<QVBaseAPI>& api, PageKind kind);
   // Sends `api` as one of this view model's requests, cancelled with it.
   void sendRequest(const std::shared_ptr<QVBaseAPI>& api) { requests_.send(api); }
+  // Runs `change` on the main thread with this view model, unless it is gone
+  // by then: for answers that must not change the list while a screen on the
+  // main thread reads it between two calls.
+  void applyOnMainThread(std::function<void(QVBaseListViewModel&)> change);
   // The paging contract's success and failure, for subclasses that get their
   // pages another way.
   void finishPage(const Objects& items, PageKind kind);

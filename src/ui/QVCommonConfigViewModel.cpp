@@ -8,25 +8,33 @@ void QVCommonConfigViewModel::loadData() {
   auto api = std::make_shared<QVCommonConfigAPI>();
   api->key = key;
   api->setLocalFetchEnabled(true);
-  const std::weak_ptr<QVBaseListViewModel> weakSelf = shared_from_this();
-  // The screen is told only when the network answer is in.
+  const std::weak_ptr<QVCommonConfigViewModel> weakSelf =
+      std::static_pointer_cast<QVCommonConfigViewModel>(shared_from_this());
+  // Every answer changes the banners on the main thread, where the page
+  // reads them. The screen is told only when the network answer is in.
   api->setLocalCompletionHandler([weakSelf](const QVMappedResponse& cached) {
-    if (const auto self = weakSelf.lock()) self->setObjects(itemsOf(cached));
+    if (const auto self = weakSelf.lock()) {
+      self->applyOnMainThread(
+          [banners = itemsOf(cached)](QVBaseListViewModel& model) { model.setObjects(banners); });
+    }
   });
   api->setCompletionHandler([weakSelf](const QVMappedResponse& result) {
     const auto self = weakSelf.lock();
     if (!self) return;
-    const Objects banners = itemsOf(result);
-    self->setObjects(banners);
-    self->setIsEnd(banners.empty());
-    self->setIsLoading(false);
-    self->baseListVC().finishLoadingData();
+    self->applyOnMainThread([banners = itemsOf(result)](QVBaseListViewModel& model) {
+      model.setObjects(banners);
+      model.setIsEnd(banners.empty());
+      model.setIsLoading(false);
+      model.baseListVC().finishLoadingData();
+    });
   });
   api->setErrorHandler([weakSelf](const QVAPIError&) {
     const auto self = weakSelf.lock();
     if (!self) return;
-    self->setIsEnd(true);
-    self->setIsLoading(false);
+    self->applyOnMainThread([](QVBaseListViewModel& model) {
+      model.setIsEnd(true);
+      model.setIsLoading(false);
+    });
   });
   sendRequest(api);
 }

@@ -536,6 +536,8 @@ class ConfigViewModelTest : public PagingTest {
     config->loadData();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !config->isLoading(); }, 5000));
     QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
+    // The screen hears of it on a later turn of the main loop.
+    QTest::qWait(20);
   }
 
   std::shared_ptr<QVCommonConfigViewModel> config = std::make_shared<QVCommonConfigViewModel>();
@@ -588,6 +590,21 @@ TEST_F(ConfigViewModelTest, AViewModelThatGoesAwayCancelsItsRequest) {
   EXPECT_FALSE(QFile::exists(QVRequestCache("common/config", {{"key", QString("index_banner")}}).filePath()))
       << "a cancelled request writes no cache";
   EXPECT_EQ(screen.finishCount, 0);
+}
+
+TEST_F(ConfigViewModelTest, AnswersChangeTheBannersOnlyOnTheMainThread) {
+  // The home page reads the banners while it lays out; they change only when
+  // the main thread's event loop runs.
+  server.reply("GET", "common/config", ApiReply::envelope(banners({"cached.png"})));
+  loadAndWait();
+  server.reply("GET", "common/config", ApiReply::envelope(banners({"a.png", "b.png"})));
+  config->loadData();
+  ASSERT_TRUE(server.waitForRequests(2));
+  QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
+  EXPECT_EQ(imagesOf(), QStringList{"cached.png"}) << "the worker is done, the loop has not run";
+  EXPECT_TRUE(config->isLoading());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !config->isLoading(); }, 5000));
+  EXPECT_EQ(imagesOf(), (QStringList{"a.png", "b.png"}));
 }
 
 TEST_F(ConfigViewModelTest, EmptyAnswerEndsTheList) {
