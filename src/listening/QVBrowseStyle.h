@@ -2,6 +2,9 @@
 
 #include <QColor>
 
+class QLabel;
+class QWidget;
+
 // Colours and sizes shared by the song grids, the page headers and the
 // browse pages.
 namespace QVBrowseStyle {
@@ -15,5 +18,8 @@ inline constexpr int kBottomBarHeight = 49;
 inline constexpr int kTabStripHeight = 44;
 // Insets and gaps of every song grid.
 inline constexpr double kGridSpacing = 12;
+
+// A label in the app's font at `pointSize`, in `color`, on a clear background.
+QLabel* makeLabel(QWidget* parent, int pointSize, const QColor& color);
 
 }  // namespace QVBrowseStyle

@@ -23,11 +23,6 @@ constexpr int kGap = 24;
 constexpr int kPanelPadding = 12;
 constexpr int kLineSpacing = 4;
 
-QPixmap solidPixmap(const QColor& color) {
-  QPixmap pixmap(1, 1);
-  pixmap.fill(color);
-  return pixmap;
-}
 }  // namespace
 
 QVEventHeaderView::QVEventHeaderView(QWidget* parent)
@@ -47,7 +42,7 @@ QVEventHeaderView::QVEventHeaderView(QWidget* parent)
   createBtn_->setTitle(QStringLiteral("立即参与"));
   createBtn_->setTitleColor(QVStyle::kAccentColor);
   createBtn_->setFont(QVStyle::font(16));
-  createBtn_->setBackgroundImage(solidPixmap(Qt::white));
+  createBtn_->setBackgroundImage(platform::ui::solidColorImage(Qt::white));
   connect(createBtn_, &platform::ui::Button::clicked, this, &QVEventHeaderView::createBtnPress);
   addBottomStrip();
   setUpWithEvent(nullptr);

@@ -25,16 +25,6 @@ QVPageHeaderView::QVPageHeaderView(const QString& countTitle, int stripHeight, Q
   setAttribute(Qt::WA_TranslucentBackground);
 }
 
-QLabel* QVPageHeaderView::makeLabel(QWidget* parent, int pointSize, const QColor& color) {
-  auto* label = new QLabel(parent);
-  label->setFont(QVStyle::font(pointSize));
-  label->setAttribute(Qt::WA_TranslucentBackground);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
-}
-
 double QVPageHeaderView::statusBarHeight() {
   return platform::StatusBar::isHidden() ? 0 : platform::ui::kStatusBarHeight;
 }

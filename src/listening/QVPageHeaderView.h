@@ -1,5 +1,6 @@
 #pragma once
 
+#include "listening/QVBrowseStyle.h"
 #include "platform/ui/ReusableView.h"
 
 #include <QLabel>
@@ -16,8 +17,9 @@ class QVPageHeaderView : public platform::ui::ReusableView {
   QLabel* songCountLabel() const { return songCountLabel_; }
   QLabel* songCountTitleLabel() const { return songCountTitleLabel_; }
 
-  // A label in the headers' font and colour.
-  static QLabel* makeLabel(QWidget* parent, int pointSize, const QColor& color);
+  static QLabel* makeLabel(QWidget* parent, int pointSize, const QColor& color) {
+    return QVBrowseStyle::makeLabel(parent, pointSize, color);
+  }
   // The height of the status bar the header reaches under.
   static double statusBarHeight();
   // A label's size for its text on one line, rounded up.

@@ -36,16 +36,6 @@ constexpr int kTitleGap = 8;
 constexpr int kInfoGap = 28;
 const QColor kTagColor(0x1A, 0x1B, 0x1F, 102);
 
-QLabel* makeLabel(QWidget* parent, int pointSize, const QColor& color) {
-  auto* label = new QLabel(parent);
-  label->setFont(QVStyle::font(pointSize));
-  label->setAttribute(Qt::WA_TranslucentBackground);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
-}
-
 }  // namespace
 
 QVSongCollectionViewCell::QVSongCollectionViewCell(QWidget* parent)
@@ -53,9 +43,9 @@ QVSongCollectionViewCell::QVSongCollectionViewCell(QWidget* parent)
       coverImageView_(new ImageView(this)),
       playCountView_(new QVFillView(kTagColor, 5, coverImageView_)),
       playCountIcon_(new ImageView(listeningImage(QStringLiteral("global_icon_listen")), playCountView_)),
-      playCountLabel_(makeLabel(playCountView_, 12, Qt::white)),
-      titleLabel_(makeLabel(this, 14, QVBrowseStyle::kDarkGrayText)),
-      infoLabel_(makeLabel(this, 14, QVBrowseStyle::kLightGrayText)) {
+      playCountLabel_(QVBrowseStyle::makeLabel(playCountView_, 12, Qt::white)),
+      titleLabel_(QVBrowseStyle::makeLabel(this, 14, QVBrowseStyle::kDarkGrayText)),
+      infoLabel_(QVBrowseStyle::makeLabel(this, 14, QVBrowseStyle::kLightGrayText)) {
   setAttribute(Qt::WA_TranslucentBackground);
   coverImageView_->setObjectName(QStringLiteral("coverImageView"));
   coverImageView_->setContentMode(ContentMode::AspectFill);
