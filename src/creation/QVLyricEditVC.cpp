@@ -85,6 +85,7 @@ QVLyricEditVC::QVLyricEditVC(QVSynthesisTask::Synthesizer synthesizer,
 }
 
 QVLyricEditVC::~QVLyricEditVC() {
+  if (scrollViewGuard_.isNull()) return;
   for (QVLyricEditView* view : lyricEditViews_) view->setDelegate(nullptr);
   if (lyricEditProgressView_ != nullptr) lyricEditProgressView_->setDelegate(nullptr);
   if (scrollView_ != nullptr) scrollView_->setScrollDelegate(nullptr);
@@ -104,6 +105,7 @@ void QVLyricEditVC::viewDidLoad() {
   new platform::ui::TapGestureRecognizer(lyricEditProgressView_, 4, [this] { autoCompleteLyrics(); });
 
   scrollView_ = new platform::ui::ScrollView(root);
+  scrollViewGuard_ = scrollView_;
   scrollView_->setScrollDelegate(this);
   scrollView_->setAlwaysBounceVertical(true);
   scrollView_->setFrameShape(QFrame::NoFrame);
@@ -170,9 +172,13 @@ void QVLyricEditVC::viewDidDisappear(bool animated) {
 }
 
 void QVLyricEditVC::setBottomInset(double bottom) {
-  platform::ui::EdgeInsets inset = scrollView_->contentInset();
+  // Losing the focused field while the view is torn down reports a keyboard
+  // hide; by then the scroll view may be half destroyed, which the cast notices.
+  auto* scroll = qobject_cast<platform::ui::ScrollView*>(scrollViewGuard_.data());
+  if (scroll == nullptr) return;
+  platform::ui::EdgeInsets inset = scroll->contentInset();
   inset.bottom = bottom;
-  scrollView_->setContentInset(inset);
+  scroll->setContentInset(inset);
 }
 
 std::shared_ptr<QVDraftModel> QVLyricEditVC::takeOverStoredDraft() {

@@ -8,6 +8,7 @@
 #include "services/QVAudioPlayer.h"
 #include "ui/QVBaseVC.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <limits>
@@ -94,6 +95,9 @@ class QVLyricEditVC : public QVBaseVC,
   std::vector<QVLyricEditView*> lyricEditViews_;
   QVLyricEditProgressView* lyricEditProgressView_ = nullptr;
   platform::ui::ScrollView* scrollView_ = nullptr;
+  // The stack's view owns every widget above and may go before this screen
+  // does; the guard tells when the scroll view has begun to go.
+  QPointer<QObject> scrollViewGuard_;
   std::size_t completeEditCount_ = 0;
   std::size_t previousPlayingIndex_ = kNoLine;
   bool isCreating_ = false;
