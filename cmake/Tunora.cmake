@@ -102,6 +102,11 @@ function(tunora_tests dir)
   add_executable(${target} ${tests})
   target_link_libraries(${target} PRIVATE ${ARGN} tunora_options)
   tunora_precompile(${target} <gtest/gtest.h> <gmock/gmock.h>)
+  # Sanitized builds run several times slower, the service's tests most of all.
+  set(timeout 120)
+  if(TUNORA_SANITIZE)
+    set(timeout 480)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout})
 endfunction()
