@@ -1,15 +1,13 @@
 // Small GET requests mapped to models through QVAPIQueue, against a bare
 // libcurl loop sending the same signed requests to the same loopback server.
-// The server is bare too (no signature checks, no request log), so that the
-// figures show the client's cost.
 // Each benchmark iteration is one request, so the reported time is the time
 // per request; the ratio of the two is printed at the end.
 
-#include "LoopbackHttpServer.h"
+#include "LoopbackApiServer.h"
+#include "UseLoopbackApi.h"
 #include "main/isolated_environment.h"
 #include "model/QVUserModel.h"
 #include "network/QVAPIQueue.h"
-#include "network/QVAPISettings.h"
 #include "network/QVBaseAPI.h"
 #include "platform/CredentialStore.h"
 #include "platform/WorkerPool.h"
@@ -182,15 +180,10 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   platform::CredentialStore::setShared(std::make_shared<platform::InMemoryCredentialStore>());
 
-  tunora::test::LoopbackHttpServer server;
-  server.routes().Get("/user/u1", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(R"({"code":0,"result":{"_id":"u1","nickname":"N","songCount":3}})",
-                         "application/json");
-  });
-  server.start();
-  QVAPISettings::replaceCurrent(QVAPISettings{server.baseUrl() + "/", QStringLiteral("benchkey"),
-                                              QStringLiteral("5F0E3A9C1B7D2E4F6A8C0B1D3E5F7A9C"),
-                                              QStringLiteral("1.0.0")});
+  tunora::test::LoopbackApiServer api;
+  api.reply("GET", "user/u1",
+            tunora::test::ApiReply::envelope({{"_id", "u1"}, {"nickname", "N"}, {"songCount", 3}}));
+  tunora::test::UseLoopbackApi useServer(api);
 
   // Repetitions of the benchmarks take turns, so that a change in the
   // machine's load falls on all of them alike.
