@@ -43,6 +43,17 @@ platform::DownloadSession::Events sessionEvents() {
   return events;
 }
 
+// Both requesters of one file hear how it ended, the first one first.
+QVDownloadHelper::CompletionHandler joinedCompletion(QVDownloadHelper::CompletionHandler first,
+                                                     QVDownloadHelper::CompletionHandler second) {
+  if (!first) return second;
+  if (!second) return first;
+  return [first = std::move(first), second = std::move(second)](const QString& filePath, const auto& error) {
+    first(filePath, error);
+    second(filePath, error);
+  };
+}
+
 }  // namespace
 
 QVDownloadHelper& QVDownloadHelper::shared() {
@@ -96,12 +107,20 @@ void QVDownloadHelper::downloadWithUrl(const QString& url, const QString& destin
       !platform::KeyValueDiskCache::prepareFolder(folder)) {
     return;
   }
+  const QString filePath = folder + QLatin1Char('/') + fileName;
+  if (const auto running = activeRecord(filePath); running && running->url == url) {
+    // Joins the transfer under way; a second one would only wait for it and
+    // then fetch the same bytes again.
+    running->completionHandler =
+        joinedCompletion(std::move(running->completionHandler), std::move(completionHandler));
+    return;
+  }
   auto record = std::make_shared<QVDownloadTask>();
   record->url = url;
   record->destinationDirectoryPath = destinationDirectoryPath;
   record->directoryName = directoryName;
   record->fileName = fileName;
-  record->filePath = folder + QLatin1Char('/') + fileName;
+  record->filePath = filePath;
   record->completionHandler = std::move(completionHandler);
 
   // The earlier record of this file stops, keeping what it has, and goes;
@@ -206,6 +225,18 @@ bool QVDownloadHelper::enableDownloadViaWWAN() const {
 void QVDownloadHelper::setEnableDownloadViaWWAN(bool enable) {
   std::lock_guard lock(*lock_);
   enableDownloadViaWWAN_ = enable;
+}
+
+std::shared_ptr<QVDownloadTask> QVDownloadHelper::activeRecord(const QString& filePath) const {
+  std::lock_guard lock(*lock_);
+  const auto found = std::find_if(downloadTasks_.begin(), downloadTasks_.end(), [&](const auto& record) {
+    return record->filePath == filePath && record->isActive();
+  });
+  return found == downloadTasks_.end() ? nullptr : *found;
+}
+
+bool QVDownloadHelper::isDownloading(const QString& filePath) const {
+  return activeRecord(filePath) != nullptr;
 }
 
 QVDownloadHelper::Records QVDownloadHelper::downloadTasks() const {

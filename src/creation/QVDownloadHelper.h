@@ -18,8 +18,10 @@ class DownloadSession;
 // mobile-data permission, the summed progress and the reaction to
 // reachability changes. Safe from any thread; alerts go to the main thread.
 //
-// One file has one transfer: asking again for a file that a record already
-// downloads (or holds paused) replaces that record, and the new transfer
+// One file has one transfer: asking again for a file that is being
+// downloaded from the same address joins that transfer (both completions
+// run when it ends); asking for a file whose record is paused, finished or
+// fed from another address replaces that record, and the new transfer
 // continues from what the old one left.
 class QVDownloadHelper {
  public:
@@ -59,6 +61,8 @@ class QVDownloadHelper {
 
   bool enableDownloadViaWWAN() const;
   void setEnableDownloadViaWWAN(bool enable);
+  // A transfer into `filePath` is running or about to start.
+  bool isDownloading(const QString& filePath) const;
   // The records as they are now.
   Records downloadTasks() const;
   // The session's identifier: made on first use, kept across launches.
@@ -66,6 +70,7 @@ class QVDownloadHelper {
 
  private:
   platform::DownloadSession& urlSessionManager();
+  std::shared_ptr<QVDownloadTask> activeRecord(const QString& filePath) const;
   void startTask(const std::shared_ptr<QVDownloadTask>& record, const QByteArray& resumeData);
   void pauseAndDropSession();
 

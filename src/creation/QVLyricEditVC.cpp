@@ -322,6 +322,9 @@ bool QVLyricEditVC::checkDownloads(const QString& status, const QString& failure
                            {QStringLiteral("fail.reason"),
                             singer ? QStringLiteral("原曲未下载完") : QStringLiteral("音源库未下载完")}});
   }
+  // A download that failed or never started (picked offline) would leave
+  // the progress standing still.
+  state.downloadMissingFiles();
   state.hasShowDownloadPregress = true;
   ProgressOverlay::showProgress(state.downloadProgress(), status);
   ProgressOverlay::dismissAfter(kDownloadNoticeTime);

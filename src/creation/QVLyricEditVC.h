@@ -81,7 +81,8 @@ class QVLyricEditVC : public QVBaseVC,
   void showProgress();
   void layOut();
   std::shared_ptr<QVDraftModel> takeOverStoredDraft();
-  // Shows the downloads' state for 2 s when a file is missing; answers
+  // Shows the downloads' state for 2 s when a file is missing, starting
+  // again what no longer downloads; answers
   // whether both the singer's and the tune's files are there.
   bool checkDownloads(const QString& status, const QString& failureEvent);
   void resetListenBtnAt(std::size_t index);

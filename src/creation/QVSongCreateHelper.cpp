@@ -13,11 +13,36 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <mutex>
+#include <set>
+
 namespace {
 
 bool isFile(const std::optional<QString>& path) { return path && QFileInfo(*path).isFile(); }
 
 }  // namespace
+
+// The voice library archives being unpacked now. Two requesters of one
+// archive hear of its download each, yet one unpacking writes the library.
+class QVSongCreateHelper::Unpacking {
+ public:
+  bool claim(const QString& archivePath) {
+    std::lock_guard lock(mutex_);
+    return archives_.insert(archivePath).second;
+  }
+  void release(const QString& archivePath) {
+    std::lock_guard lock(mutex_);
+    archives_.erase(archivePath);
+  }
+  bool contains(const QString& archivePath) const {
+    std::lock_guard lock(mutex_);
+    return archives_.count(archivePath) > 0;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<QString> archives_;
+};
 
 // What setTune and setSinger ask before downloading over mobile data.
 struct QVSongCreateHelper::DownloadQuestion {
@@ -28,13 +53,30 @@ struct QVSongCreateHelper::DownloadQuestion {
   std::function<void()> download;
 };
 
+QVSongCreateHelper::DownloadQuestion QVSongCreateHelper::tuneQuestion() {
+  const auto bgm = tune_->bgm();
+  return {isTuneAvailable(), QStringLiteral("需下载歌曲"), bgm ? static_cast<qint64>(bgm->size) : 0,
+          QStringLiteral("create.flow_select.tune_download.alert"),
+          [this, tune = tune_] { downloadTune(*tune); }};
+}
+
+QVSongCreateHelper::DownloadQuestion QVSongCreateHelper::singerQuestion() {
+  const auto& sound = singer_->sound;
+  return {isSingerAvailable(), QStringLiteral("需下载歌手语音库"),
+          sound ? static_cast<qint64>(sound->size) : 0,
+          QStringLiteral("create.flow_select.singer_download.alert"),
+          [this, singer = singer_] { downloadSinger(*singer); }};
+}
+
 QVSongCreateHelper& QVSongCreateHelper::shared() {
   static QVSongCreateHelper helper(QVDownloadHelper::shared());
   return helper;
 }
 
 QVSongCreateHelper::QVSongCreateHelper(QVDownloadHelper& downloads)
-    : downloads_(downloads), alive_(std::make_shared<QVSongCreateHelper*>(this)) {}
+    : downloads_(downloads),
+      alive_(std::make_shared<QVSongCreateHelper*>(this)),
+      unpacking_(std::make_shared<Unpacking>()) {}
 
 QVSongCreateHelper::~QVSongCreateHelper() = default;
 
@@ -42,20 +84,49 @@ void QVSongCreateHelper::setTune(std::shared_ptr<QVTuneModel> tune) {
   if (!tune) return;
   tune_ = std::move(tune);
   lyric = tune_->lrc;
-  const auto bgm = tune_->bgm();
-  ensureFiles({isTuneAvailable(), QStringLiteral("需下载歌曲"), bgm ? static_cast<qint64>(bgm->size) : 0,
-               QStringLiteral("create.flow_select.tune_download.alert"),
-               [this, tune = tune_] { downloadTune(*tune); }});
+  ensureFiles(tuneQuestion());
 }
 
 void QVSongCreateHelper::setSinger(std::shared_ptr<QVSingerModel> singer) {
   if (!singer) return;
   singer_ = std::move(singer);
-  const auto& sound = singer_->sound;
-  ensureFiles({isSingerAvailable(), QStringLiteral("需下载歌手语音库"),
-               sound ? static_cast<qint64>(sound->size) : 0,
-               QStringLiteral("create.flow_select.singer_download.alert"),
-               [this, singer = singer_] { downloadSinger(*singer); }});
+  ensureFiles(singerQuestion());
+}
+
+void QVSongCreateHelper::downloadMissingFiles() {
+  std::vector<DownloadQuestion> missing;
+  if (tune_ && !isTuneAvailable() && !isTuneUnderWay()) missing.push_back(tuneQuestion());
+  if (singer_ && !isSingerAvailable() && !isSingerUnderWay()) missing.push_back(singerQuestion());
+  if (missing.empty()) return;
+  // One question for both: the voice library's wording, the sizes summed.
+  DownloadQuestion question = missing.back();
+  if (missing.size() == 2) {
+    question.size += missing.front().size;
+    question.download = [first = missing.front().download, second = missing.back().download] {
+      first();
+      second();
+    };
+  }
+  const auto status = platform::Reachability::shared().status();
+  if (status == platform::Reachability::Status::ViaWWAN && !downloads_.enableDownloadViaWWAN()) {
+    askBeforeDownloading(question, false);
+  } else {
+    // Offline the transfer waits for the network.
+    question.download();
+  }
+}
+
+bool QVSongCreateHelper::isTuneUnderWay() const {
+  for (const auto& path : {bgmPath(), notesPath()}) {
+    if (path && !isFile(path) && !downloads_.isDownloading(*path)) return false;
+  }
+  return true;
+}
+
+bool QVSongCreateHelper::isSingerUnderWay() const {
+  if (!singer_) return false;
+  const auto archive = downloadedFilePath(singerDirectoryPath(), singer_->sound.get());
+  return archive && (downloads_.isDownloading(*archive) || unpacking_->contains(*archive));
 }
 
 void QVSongCreateHelper::ensureFiles(const DownloadQuestion& question) {
@@ -69,6 +140,10 @@ void QVSongCreateHelper::ensureFiles(const DownloadQuestion& question) {
     case platform::Reachability::Status::ViaWWAN:
       break;
   }
+  askBeforeDownloading(question, true);
+}
+
+void QVSongCreateHelper::askBeforeDownloading(const DownloadQuestion& question, bool refusalDropsChoice) {
   QVTracker::trackEvent(question.event);
   const std::weak_ptr<QVSongCreateHelper*> alive = alive_;
   auto accept = [alive, event = question.event, download = question.download] {
@@ -81,10 +156,13 @@ void QVSongCreateHelper::ensureFiles(const DownloadQuestion& question) {
     downloads.removeVideoDownloadTaskSessionConfigurationTimestampKey();
     download();
   };
-  auto refuse = [alive, event = question.event] {
+  auto refuse = [alive, event = question.event, refusalDropsChoice] {
     const auto self = alive.lock();
     if (!self) return;
     QVTracker::trackEvent(event + QStringLiteral("_cancel"));
+    // Refused where the files are needed: the choice and the other
+    // downloads stay; asking comes again with the next need.
+    if (!refusalDropsChoice) return;
     // The closure may replace itself; run a copy.
     if (auto cancel = (*self)->cancelBlock) cancel();
     auto& downloads = (*self)->downloads_;
@@ -107,27 +185,35 @@ void QVSongCreateHelper::download(const QString& folder, const QVFileModel* file
 }
 
 void QVSongCreateHelper::downloadTune(const QVTuneModel& tune) {
-  download(tuneDirectoryPath(), tune.bgm().get(), {});
-  download(tuneDirectoryPath(), tune.notes.get(), {});
+  for (const QVFileModel* file : {tune.bgm().get(), tune.notes.get()}) {
+    // A file already there is not fetched again.
+    if (!isFile(downloadedFilePath(tuneDirectoryPath(), file))) download(tuneDirectoryPath(), file, {});
+  }
 }
 
 void QVSongCreateHelper::downloadSinger(const QVSingerModel& singer) {
+  // The archive being unpacked is not written over.
+  const auto archive = downloadedFilePath(singerDirectoryPath(), singer.sound.get());
+  if (archive && unpacking_->contains(*archive)) return;
   const std::weak_ptr<QVSongCreateHelper*> alive = alive_;
-  download(singerDirectoryPath(), singer.sound.get(), [alive](const QString& archivePath) {
-    platform::dispatchGlobal([alive, archivePath] {
-      const QString error = unzipArchive(archivePath, QFileInfo(archivePath).absolutePath());
-      if (error.isEmpty()) QFile::remove(archivePath);
-      platform::dispatchMain([alive, succeeded = error.isEmpty()] {
-        const auto self = alive.lock();
-        if (!self || !(*self)->hasShowDownloadPregress) return;
-        if (succeeded) {
-          platform::ui::ProgressOverlay::showSuccess(QStringLiteral("音源下载成功！"));
-        } else {
-          platform::ui::ProgressOverlay::showError(QStringLiteral("音源下载失败！"));
-        }
-      });
-    });
-  });
+  download(singerDirectoryPath(), singer.sound.get(),
+           [alive, unpacking = unpacking_](const QString& archivePath) {
+             if (!unpacking->claim(archivePath)) return;
+             platform::dispatchGlobal([alive, unpacking, archivePath] {
+               const QString error = unzipArchive(archivePath, QFileInfo(archivePath).absolutePath());
+               if (error.isEmpty()) QFile::remove(archivePath);
+               unpacking->release(archivePath);
+               platform::dispatchMain([alive, succeeded = error.isEmpty()] {
+                 const auto self = alive.lock();
+                 if (!self || !(*self)->hasShowDownloadPregress) return;
+                 if (succeeded) {
+                   platform::ui::ProgressOverlay::showSuccess(QStringLiteral("音源下载成功！"));
+                 } else {
+                   platform::ui::ProgressOverlay::showError(QStringLiteral("音源下载失败！"));
+                 }
+               });
+             });
+           });
 }
 
 float QVSongCreateHelper::downloadProgress() const { return downloads_.downloadProgress(); }

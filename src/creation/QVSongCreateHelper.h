@@ -55,6 +55,11 @@ class QVSongCreateHelper {
   void downloadTune(const QVTuneModel& tune);
   // Downloads the voice library's archive and unpacks it.
   void downloadSinger(const QVSingerModel& singer);
+  // Starts again the downloads of what the chosen tune and singer lack and
+  // nothing fetches any more (picked offline, or a download that failed).
+  // On mobile data without leave it asks first; refusing keeps the choice.
+  // Offline the transfer waits for the network.
+  void downloadMissingFiles();
   // The download helper's overall fraction.
   float downloadProgress() const;
 
@@ -97,13 +102,25 @@ class QVSongCreateHelper {
 
  private:
   struct DownloadQuestion;
+  class Unpacking;
+  DownloadQuestion tuneQuestion();
+  DownloadQuestion singerQuestion();
   // The mobile-data rule shared by tunes and singers.
   void ensureFiles(const DownloadQuestion& question);
+  // Refusing drops every download and runs cancelBlock when
+  // `refusalDropsChoice`, else changes nothing.
+  void askBeforeDownloading(const DownloadQuestion& question, bool refusalDropsChoice);
+  // Every missing file of the tune is being fetched.
+  bool isTuneUnderWay() const;
+  // The voice library is being fetched or unpacked.
+  bool isSingerUnderWay() const;
   void download(const QString& folder, const QVFileModel* file,
                 std::function<void(const QString&)> onDownloaded);
 
   QVDownloadHelper& downloads_;
   std::shared_ptr<QVSongCreateHelper*> alive_;
+  // Shared with unpacking workers, which may outlive this helper.
+  std::shared_ptr<Unpacking> unpacking_;
   std::shared_ptr<QVTuneModel> tune_;
   std::shared_ptr<QVSingerModel> singer_;
 };

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -181,6 +183,97 @@ TEST_F(CreationDownloadsTest, AnArchiveReachingOutsideKeepsItsArchiveAndLeavesNo
   EXPECT_TRUE(QFile::exists(QVSongCreateHelper::singerDirectoryPath() + "/s1-sound/voice.zip"));
   EXPECT_FALSE(QFile::exists(QVSongCreateHelper::singerDirectoryPath() + "/escaped"));
   EXPECT_FALSE(QFile::exists(QVSongCreateHelper::singerDirectoryPath() + "/s1-sound/inf.n"));
+}
+
+TEST_F(CreationDownloadsTest, ChoosingASingerAgainWhileItDownloadsJoinsAndUnpacksOnce) {
+  helper.hasShowDownloadPregress = true;
+  auto singer = servedSinger(voiceLibraryEntries());
+  files.setServing("/voice.zip", {.pieceDelay = 200ms});
+  helper.setSinger(singer);
+  ASSERT_TRUE(waitUntil([&] { return files.requestCount() == 1; }));
+  helper.setSinger(singer);
+  helper.downloadMissingFiles();
+  ASSERT_TRUE(waitUntil([&] { return ProgressOverlay::isShowing(); }, 10s));
+  EXPECT_EQ(ProgressOverlay::current()->status(), "音源下载成功！");
+  EXPECT_TRUE(helper.isSingerAvailable());
+  // A second unpacking would find the archive gone and report a failure.
+  EXPECT_FALSE(
+      waitUntil([] { return ProgressOverlay::current()->kind() == ProgressOverlay::Kind::Error; }, 500ms));
+  EXPECT_EQ(files.requestCount(), 1);
+}
+
+// What the lyric editor relies on when it finds files missing.
+TEST_F(CreationDownloadsTest, MissingFilesThatNothingFetchesAreDownloadedAgain) {
+  struct Case {
+    const char* name;
+    Reachability::Status whenChosen;
+    FileServing firstServing;
+  };
+  const Case cases[] = {
+      {"chosen offline", Reachability::Status::NotReachable, {}},
+      {"download failed", Reachability::Status::ViaWiFi, {.status = 404, .errorPage = "<html>gone</html>"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    QDir(QVSongCreateHelper::tuneDirectoryPath()).removeRecursively();
+    QDir(QVSongCreateHelper::singerDirectoryPath()).removeRecursively();
+    const int requests = files.requestCount();
+    auto tune = servedTune(3670016, test.firstServing);
+    auto singer = servedSinger(voiceLibraryEntries());
+    files.setServing("/voice.zip", test.firstServing);
+    Reachability::shared().setOverride(test.whenChosen);
+    helper.setTune(tune);
+    helper.setSinger(singer);
+    if (test.whenChosen == Reachability::Status::ViaWiFi) {
+      ASSERT_TRUE(waitUntil([&] { return files.requestCount() == requests + 3; }, 10s));
+      ASSERT_TRUE(waitUntil([&] {
+        const auto records = downloads.downloadTasks();
+        return std::none_of(records.begin(), records.end(),
+                            [](const auto& record) { return record->isActive(); });
+      }));
+    }
+    ASSERT_FALSE(helper.isTuneAvailable());
+    ASSERT_FALSE(helper.isSingerAvailable());
+
+    for (const char* path : {"/bgm.mp3", "/notes.n", "/voice.zip"}) files.setServing(path, {});
+    Reachability::shared().setOverride(Reachability::Status::ViaWiFi);
+    helper.downloadMissingFiles();
+    EXPECT_TRUE(waitUntil([&] { return helper.isTuneAvailable() && helper.isSingerAvailable(); }, 10s));
+    EXPECT_EQ(shownAlert(), nullptr);
+  }
+}
+
+TEST_F(CreationDownloadsTest, DownloadsUnderWayAreNotStartedAgain) {
+  helper.setTune(servedTune(3670016, {.pieceDelay = 30ms}));
+  ASSERT_TRUE(waitUntil([&] { return files.requestCount() == 2; }));
+  helper.downloadMissingFiles();
+  ASSERT_TRUE(waitUntil([&] { return helper.isTuneAvailable(); }, 10s));
+  EXPECT_EQ(files.requestCount(), 2);
+  EXPECT_EQ(downloads.downloadTasks().size(), 2u);
+}
+
+TEST_F(CreationDownloadsTest, NeededOnMobileDataItAsksOnceAndRefusingKeepsTheChoice) {
+  Reachability::shared().setOverride(Reachability::Status::NotReachable);
+  int cancelled = 0;
+  helper.cancelBlock = [&] { ++cancelled; };
+  helper.setTune(servedTune(1048576));
+  helper.setSinger(servedSinger(voiceLibraryEntries()));
+
+  Reachability::shared().setOverride(Reachability::Status::ViaWWAN);
+  helper.downloadMissingFiles();
+  ASSERT_TRUE(waitUntil([&] { return shownAlert() != nullptr; }));
+  EXPECT_EQ(shownAlert()->title(), "需下载歌手语音库（6.0M），是否继续？");
+  choose("取消");
+  ASSERT_TRUE(waitUntil([&] { return shownAlert() == nullptr; }));
+  EXPECT_EQ(cancelled, 0);
+  EXPECT_NE(helper.tune(), nullptr);
+  EXPECT_NE(helper.singer(), nullptr);
+  EXPECT_EQ(files.requestCount(), 0);
+
+  helper.downloadMissingFiles();
+  choose("继续");
+  EXPECT_TRUE(waitUntil([&] { return helper.isTuneAvailable() && helper.isSingerAvailable(); }, 10s));
+  EXPECT_TRUE(downloads.enableDownloadViaWWAN());
 }
 
 TEST_F(CreationDownloadsTest, UnsafeFileIdsAreNeverDownloaded) {

@@ -204,6 +204,45 @@ TEST_F(DownloadsTest, AskingAgainForAFileKeepsOneRecordAndOneTransfer) {
   EXPECT_LT(files.bytesSent(), kSize + kSize / 2);
 }
 
+TEST_F(DownloadsTest, AskingAgainWhileAFileDownloadsJoinsItsTransfer) {
+  const QString url = serve({.pieceDelay = 10ms});
+  Outcome first;
+  Outcome second;
+  download(url, first);
+  ASSERT_TRUE(waitUntil([&] { return helper->downloadProgress() > 0.0f; }, 10s));
+  download(url, second);
+  ASSERT_EQ(helper->downloadTasks().size(), 1u);
+  ASSERT_TRUE(first.wait());
+  ASSERT_TRUE(second.wait());
+  EXPECT_FALSE(first.error);
+  EXPECT_FALSE(second.error);
+  EXPECT_EQ(second.filePath, target());
+  EXPECT_EQ(fileChecksum(target()), checksum(payload));
+  EXPECT_EQ(files.rangesRequested("/voice.zip").size(), 1u);
+  EXPECT_EQ(files.bytesSent(), kSize);
+  EXPECT_EQ(first.calls, 1);
+  EXPECT_EQ(second.calls, 1);
+}
+
+TEST_F(DownloadsTest, AskingAgainAfterAFailureStartsANewTransfer) {
+  const QString url = serve({.status = 404, .errorPage = "<html>gone</html>"});
+  Outcome first;
+  download(url, first);
+  ASSERT_TRUE(first.wait());
+  ASSERT_TRUE(first.error);
+  EXPECT_FALSE(helper->isDownloading(target()));
+
+  files.setServing("/voice.zip", {});
+  Outcome second;
+  download(url, second);
+  EXPECT_TRUE(helper->isDownloading(target()));
+  ASSERT_TRUE(second.wait());
+  EXPECT_FALSE(second.error);
+  EXPECT_EQ(first.calls, 1);  // the failed request is not told again
+  EXPECT_EQ(fileChecksum(target()), checksum(payload));
+  EXPECT_FALSE(helper->isDownloading(target()));
+}
+
 TEST_F(DownloadsTest, ProgressIsZeroWithNothingExpected) {
   EXPECT_EQ(helper->downloadProgress(), 0.0f);
   EXPECT_EQ(helper->totalBytesExpectedToWrite(), 0);

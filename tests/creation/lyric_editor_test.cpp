@@ -1,4 +1,5 @@
 #include "CreationFixtures.h"
+#include "LoopbackFileServer.h"
 #include "QtPrinters.h"
 #include "RoutingTestScreens.h"
 #include "UiTestHelpers.h"
@@ -7,6 +8,7 @@
 #include "creation/QVLyricEditVC.h"
 #include "creation/QVSongCreateHelper.h"
 #include "platform/FilePlaces.h"
+#include "platform/Reachability.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/AttributedLabel.h"
 #include "platform/ui/Button.h"
@@ -126,6 +128,7 @@ class LyricEditorTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    platform::Reachability::shared().clearOverride();
     QVAudioPlayer::sharedPlayer()->stop();
     ProgressOverlay::dismiss();
   }
@@ -349,6 +352,30 @@ TEST_F(LyricEditorTest, NextStepWaitsForTheDownloads) {
   EXPECT_EQ(overlayText(), "歌手语音库下载中，请稍后再试听…");
   EXPECT_EQ(*fake_.calls, 0);
   EXPECT_TRUE(waitUntil([] { return !ProgressOverlay::isShowing(); }, std::chrono::milliseconds(4000)));
+}
+
+TEST_F(LyricEditorTest, FilesChosenOfflineAreFetchedOnceTheEditorNeedsThem) {
+  tunora::test::LoopbackFileServer host;
+  auto tune = tunora::test::tuneFixture(QStringLiteral("offline-tune"));
+  tune->setBgm(
+      tunora::test::fileModel("offline-bgm", "bgm.mp3", host.serve("/bgm.mp3", "ID3", "audio/mpeg")));
+  tune->notes =
+      tunora::test::fileModel("offline-notes", "notes.n", host.serve("/notes.n", "1 60 0.5", "text/plain"));
+  platform::Reachability::shared().setOverride(platform::Reachability::Status::NotReachable);
+  state().setTune(tune);
+  state().editLyrics = {line("一二", "我们")};
+  QVLyricEditVC* editor = open();
+  ASSERT_EQ(host.requestCount(), 0);
+
+  platform::Reachability::shared().setOverride(platform::Reachability::Status::ViaWiFi);
+  editor->nextStep();
+  EXPECT_EQ(overlayText(), "歌手语音库下载中，请稍后…");
+  ASSERT_TRUE(waitUntil([] { return state().isTuneAvailable(); }, std::chrono::milliseconds(10000)));
+  editor->nextStep();
+  ASSERT_TRUE(waitUntil([&] { return stack_->topScreen() != editor; }));
+  EXPECT_EQ(qobject_cast<QVBaseVC*>(stack_->topScreen())->routeParameters().value("route"),
+            QVLyricEditVC::kCoverRoute);
+  EXPECT_EQ(host.requestCount(), 2);
 }
 
 TEST_F(LyricEditorTest, ListenPlaysALineAndTogglesBetweenLines) {
