@@ -1,11 +1,9 @@
 #include "synthesis/engine/NoteRenderer.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <cstdio>
 #include <limits>
-#include <numbers>
-#include <optional>
 #include <vector>
 
 #include "synthesis/engine/Lyrics.h"
@@ -34,23 +32,25 @@ Segment mapRange(int32_t sourceBegin, int32_t sourceEnd, int32_t destinationBegi
   return {sourceBegin, sourceEnd - sourceBegin, destinationBegin, destinationEnd - destinationBegin};
 }
 
-// The transition recording, read before the unit's own; empty (printed) when it cannot be read.
-std::optional<std::vector<float>> readTransitionWave(const NoteRenderRequest& request) {
+// The transition recording, read before the unit's own; false (printed) when it cannot be read.
+bool readTransitionWave(const NoteRenderRequest& request, RenderWorkspace& workspace) {
   const VoiceUnit& transition = *request.transition;
-  std::vector<float> wave(static_cast<std::size_t>(std::max(0, transition.sampleCount)));
-  if (readUnitSamples(request.library, transition.byteOffset, transition.byteLength, wave) != 1) {
+  workspace.transitionWave.resize(static_cast<std::size_t>(std::max(0, transition.sampleCount)));
+  if (workspace.reader.read(request.library, transition.byteOffset, transition.byteLength,
+                            workspace.transitionWave) != 1) {
     std::printf("Error: cannot extract trans-wave from voice:%s)\n", transition.unitName.c_str());
-    return std::nullopt;
+    return false;
   }
-  return wave;
+  return true;
 }
 
 // Moves the transition to the unit's pitch and level and cross-fades it into the unit's end.
-void joinTransition(const NoteRenderRequest& request, std::vector<float>& wave,
-                    std::vector<float>& unitSamples) {
+void joinTransition(const NoteRenderRequest& request, RenderWorkspace& workspace) {
+  std::vector<float>& wave = workspace.transitionWave;
+  std::vector<float>& unitSamples = workspace.unitSamples;
   const auto m = static_cast<int32_t>(wave.size());
   const int32_t h = m / 2;
-  psolaShiftPitch(wave, 1, request.transition->f0, kRate, request.unit.f0);
+  psolaShiftPitch(wave, 1, request.transition->f0, kRate, request.unit.f0, workspace.psola);
 
   const auto n = static_cast<int32_t>(unitSamples.size());
   float unitPeak = 0.0F;
@@ -62,65 +62,64 @@ void joinTransition(const NoteRenderRequest& request, std::vector<float>& wave,
     for (float& sample : wave) sample *= gain;
   }
 
-  applyFades(unitSamples, 0, m);
-  applyFades(wave, m, 0);
+  applyFades(unitSamples, 0, m, workspace.psola.tables);
+  applyFades(wave, m, 0, workspace.psola.tables);
   const int32_t overlap = std::min(m, n);
   for (int32_t k = 0; k < overlap; ++k) unitSamples[n - overlap + k] += wave[k];
 }
 
-std::vector<float> sourcePitch(const VoiceUnit& unit, int32_t n, bool breath) {
-  std::vector<float> pitch(static_cast<std::size_t>(n) + 1, 0.0F);
-  if (breath) return pitch;
+void fillSourcePitch(const VoiceUnit& unit, int32_t n, bool breath, std::vector<float>& pitch) {
+  pitch.assign(static_cast<std::size_t>(n) + 1, 0.0F);
+  if (breath) return;
   const bool voicedOnset = isVoicedOnsetClass(onsetClass(unit.unitName));
   const int32_t from = voicedOnset ? 0 : std::clamp(unit.consonantEnd, 0, n + 1);
   std::fill(pitch.begin() + from, pitch.end(), unit.f0);
-  return pitch;
 }
 
 // targetF0 and targetDyn: pitch and loudness per sample of the span.
-struct TargetContours {
-  std::vector<float> f0;
-  std::vector<float> dynamics;
-};
-
-TargetContours targetContours(const NoteRenderRequest& request, int32_t length, bool breath) {
+void fillTargetContours(const NoteRenderRequest& request, int32_t length, bool breath,
+                        RenderWorkspace& workspace) {
   const int32_t c = request.consonantLength;
   const auto size = static_cast<std::size_t>(length) + 1;
-  TargetContours target{std::vector<float>(size, 0.0F), std::vector<float>(size, 0.0F)};
+  std::vector<float>& f0 = workspace.targetF0;
+  std::vector<float>& dynamics = workspace.targetDynamics;
+  f0.assign(size, 0.0F);
   if (breath) {
     // Breaths keep their own loudness and have no pitch.
-    std::fill(target.dynamics.begin(), target.dynamics.end(), 1.0F);
-    return target;
+    dynamics.assign(size, 1.0F);
+    return;
   }
+  dynamics.resize(size);
   const bool voicedOnset = isVoicedOnsetClass(onsetClass(request.unit.unitName));
   for (int32_t k = 0; k <= length; ++k) {
     // The contours from the beat on are squeezed over the whole span, consonant included.
     const float scaled =
         static_cast<float>(length + 1 - c) * (static_cast<float>(k) / static_cast<float>(length + 1));
     const int64_t frame = truncateToInt32(scaled / 441.0);
-    target.dynamics[k] = frameValue(request.dynamicsContour, frame);
-    if (voicedOnset) target.f0[k] = frameValue(request.pitchContour, frame);
+    dynamics[k] = frameValue(request.dynamicsContour, frame);
+    if (voicedOnset) f0[k] = frameValue(request.pitchContour, frame);
   }
   if (!voicedOnset) {
     for (int32_t i = 0; c + i <= length; ++i) {
-      if (c + i >= 0) target.f0[c + i] = frameValue(request.pitchContour, i / kSamplesPerFrame);
+      if (c + i >= 0) f0[c + i] = frameValue(request.pitchContour, i / kSamplesPerFrame);
     }
   }
-  return target;
 }
 
 // Writes the rendered span: fade-in added, body replaced, tail faded out and added.
-void writeSpan(const std::vector<float>& span, const std::vector<float>& dynamics, int32_t fadeIn,
-               int32_t tail, std::span<int16_t> destination) {
-  const auto length = static_cast<int32_t>(span.size());
+void writeSpan(const RenderWorkspace& workspace, int32_t length, int32_t fadeIn, int32_t tail,
+               WindowTables& tables, std::span<int16_t> destination) {
+  const std::vector<float>& span = workspace.spanSamples;
+  const std::vector<float>& dynamics = workspace.targetDynamics;
   const auto writable = static_cast<int32_t>(std::min<std::size_t>(destination.size(), span.size()));
   const auto scaled = [&](int32_t k, double weight) {
     const auto weighted = static_cast<float>(span[k] * weight);
     return static_cast<double>(weighted * dynamics[k]) * 32767.0;
   };
   if (fadeIn >= 1 && length >= 1) {
+    const std::span<const double> cosines = tables.halfCosine(fadeIn);
     for (int32_t k = 0; k < std::min(fadeIn, writable); ++k) {
-      const double weight = 1.0 - (std::cos(std::numbers::pi * k / fadeIn) + 1.0) / 2.0;
+      const double weight = 1.0 - (cosines[k] + 1.0) / 2.0;
       destination[k] = saturate(scaled(k, weight) + destination[k]);
     }
   }
@@ -128,8 +127,9 @@ void writeSpan(const std::vector<float>& span, const std::vector<float>& dynamic
     destination[k] = saturate(static_cast<double>(span[k] * dynamics[k]) * 32767.0);
   }
   const int32_t fadeOutStart = std::max(length - tail, 0);
+  const std::span<const double> cosines = tables.halfCosine(tail);
   for (int32_t k = 0; k < length - fadeOutStart && fadeOutStart + k < writable; ++k) {
-    const double weight = (std::cos(std::numbers::pi * k / tail) + 1.0) / 2.0;
+    const double weight = (cosines[k] + 1.0) / 2.0;
     destination[fadeOutStart + k] =
         saturate(scaled(fadeOutStart + k, weight) + destination[fadeOutStart + k]);
   }
@@ -138,6 +138,12 @@ void writeSpan(const std::vector<float>& span, const std::vector<float>& dynamic
 }  // namespace
 
 int32_t renderNote(const NoteRenderRequest& request, std::span<int16_t> destination) {
+  RenderWorkspace workspace;
+  return renderNote(request, destination, workspace);
+}
+
+int32_t renderNote(const NoteRenderRequest& request, std::span<int16_t> destination,
+                   RenderWorkspace& workspace) {
   const VoiceUnit& unit = request.unit;
   const int32_t length = std::max(0, request.spanLength);
   const int32_t c = request.consonantLength;
@@ -153,37 +159,40 @@ int32_t renderNote(const NoteRenderRequest& request, std::span<int16_t> destinat
                               (static_cast<float>(length - c) / static_cast<float>(n - consonantEnd)));
   }
 
-  std::optional<std::vector<float>> transitionWave;
-  if (request.transition != nullptr && !breath) transitionWave = readTransitionWave(request);
-  std::vector<float> samples(static_cast<std::size_t>(n));
-  if (readUnitSamples(request.library, unit.byteOffset, unit.byteLength, samples) != 1) {
+  const bool joined = request.transition != nullptr && !breath && readTransitionWave(request, workspace);
+  workspace.unitSamples.resize(static_cast<std::size_t>(n));
+  if (workspace.reader.read(request.library, unit.byteOffset, unit.byteLength, workspace.unitSamples) != 1) {
     std::printf("Error: cannot extract wave from voice:%s)\n", unit.unitName.c_str());
     return -1;
   }
-  if (transitionWave) joinTransition(request, *transitionWave, samples);
+  if (joined) joinTransition(request, workspace);
 
   // Consonant, vowel and release (the release split where a transition was joined) onto the span.
-  std::vector<Segment> segments{mapRange(0, consonantEnd, 0, c),
-                                mapRange(consonantEnd, vowelEnd, c, length - release)};
-  if (transitionWave) {
-    const auto h = static_cast<int32_t>(transitionWave->size() / 2);
+  std::array<Segment, 4> segments{mapRange(0, consonantEnd, 0, c),
+                                  mapRange(consonantEnd, vowelEnd, c, length - release)};
+  std::size_t segmentCount = 3;
+  if (joined) {
+    const auto h = static_cast<int32_t>(workspace.transitionWave.size() / 2);
     const int32_t e = std::max(n - h, vowelEnd);
     const int32_t q = std::min(request.tailLength, release);
-    segments.push_back(mapRange(vowelEnd, e, length - release, length - q));
-    segments.push_back(mapRange(e, n, length - q, length));
+    segments[2] = mapRange(vowelEnd, e, length - release, length - q);
+    segments[3] = mapRange(e, n, length - q, length);
+    segmentCount = 4;
   } else {
-    segments.push_back(mapRange(vowelEnd, n, length - release, length));
+    segments[2] = mapRange(vowelEnd, n, length - release, length);
   }
 
-  const std::vector<float> sourceF0 = sourcePitch(unit, n, breath);
-  const TargetContours target = targetContours(request, length, breath);
-  std::vector<float> spanSamples(static_cast<std::size_t>(length), 0.0F);
+  fillSourcePitch(unit, n, breath, workspace.sourceF0);
+  fillTargetContours(request, length, breath, workspace);
+  workspace.spanSamples.assign(static_cast<std::size_t>(length), 0.0F);
   if (breath) {
-    psolaStretch(samples, sourceF0, spanSamples, target.f0, 1, kRate);
+    psolaStretch(workspace.unitSamples, workspace.sourceF0, workspace.spanSamples, workspace.targetF0, 1,
+                 kRate, workspace.psola);
   } else {
-    psolaOverlapAdd(samples, sourceF0, spanSamples, target.f0, 1, segments, kRate);
+    psolaOverlapAdd(workspace.unitSamples, workspace.sourceF0, workspace.spanSamples, workspace.targetF0, 1,
+                    std::span(segments.data(), segmentCount), kRate, workspace.psola);
   }
-  writeSpan(spanSamples, target.dynamics, request.fadeInLength, request.tailLength, destination);
+  writeSpan(workspace, length, request.fadeInLength, request.tailLength, workspace.psola.tables, destination);
   return 1;
 }
 

@@ -1,8 +1,6 @@
 #include "synthesis/engine/Psola.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "synthesis/engine/Numeric.h"
@@ -22,36 +20,23 @@ int64_t periodAt(std::span<const float> pitch, int64_t x, int32_t step, float sa
   return std::max<int64_t>(1, truncateToInt32(sampleRate / hz));
 }
 
-std::vector<int64_t> analysisMarks(int64_t length, std::span<const float> pitch, int32_t step,
-                                   float sampleRate) {
-  std::vector<int64_t> marks;
+void findAnalysisMarks(int64_t length, std::span<const float> pitch, int32_t step, float sampleRate,
+                       std::vector<int64_t>& marks) {
+  marks.clear();
   for (int64_t x = periodAt(pitch, 0, step, sampleRate); x < length;
        x += periodAt(pitch, x, step, sampleRate)) {
     marks.push_back(x);
   }
-  return marks;
 }
 
-// Hamming weights of a frame of 2·half samples, kept while consecutive frames share a size.
-class HammingWindow {
- public:
-  const std::vector<double>& weights(int64_t half) {
-    if (half != half_) {
-      half_ = half;
-      const auto size = static_cast<std::size_t>(2 * half);
-      weights_.resize(size);
-      const double denominator = static_cast<double>(2 * half - 1);
-      for (std::size_t k = 0; k < size; ++k) {
-        weights_[k] = 0.54 - 0.46 * std::cos(2.0 * std::numbers::pi * static_cast<double>(k) / denominator);
-      }
-    }
-    return weights_;
+// Scales the first `count` samples by w(cos(πk / count)), each weight taken to single precision.
+template <typename Weight>
+void scaleByHalfCosine(float* samples, int64_t count, WindowTables& tables, Weight weight) {
+  const std::span<const double> cosines = tables.halfCosine(count);
+  for (int64_t k = 0; k < count; ++k) {
+    samples[k] *= static_cast<float>(weight(cosines[static_cast<std::size_t>(k)]));
   }
-
- private:
-  int64_t half_ = -1;
-  std::vector<double> weights_;
-};
+}
 
 int64_t sourcePosition(int64_t mark, const Segment& segment) {
   const float position = static_cast<float>(mark - segment.destinationStart) /
@@ -66,13 +51,20 @@ int64_t sourcePosition(int64_t mark, const Segment& segment) {
 void psolaOverlapAdd(std::span<const float> source, std::span<const float> sourcePitch,
                      std::span<float> destination, std::span<const float> destinationPitch, int32_t step,
                      std::span<const Segment> segments, float sampleRate) {
+  PsolaWorkspace workspace;
+  psolaOverlapAdd(source, sourcePitch, destination, destinationPitch, step, segments, sampleRate, workspace);
+}
+
+void psolaOverlapAdd(std::span<const float> source, std::span<const float> sourcePitch,
+                     std::span<float> destination, std::span<const float> destinationPitch, int32_t step,
+                     std::span<const Segment> segments, float sampleRate, PsolaWorkspace& workspace) {
   if (step < 1 || segments.empty()) return;
   const auto sourceLength = static_cast<int64_t>(source.size());
   const auto destinationLength = static_cast<int64_t>(destination.size());
-  const std::vector<int64_t> marks = analysisMarks(sourceLength, sourcePitch, step, sampleRate);
+  std::vector<int64_t>& marks = workspace.marks;
+  findAnalysisMarks(sourceLength, sourcePitch, step, sampleRate, marks);
   if (marks.empty()) return;
 
-  HammingWindow window;
   std::size_t segment = 0;
   std::size_t analysis = 0;
   int64_t mark = 0;
@@ -92,54 +84,70 @@ void psolaOverlapAdd(std::span<const float> source, std::span<const float> sourc
     int64_t half = analysis == 0 ? marks[0] : marks[analysis] - marks[analysis - 1];
     if (centre + half > sourceLength) half = sourceLength - 1 - centre;
     if (half < 1) continue;
-    const std::vector<double>& weights = window.weights(half);
-    for (int64_t k = 0; k < 2 * half; ++k) {
-      const int64_t target = mark - half + k;
-      if (target < 0 || target >= destinationLength) continue;
-      destination[static_cast<std::size_t>(target)] += static_cast<float>(
-          source[static_cast<std::size_t>(centre - half + k)] * weights[static_cast<std::size_t>(k)]);
+    const std::span<const double> weights = workspace.tables.hamming(half);
+    // Only the part of the frame that lands inside the destination is added.
+    const int64_t first = std::max<int64_t>(0, half - mark);
+    const int64_t end = std::min<int64_t>(2 * half, destinationLength - mark + half);
+    const int64_t from = centre - half;
+    const int64_t to = mark - half;
+    for (int64_t k = first; k < end; ++k) {
+      destination[static_cast<std::size_t>(to + k)] += static_cast<float>(
+          source[static_cast<std::size_t>(from + k)] * weights[static_cast<std::size_t>(k)]);
     }
   }
 }
 
 void psolaShiftPitch(std::span<float> buffer, int32_t step, float sourcePitch, float sampleRate,
                      float targetPitch) {
+  PsolaWorkspace workspace;
+  psolaShiftPitch(buffer, step, sourcePitch, sampleRate, targetPitch, workspace);
+}
+
+void psolaShiftPitch(std::span<float> buffer, int32_t step, float sourcePitch, float sampleRate,
+                     float targetPitch, PsolaWorkspace& workspace) {
   if (step < 1) return;
   const std::size_t entries = buffer.size() / static_cast<std::size_t>(step) + 1;
-  const std::vector<float> from(entries, sourcePitch);
-  const std::vector<float> to(entries, targetPitch);
-  std::vector<float> shifted(buffer.size(), 0.0F);
+  workspace.shiftFrom.assign(entries, sourcePitch);
+  workspace.shiftTo.assign(entries, targetPitch);
+  workspace.shifted.assign(buffer.size(), 0.0F);
   const auto length = static_cast<int32_t>(buffer.size());
   const Segment whole{0, length, 0, length};
-  psolaOverlapAdd(buffer, from, shifted, to, step, std::span(&whole, 1), sampleRate);
-  std::copy(shifted.begin(), shifted.end(), buffer.begin());
+  psolaOverlapAdd(buffer, workspace.shiftFrom, workspace.shifted, workspace.shiftTo, step,
+                  std::span(&whole, 1), sampleRate, workspace);
+  std::copy(workspace.shifted.begin(), workspace.shifted.end(), buffer.begin());
 }
 
 void psolaStretch(std::span<const float> source, std::span<const float> sourcePitch,
                   std::span<float> destination, std::span<const float> destinationPitch, int32_t step,
                   float sampleRate) {
+  PsolaWorkspace workspace;
+  psolaStretch(source, sourcePitch, destination, destinationPitch, step, sampleRate, workspace);
+}
+
+void psolaStretch(std::span<const float> source, std::span<const float> sourcePitch,
+                  std::span<float> destination, std::span<const float> destinationPitch, int32_t step,
+                  float sampleRate, PsolaWorkspace& workspace) {
   const auto sourceLength = static_cast<int32_t>(source.size());
   const auto destinationLength = static_cast<int32_t>(destination.size());
   const Segment segment = destinationLength > sourceLength
                               ? Segment{0, sourceLength, destinationLength - sourceLength, sourceLength}
                               : Segment{0, sourceLength, 0, destinationLength};
   psolaOverlapAdd(source, sourcePitch, destination, destinationPitch, step, std::span(&segment, 1),
-                  sampleRate);
+                  sampleRate, workspace);
 }
 
 void applyFades(std::span<float> buffer, int32_t fadeInLength, int32_t fadeOutLength) {
+  WindowTables tables;
+  applyFades(buffer, fadeInLength, fadeOutLength, tables);
+}
+
+void applyFades(std::span<float> buffer, int32_t fadeInLength, int32_t fadeOutLength, WindowTables& tables) {
   const auto length = static_cast<int64_t>(buffer.size());
   const int64_t fadeOut = std::clamp<int64_t>(fadeOutLength, 0, length);
-  for (int64_t k = 0; k < fadeOut; ++k) {
-    const double angle = std::numbers::pi * static_cast<float>(k) / static_cast<float>(fadeOut);
-    buffer[static_cast<std::size_t>(length - fadeOut + k)] *=
-        static_cast<float>((std::cos(angle) + 1.0) / 2.0);
-  }
+  scaleByHalfCosine(buffer.data() + (length - fadeOut), fadeOut, tables,
+                    [](double cosine) { return (cosine + 1.0) / 2.0; });
   const int64_t fadeIn = std::clamp<int64_t>(fadeInLength, 0, length);
-  for (int64_t k = 0; k < fadeIn; ++k) {
-    const double angle = std::numbers::pi * static_cast<float>(k) / static_cast<float>(fadeIn);
-    buffer[static_cast<std::size_t>(k)] *= static_cast<float>(1.0 - (std::cos(angle) + 1.0) / 2.0);
-  }
+  scaleByHalfCosine(buffer.data(), fadeIn, tables, [](double cosine) { return 1.0 - (cosine + 1.0) / 2.0; });
 }
 
 }  // namespace engine

@@ -72,6 +72,7 @@ class SongSynthesizer {
 
   SongScore& score_;
   std::vector<UnitPlan> plans_;
+  RenderWorkspace workspace_;
 };
 
 void SongSynthesizer::planTiming() {
@@ -181,7 +182,7 @@ void SongSynthesizer::renderSyllable(std::size_t i, int64_t& position, int32_t& 
                                   carriedTail,
                                   transitionFound ? &transition : nullptr};
   // A syllable whose samples cannot be read leaves its span as it was.
-  renderNote(request, std::span<int16_t>(score_.samples).subspan(spanFrom));
+  renderNote(request, std::span<int16_t>(score_.samples).subspan(spanFrom), workspace_);
 
   position += length - tail;
   StretchWriter(score_).deliver(plan.renderStart, length - tail, position);

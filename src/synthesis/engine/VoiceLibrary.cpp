@@ -81,18 +81,34 @@ int32_t voiceLibraryLoadIndex(VoiceLibrary* library, std::string_view indexPath,
 
 int32_t readUnitSamples(const VoiceLibrary& library, int32_t byteOffset, int32_t byteLength,
                         std::span<float> samples) {
-  std::fill(samples.begin(), samples.end(), 0.0F);
-  const FileHandle file = openForReading(library.sampleFilePath);
-  if (!file) return -1;
-  if (byteOffset < 0 || std::fseek(file.get(), byteOffset, SEEK_SET) != 0) return -2;
+  UnitSampleReader reader;
+  return reader.read(library, byteOffset, byteLength, samples);
+}
+
+int32_t UnitSampleReader::read(const VoiceLibrary& library, int32_t byteOffset, int32_t byteLength,
+                               std::span<float> samples) {
+  if (!file_ || openPath_ != library.sampleFilePath) {
+    file_ = openForReading(library.sampleFilePath);
+    openPath_ = library.sampleFilePath;
+  }
+  if (!file_) {
+    std::fill(samples.begin(), samples.end(), 0.0F);
+    return -1;
+  }
+  if (byteOffset < 0 || std::fseek(file_.get(), byteOffset, SEEK_SET) != 0) {
+    std::fill(samples.begin(), samples.end(), 0.0F);
+    return -2;
+  }
   const std::size_t wanted =
       std::min<std::size_t>(samples.size(), static_cast<std::size_t>(std::max(0, byteLength / 2)));
-  std::vector<unsigned char> bytes(wanted * 2);
-  const std::size_t read = std::fread(bytes.data(), 2, wanted, file.get());
+  bytes_.resize(wanted * 2);
+  const std::size_t read = std::fread(bytes_.data(), 2, wanted, file_.get());
   for (std::size_t k = 0; k < read; ++k) {
-    const auto value = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8)));
+    const auto value = static_cast<int16_t>(static_cast<uint16_t>(bytes_[2 * k] | (bytes_[2 * k + 1] << 8)));
     samples[k] = static_cast<float>(value / 32767.0);
   }
+  // What the file does not hold reads as silence.
+  std::fill(samples.begin() + static_cast<std::ptrdiff_t>(read), samples.end(), 0.0F);
   return 1;
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "synthesis/engine/TextReader.h"
+
 namespace engine {
 
 // One recording of the voice library: a line of "inf.n". Copied by value when selected.
@@ -52,5 +54,17 @@ int32_t voiceLibraryLoadIndex(VoiceLibrary* library, std::string_view indexPath,
 // Answers 1, -1 when "voice.n" cannot be opened, -2 when seeking to the offset fails.
 int32_t readUnitSamples(const VoiceLibrary& library, int32_t byteOffset, int32_t byteLength,
                         std::span<float> samples);
+
+// Reads units as readUnitSamples does, but keeps "voice.n" open from one read to the next, so that
+// one synthesis opens it once. The file is opened again when a read names another library's file.
+class UnitSampleReader {
+ public:
+  int32_t read(const VoiceLibrary& library, int32_t byteOffset, int32_t byteLength, std::span<float> samples);
+
+ private:
+  FileHandle file_;
+  std::string openPath_;
+  std::vector<unsigned char> bytes_;
+};
 
 }  // namespace engine

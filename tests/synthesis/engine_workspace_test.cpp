@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine_fixtures.h"
+#include "synthesis/engine/NoteRenderer.h"
+#include "synthesis/engine/WindowTables.h"
+
+namespace engine {
+namespace {
+
+using test::TempFolder;
+
+// Two libraries in folders of their own: reading from the second must not read the first's file.
+class EngineRenderWorkspace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::VoiceFixture first(firstFolder);
+    first.add(test::syllableUnit("la", 220.0, 2000, 12000, 4000))
+        .add(test::syllableUnit("ka", 180.0, 3000, 6000, 2000, 0.9))
+        .add({"br", test::noise(8000, 0.3), 0, 8000, 0.0})
+        .add(test::syllableUnit("a-k", 200.0, 0, 3000, 1500))
+        .write();
+    test::VoiceFixture second(secondFolder);
+    second.add(test::syllableUnit("la", 300.0, 500, 3000, 1000, 0.2)).write();
+    firstLibrary = engineCreateVoice(first.indexPath(), first.voicePath());
+    secondLibrary = engineCreateVoice(second.indexPath(), second.voicePath());
+    ASSERT_NE(firstLibrary, nullptr);
+    ASSERT_NE(secondLibrary, nullptr);
+  }
+
+  static const VoiceUnit& unit(const VoiceLibrary& library, const std::string& name) {
+    for (const VoiceUnit& candidate : library.units) {
+      if (candidate.unitName == name) return candidate;
+    }
+    throw std::runtime_error("no unit " + name);
+  }
+
+  TempFolder firstFolder;
+  TempFolder secondFolder;
+  VoiceLibraryPtr firstLibrary;
+  VoiceLibraryPtr secondLibrary;
+};
+
+TEST_F(EngineRenderWorkspace, NotesRenderedInTurnWithOneWorkspaceEqualNotesRenderedAlone) {
+  // Long notes before short ones, voiced before unvoiced, a transition, a breath and another
+  // library: nothing of an earlier note may leak into a later one through the kept buffers.
+  const struct {
+    const char* name;
+    bool second;
+    const char* unitName;
+    int32_t consonant;
+    int32_t span;
+    int32_t tail;
+    int32_t fadeIn;
+    bool transition;
+    float pitch;
+  } notes[] = {
+      {"long la with transition", false, "la", 1500, 30000, 2500, 0, true, 220.0F},
+      {"short unvoiced ka", false, "ka", 2500, 9000, 1200, 2500, false, 150.0F},
+      {"breath", false, "br", 0, 12000, 0, 0, false, 0.0F},
+      {"la with fade-in", false, "la", 800, 16000, 700, 1200, false, 260.0F},
+      {"la of the second library", true, "la", 400, 7000, 300, 700, false, 330.0F},
+      {"la of the first again", false, "la", 1000, 14000, 0, 300, true, 200.0F},
+  };
+  RenderWorkspace workspace;
+  for (const auto& note : notes) {
+    const VoiceLibrary& library = note.second ? *secondLibrary : *firstLibrary;
+    const std::vector<float> pitch(static_cast<std::size_t>(note.span / 441 + 2), note.pitch);
+    const std::vector<float> dynamics(pitch.size(), 0.8F);
+    const NoteRenderRequest request{library,
+                                    unit(library, note.unitName),
+                                    note.consonant,
+                                    note.span,
+                                    pitch,
+                                    dynamics,
+                                    note.tail,
+                                    note.fadeIn,
+                                    note.transition ? &unit(*firstLibrary, "a-k") : nullptr};
+    std::vector<int16_t> alone(static_cast<std::size_t>(note.span), 100);
+    std::vector<int16_t> inTurn(alone);
+    ASSERT_EQ(renderNote(request, alone), 1) << note.name;
+    ASSERT_EQ(renderNote(request, inTurn, workspace), 1) << note.name;
+    EXPECT_EQ(inTurn, alone) << note.name;
+  }
+}
+
+TEST(EngineWindowTables, TablesStayRightWhenLongFadesMakeThemStartAfresh) {
+  WindowTables tables;
+  const double r = std::sqrt(0.5);
+  for (const int64_t longFade : {1500000, 1000000}) {
+    ASSERT_EQ(tables.halfCosine(longFade).size(), static_cast<std::size_t>(longFade));
+    const std::span<const double> quarterSteps = tables.halfCosine(4);
+    const std::vector<double> expectedCosines{1.0, r, 0.0, -r};
+    ASSERT_EQ(quarterSteps.size(), expectedCosines.size());
+    for (std::size_t k = 0; k < expectedCosines.size(); ++k) {
+      EXPECT_NEAR(quarterSteps[k], expectedCosines[k], 1e-12) << longFade << " entry " << k;
+    }
+    const std::span<const double> hamming = tables.hamming(2);
+    const std::vector<double> expectedWeights{0.08, 0.77, 0.77, 0.08};
+    ASSERT_EQ(hamming.size(), expectedWeights.size());
+    for (std::size_t k = 0; k < expectedWeights.size(); ++k) {
+      EXPECT_NEAR(hamming[k], expectedWeights[k], 1e-12) << longFade << " weight " << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace engine
