@@ -3,6 +3,7 @@
 #include "platform/FilePlaces.h"
 #include "synthesis/AudioComposition.h"
 #include "synthesis/LyricsText.h"
+#include "synthesis/VectorUnitState.h"
 #include "synthesis/WaveWriter.h"
 #include "synthesis/engine/Engine.h"
 
@@ -137,8 +138,8 @@ std::optional<LirraError> QVLirraHelper::createTempMusicWitLyrics(const Request&
     return tunoraError(LirraError::kUnsingableLyrics,
                        QStringLiteral("the lyrics hold characters other than 一 to 龥"));
   }
-  engine::VoiceLibraryPtr voice =
-      engine::engineCreateVoice(localPath(request.infPath), localPath(request.voicePath));
+  const synthesis::VoiceLibraryCache::Library voice =
+      voiceLibraries_.library(localPath(request.infPath), localPath(request.voicePath));
   if (!voice) {
     return tunoraError(LirraError::kVoiceLibraryUnreadable,
                        QStringLiteral("cannot load the voice library %1").arg(request.infPath));
@@ -166,7 +167,10 @@ std::optional<LirraError> QVLirraHelper::createTempMusicWitLyrics(const Request&
                           [&writer](const int16_t* samples, int32_t count, int32_t position, int32_t total) {
                             return writer.appendWaveSamples(samples, count, position, total);
                           });
-  if (engine::engineSynthesize(score.get()) != 1) {
+  synthesis::clearUpperVectorState();
+  const int32_t sung = engine::engineSynthesize(score.get());
+  writer.close();
+  if (sung != 1) {
     QFile::remove(tempMusicPath());
     return tunoraError(LirraError::kSynthesisFailed,
                        QStringLiteral("the engine could not sing the notes file %1").arg(request.songPath));

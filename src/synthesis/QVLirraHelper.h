@@ -1,6 +1,7 @@
 #pragma once
 
 #include "synthesis/LirraError.h"
+#include "synthesis/VoiceLibraryCache.h"
 
 #include <QString>
 
@@ -71,6 +72,7 @@ class QVLirraHelper {
   QString dataFolder() const;
 
   std::atomic<bool> isMixing_{false};
+  synthesis::VoiceLibraryCache voiceLibraries_;  // the last singer, kept for the next line
 
   mutable std::mutex pathsMutex_;
   QString dataFolder_;

@@ -7,14 +7,6 @@
 namespace synthesis {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-// A full disk often shows only when the buffered bytes are flushed on close.
-bool closeWritten(FilePtr file) { return std::fclose(file.release()) == 0; }
-
 void putLittleEndian(uint8_t* at, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
@@ -43,35 +35,48 @@ bool writeWaveHeader(std::FILE* file, uint32_t dataSize) {
   return std::fwrite(header.data(), 1, header.size(), file) == header.size();
 }
 
+void WaveWriter::fail(const char* message) {
+  std::printf("%s", message);
+  failed_ = true;
+}
+
 int32_t WaveWriter::appendWaveSamples(const int16_t* samples, int32_t count, int32_t position,
                                       int32_t total) {
+  constexpr const char* kWriteError = "\n >> Error writing to file ";
   if (position == 0 && total > 0) {
-    FilePtr file(std::fopen(path_.c_str(), "wb"));
-    if (!file || !writeWaveHeader(file.get(), static_cast<uint32_t>(total) * kWaveBytesPerFrame) ||
-        !closeWritten(std::move(file))) {
-      std::printf("\n >> Error initilizing wave file ");
-      failed_ = true;
+    file_.reset(std::fopen(path_.c_str(), "wb"));
+    // The header is flushed at once, so that a full disk shows at the start.
+    if (!file_ || !writeWaveHeader(file_.get(), static_cast<uint32_t>(total) * kWaveBytesPerFrame) ||
+        std::fflush(file_.get()) != 0) {
+      file_.reset();
+      fail("\n >> Error initilizing wave file ");
     }
   }
-  if (!samples || count < 1) return 1;
-  FilePtr file(std::fopen(path_.c_str(), "ab"));
-  if (!file) {
-    std::printf("\n >> Error writing to file ");
-    failed_ = true;
-    return 1;
+  if (samples && count >= 1) {
+    if (!file_) file_.reset(std::fopen(path_.c_str(), "ab"));
+    if (!file_) {
+      fail(kWriteError);
+      return 1;
+    }
+    frames_.resize(static_cast<size_t>(count) * kWaveBytesPerFrame);
+    for (int32_t i = 0; i < count; ++i) {
+      const auto sample = static_cast<uint16_t>(samples[i]);
+      putLittleEndian(&frames_[i * kWaveBytesPerFrame], sample, 2);
+      putLittleEndian(&frames_[i * kWaveBytesPerFrame + 2], sample, 2);
+    }
+    if (std::fwrite(frames_.data(), 1, frames_.size(), file_.get()) != frames_.size()) {
+      file_.reset();
+      fail(kWriteError);
+      return 1;
+    }
   }
-  std::vector<uint8_t> frames(static_cast<size_t>(count) * kWaveBytesPerFrame);
-  for (int32_t i = 0; i < count; ++i) {
-    const auto sample = static_cast<uint16_t>(samples[i]);
-    putLittleEndian(&frames[i * kWaveBytesPerFrame], sample, 2);
-    putLittleEndian(&frames[i * kWaveBytesPerFrame + 2], sample, 2);
-  }
-  if (std::fwrite(frames.data(), 1, frames.size(), file.get()) != frames.size() ||
-      !closeWritten(std::move(file))) {
-    std::printf("\n >> Error writing to file ");
-    failed_ = true;
-  }
+  if (position >= total) close();
   return 1;
+}
+
+void WaveWriter::close() {
+  // A full disk often shows only when the buffered bytes are flushed on close.
+  if (file_ && std::fclose(file_.release()) != 0) fail("\n >> Error writing to file ");
 }
 
 }  // namespace synthesis
