@@ -137,6 +137,32 @@ QImage pauseIcon(const QColor& mark) {
   return image;
 }
 
+// The play mark in the middle of the song player: a ring around a triangle.
+QImage playMark() {
+  QImage image = blankPicture(64, 64);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(255, 255, 255, 230), 3));
+  painter.setBrush(QColor(0, 0, 0, 60));
+  painter.drawEllipse(QPointF(32, 32), 29, 29);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(255, 255, 255, 230));
+  painter.drawPolygon(QPolygonF({QPointF(25, 19), QPointF(46, 32), QPointF(25, 45)}));
+  return image;
+}
+
+// The send mark of the bullet bar: a paper plane.
+QImage bulletSendMark() {
+  QImage image = blankPicture(20, 20);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(170, 170, 170), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPolygon(QPolygonF({QPointF(2, 9), QPointF(18, 2), QPointF(12, 18), QPointF(9, 11)}));
+  painter.drawLine(QPointF(9, 11), QPointF(18, 2));
+  return image;
+}
+
 void pen(QPainter& painter, const QColor& color, double width) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -318,6 +344,8 @@ int main(int argc, char** argv) {
   ok &= savePicture(coverAddMark(), folder, QStringLiteral("global_icon_add"));
   ok &= savePicture(searchMark(), folder, QStringLiteral("tune_button_search"));
   ok &= savePicture(tuneTip(), folder, QStringLiteral("tune_tip"));
+  ok &= savePicture(playMark(), folder, QStringLiteral("song_icon_play"));
+  ok &= savePicture(bulletSendMark(), folder, QStringLiteral("song_icon_bullet_send"));
   ok &= drawSocialPictures(folder);
   return ok ? 0 : 1;
 }
