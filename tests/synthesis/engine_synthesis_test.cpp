@@ -332,5 +332,109 @@ TEST_F(EngineSynthesis, AnEmptyScoreRendersNothing) {
   EXPECT_EQ(calls, std::vector<CallbackCall>(3, CallbackCall{-1, 0, 0, 0}));
 }
 
+// ---- joins, consonants and contours ----
+
+// The whole rendered song for each library; only what the library holds differs between runs.
+class EngineSyllableJoins : public EngineSynthesis {
+ protected:
+  std::vector<int16_t> sungWith(const std::vector<FixtureUnit>& units, const std::vector<FixtureNote>& notes,
+                                double tempo = 120) {
+    writeVoice(units);
+    calls.clear();
+    EXPECT_EQ(sing(tempo, notes, {"la", "ka"}), 1);
+    return score == nullptr ? std::vector<int16_t>{} : score->samples;
+  }
+
+  static FixtureUnit transition(const std::string& indexName, double note, int32_t length) {
+    return test::syllableUnit(indexName, noteFrequency(note), 0, length - 300, 300);
+  }
+
+  const FixtureUnit la = test::syllableUnit("la", 220.0, 1500, 12000, 3000);
+  const FixtureUnit ka = test::syllableUnit("ka", 220.0, 2000, 12000, 3000);
+};
+
+TEST_F(EngineSyllableJoins, ATransitionIsNamedByTheTailOfOneSyllableAndTheInitialOfTheNext) {
+  const std::vector<FixtureNote> notes = {{.start = 8, .length = 8},
+                                          {.start = 16, .length = 8, .overlap = 50}};
+  const std::vector<int16_t> alone = sungWith({la, ka}, notes);
+  EXPECT_NE(sungWith({la, ka, transition("a-k", 57, 1500)}, notes), alone);
+  EXPECT_EQ(sungWith({la, ka, transition("k-a", 57, 1500)}, notes), alone);
+}
+
+TEST_F(EngineSyllableJoins, ATransitionIsChosenForTheLastNoteOfItsSyllable) {
+  // "la" on note 57 held over note 61, then "ka" on note 64.
+  const std::vector<FixtureNote> notes = {{.start = 8, .length = 8, .row = 14},
+                                          {.placeholder = "-", .start = 16, .length = 8, .row = 10},
+                                          {.start = 24, .length = 8, .row = 7, .overlap = 50}};
+  const FixtureUnit forFirstNote = transition("a-k_1", 57, 3000);
+  const FixtureUnit forNextSyllable = transition("a-k_2", 64, 4500);
+  const FixtureUnit forLastNote = transition("a-k_3", 61, 1500);
+  const std::vector<int16_t> expected = sungWith({la, ka, forLastNote}, notes);
+  EXPECT_NE(sungWith({la, ka, forFirstNote}, notes), expected);
+  EXPECT_NE(sungWith({la, ka, forNextSyllable}, notes), expected);
+  EXPECT_EQ(sungWith({la, ka, forFirstNote, forNextSyllable, forLastNote}, notes), expected);
+}
+
+TEST_F(EngineSyllableJoins, ASyllableReachesIntoTheNextConsonantByItsOverlap) {
+  // Tempo 75: a tick is 4410 samples. "ka" keeps its whole consonant of 2000 samples, so it starts
+  // rendering 2000 samples before its beat, and "la" reaches overlap / 50 of that into it.
+  const auto notes = [](int32_t overlap) {
+    return std::vector<FixtureNote>{{.start = 2, .length = 4}, {.start = 6, .length = 4, .overlap = overlap}};
+  };
+  const std::vector<int16_t> without = sungWith({la, ka}, notes(0), 75);
+  const int64_t kaStart = 6 * 4410 - 2000;
+  const struct {
+    int32_t overlap;
+    int64_t tail;
+  } cases[] = {{25, 1000}, {50, 2000}, {100, 4000}};
+  for (const auto& c : cases) {
+    const std::vector<int16_t> with = sungWith({la, ka}, notes(c.overlap), 75);
+    ASSERT_EQ(with.size(), without.size());
+    auto last = static_cast<int64_t>(with.size()) - 1;
+    while (last >= 0 && with[static_cast<std::size_t>(last)] == without[static_cast<std::size_t>(last)])
+      --last;
+    // The first syllable sounds on into the tail, over the next one's consonant fading in; after the
+    // tail the next syllable's body replaces whatever was there.
+    const auto loudness = [&](const std::vector<int16_t>& samples) {
+      double sum = 0.0;
+      for (int64_t k = kaStart; k < kaStart + c.tail / 4; ++k)
+        sum += std::abs(samples[static_cast<std::size_t>(k)]);
+      return sum;
+    };
+    EXPECT_GT(loudness(with), 2 * loudness(without)) << c.overlap;
+    EXPECT_GE(last, kaStart + c.tail * 3 / 4) << c.overlap;
+    EXPECT_LT(last, kaStart + c.tail) << c.overlap;
+  }
+}
+
+TEST_F(EngineSynthesis, TheConsonantValueScalesTheRecordedConsonantUpToItsLimit) {
+  writeVoice({test::syllableUnit("ka", 220.0, 2000, 20000, 4000)});
+  // Tempo 75: the rest before the note is 4410 samples, so a consonant takes at most 3087 of it.
+  const struct {
+    int32_t consonantValue;
+    int32_t consonant;
+  } cases[] = {{50, 2000}, {25, 1000}, {0, 0}, {75, 3000}, {100, 3087}};
+  for (const auto& c : cases) {
+    calls.clear();
+    ASSERT_EQ(sing(75, {FixtureNote{.start = 1, .length = 8, .consonant = c.consonantValue}}, {"ka"}), 1);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[1].count, 4410 - c.consonant) << c.consonantValue;
+  }
+}
+
+TEST_F(EngineSynthesis, TheContoursOfASyllableStartAtItsBeat) {
+  // The rest before a note has no loudness: contours read from where the consonant starts instead
+  // of from the beat would silence the consonant.
+  writeVoice({test::syllableUnit("la", 220.0, 3000, 12000, 3000),
+              test::syllableUnit("ka", 220.0, 3000, 12000, 3000)});
+  for (const char* syllable : {"la", "ka"}) {
+    calls.clear();
+    ASSERT_EQ(sing(75, {FixtureNote{.start = 2, .length = 8}}, {syllable}), 1);
+    const auto consonant = score->samples.begin() + (2 * 4410 - 3000);
+    const auto silent = std::count(consonant + 400, consonant + 3000, int16_t{0});
+    EXPECT_LT(silent, 100) << syllable;
+  }
+}
+
 }  // namespace
 }  // namespace engine
