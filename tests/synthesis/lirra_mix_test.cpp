@@ -3,6 +3,10 @@
 
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -141,6 +145,47 @@ TEST_F(LirraMixTest, AFailedExportLeavesNoFile) {
   ASSERT_TRUE(failure);
   EXPECT_LT(failure->code, 0);
   EXPECT_FALSE(QFile::exists(target));
+}
+
+// Holds every file this process writes to `bytes` (writes past it fail instead of raising a signal)
+// until the end of the scope.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous_;
+    limited.rlim_cur = bytes;
+    applied_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool applied() const { return applied_; }
+
+ private:
+  rlimit previous_{};
+  void (*previousSignal_)(int) = SIG_DFL;
+  bool applied_ = false;
+};
+
+TEST_F(LirraMixTest, AnExportCutShortByAFullDiskLeavesNoFile) {
+  // Ten seconds of AAC take about 160 KB; the disk "fills" after 16 KB.
+  writeSineWave(file("a.wav"), 10.0, 441, 0.2);
+  AudioComposition composition;
+  ASSERT_FALSE(composition.addTrack(file("a.wav").toStdString(), 0, 10.0));
+  std::optional<synthesis::AudioError> failure;
+  {
+    const FileSizeLimit limit(16 * 1024);
+    ASSERT_TRUE(limit.applied());
+    failure = composition.exportM4a(out());
+  }
+  ASSERT_TRUE(failure);
+  EXPECT_LT(failure->code, 0);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(out())));
 }
 
 }  // namespace
