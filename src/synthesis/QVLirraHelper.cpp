@@ -51,13 +51,13 @@ QString notesFailure(int32_t code, const QVLirraHelper::Request& request) {
 // Clears the busy flag however a request ends.
 class MixingGuard {
  public:
-  explicit MixingGuard(std::atomic<bool>& flag) : flag_(flag) {}
-  ~MixingGuard() { flag_.store(false); }
+  explicit MixingGuard(synthesis::BusyFlag& flag) : flag_(flag) {}
+  ~MixingGuard() { flag_.leave(); }
   MixingGuard(const MixingGuard&) = delete;
   MixingGuard& operator=(const MixingGuard&) = delete;
 
  private:
-  std::atomic<bool>& flag_;
+  synthesis::BusyFlag& flag_;
 };
 
 }  // namespace
@@ -103,7 +103,7 @@ QString QVLirraHelper::tempMusicPath() const {
 
 bool QVLirraHelper::mixSongWithBGMPath(const Request& request, SuccessBlock successBlock,
                                        FailBlock failBlock) {
-  if (isMixing_.exchange(true)) return false;
+  if (!isMixing_.tryEnter()) return false;
   MixingGuard guard(isMixing_);
   // The previous export still reads "temp.wav" and writes "mix.m4a".
   waitForExports();

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "synthesis/BusyFlag.h"
 #include "synthesis/LirraError.h"
 #include "synthesis/VoiceLibraryCache.h"
 
 #include <QString>
 
-#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -55,7 +55,7 @@ class QVLirraHelper {
 
   QString mixSongPath() const;
   QString tempMusicPath() const;
-  bool isMixing() const { return isMixing_.load(); }
+  bool isMixing() const { return isMixing_.isBusy(); }
 
  private:
   QVLirraHelper() = default;
@@ -71,7 +71,7 @@ class QVLirraHelper {
   void waitForExports();
   QString dataFolder() const;
 
-  std::atomic<bool> isMixing_{false};
+  synthesis::BusyFlag isMixing_;
   synthesis::VoiceLibraryCache voiceLibraries_;  // the last singer, kept for the next line
 
   mutable std::mutex pathsMutex_;
