@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "synthesis/engine/Lyrics.h"
 #include "synthesis/engine/PinyinTable.h"
@@ -18,7 +21,8 @@ TEST(EnginePinyin, CharactersWithSeveralReadingsTakeTheirFirstRow) {
       {"差", "cha"},   {"弹", "dan"},   {"藏", "cang"},  {"便", "bian"}, {"降", "jiang"}, {"血", "xie"},
       {"色", "se"},    {"薄", "bao"},   {"会", "hui"},   {"哦", "e"},    {"大", "da"},    {"那", "na"},
       {"这", "zhe"},   {"行", "xing"},  {"你", "ni"},    {"好", "hao"},  {"女", "nv"},    {"略", "lve"},
-      {"虐", "nue"},   {"月", "yue"},   {"红", "hong"},  {"明", "ming"}, {"南", "nan"},
+      {"虐", "nue"},   {"月", "yue"},   {"红", "hong"},  {"明", "ming"}, {"南", "nan"},   {"佛", "fo"},
+      {"谁", "shei"},  {"嗲", "dia"},
   };
   for (const auto& [character, syllable] : readings) {
     std::string found;
@@ -91,6 +95,75 @@ TEST(EnginePinyin, RowsFollowTheSyllableOrderWithUmlautSyllablesBesideTheirUSyll
   EXPECT_LT(position("zhuo"), position("zuo"));
   const std::set<std::string> once(order.begin(), order.end());
   EXPECT_EQ(once.size(), order.size());  // each syllable's rows stand together
+}
+
+TEST(EnginePinyin, HoldsEverySyllableInItsOrderWithItsToneRows) {
+  std::istringstream fixedOrder(
+      "a ai an ang ao ba bai ban bang bao bei ben beng bi bian biao bie bin bing bo bu ca cai can cang cao "
+      "ce cen "
+      "ceng cha chai chan chang chao che chen cheng chi chong chou chu chuai chuan chuang chui chun chuo ci "
+      "cong "
+      "cou cu cuan cui cun cuo da dai dan dang dao de dei deng di dia dian diao die ding diu dong dou du "
+      "duan dui "
+      "dun duo e ei en er fa fan fang fei fen feng fo fou fu ga gai gan gang gao ge gei gen geng gong gou gu "
+      "gua "
+      "guai guan guang gui gun guo ha hai han hang hao he hei hen heng hong hou hu hua huai huan huang hui "
+      "hun huo "
+      "ji jia jian jiang jiao jie jin jing jiong jiu ju juan jue jun ka kai kan kang kao ke ken keng kong "
+      "kou ku "
+      "kua kuai kuan kuang kui kun kuo la lai lan lang lao le lei leng li lia lian liang liao lie lin ling "
+      "liu lo "
+      "long lou lu lv luan lve lun luo ma mai man mang mao me mei men meng mi mian miao mie min ming miu mo "
+      "mou mu "
+      "na nai nan nang nao ne nei nen neng ni nian niang niao nie nin ning niu nong nou nu nv nuan nue nuo "
+      "ou pa "
+      "pai pan pang pao pei pen peng pi pian piao pie pin ping po pou pu qi qia qian qiang qiao qie qin qing "
+      "qiong "
+      "qiu qu quan que qun ran rang rao re ren reng ri rong rou ru ruan rui run ruo sa sai san sang sao se "
+      "sen "
+      "seng sha shai shan shang shao she shei shen sheng shi shou shu shua shuai shuan shuang shui shun shuo "
+      "si "
+      "song sou su suan sui sun suo ta tai tan tang tao te teng ti tian tiao tie ting tong tou tu tuan tui "
+      "tun "
+      "tuo wa wai wan wang wei wen weng wo wu xi xia xian xiang xiao xie xin xing xiong xiu xu xuan xue xun "
+      "ya yan "
+      "yang yao ye yi yin ying yong you yu yuan yue yun za zai zan zang zao ze zei zen zeng zha zhai zhan "
+      "zhang "
+      "zhao zhe zhei zhen zheng zhi zhong zhou zhu zhua zhuai zhuan zhuang zhui zhun zhuo zi zong zou zu "
+      "zuan zui "
+      "zun zuo");
+  const std::vector<std::string> expectedOrder{std::istream_iterator<std::string>(fixedOrder), {}};
+  ASSERT_EQ(expectedOrder.size(), 403u);
+  const std::vector<std::string> neutral = {"a",   "ba",    "bei", "bian", "bo", "chen", "da",  "de",  "e",
+                                            "fu",  "heng",  "jia", "la",   "le", "lei",  "li",  "lie", "lo",
+                                            "lou", "lu",    "lv",  "luo",  "ma", "me",   "men", "na",  "ne",
+                                            "pa",  "shang", "shi", "wa",   "xu", "ya",   "zan", "zhe"};
+
+  std::vector<std::string> order;
+  std::map<std::string, std::vector<int64_t>> tones;
+  std::vector<std::string> neutralRows;
+  int rowsWithXing = 0;
+  for (const PinyinRow& row : pinyinTable()) {
+    const std::string syllable = row.syllable;
+    if (order.empty() || order.back() != syllable) order.push_back(syllable);
+    tones[syllable].push_back(row.tone);
+    if (row.tone == 5) neutralRows.push_back(syllable);
+    const std::string spelled = syllable == "lve" ? "lue" : syllable;
+    EXPECT_EQ(row.tonedSyllable, spelled + std::to_string(row.tone));
+    if (std::string(row.characters).find("行") != std::string::npos) ++rowsWithXing;
+  }
+  EXPECT_EQ(order, expectedOrder);
+  EXPECT_EQ(neutralRows, neutral);
+  EXPECT_EQ(rowsWithXing, 1);
+  // Tones ascend within a syllable; "ou" alone runs twice.
+  EXPECT_EQ(tones["ou"], (std::vector<int64_t>{1, 2, 4, 1, 3, 4}));
+  for (const auto& [syllable, list] : tones) {
+    if (syllable != "ou") {
+      EXPECT_TRUE(std::is_sorted(list.begin(), list.end())) << syllable;
+    }
+    EXPECT_EQ(std::set<int64_t>(list.begin(), list.end()).size(), syllable == "ou" ? 4u : list.size())
+        << syllable;
+  }
 }
 
 TEST(EngineSyllables, SplitsIntoInitialAndFinal) {

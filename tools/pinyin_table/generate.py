@@ -5,11 +5,19 @@ Source: the character readings of the go-pinyin dictionary (Debian package
 golang-github-mozillazg-go-pinyin-dev), restricted to the 6,763 characters of GB2312.
 
 Which readings become entries: every character's first (most common) reading; for the
-3,755 level-1 characters of GB2312 (the common ones) also their next readings when they are
-other syllables, not just other tones. A character's reading at lookup is that of its first
-row (rows follow the syllable order below, tones ascending), so an alternate reading whose
-row comes before the common one would replace it: such readings are left out, except for
-the polyphones in ALTERNATE_FIRST, which are sung in their alternate reading.
+3,755 level-1 characters of GB2312 (the common ones) also their next two readings when
+they are other syllables, not just other tones, and every character's neutral-tone readings of
+the syllables that have such a row. A character's
+reading at lookup is that of its first row (rows follow the syllable order below, tones
+ascending), so a reading whose row comes before the character's common one would replace it:
+such readings are left out. A reading that no character gives a row this way still gets its
+row, with the first character it cannot misread. FIRST_READINGS names the characters whose first row is not the
+dictionary's first reading: polyphones the engine sings in another reading, and characters
+whose everyday reading the dictionary lists later.
+
+The neutral-tone rows are fixed (NEUTRAL_ROWS); where the dictionary has no character for one,
+EXTRA_ENTRIES supplies it, always a character whose first row comes earlier, so that the row
+changes no lookup. "ou" has two runs of rows, tones 1, 2, 4 and then 1, 3, 4.
 
 Usage: generate.py [--dictionary PATH] [--output PATH]
 """
@@ -44,8 +52,25 @@ zhuo zi zong zou zu zuan zui zun zuo""".split()
 NEUTRAL_ROWS = set("""a ba bei bian bo chen da de e fu heng jia la le lei li lie lo lou lu lv luo ma me men na ne
 pa shang shi wa xu ya zan zhe""".split())
 
-# Characters sung in an alternate reading that comes before their common one.
-ALTERNATE_FIRST = set("长地重着绿血")
+# Characters whose first row gives another syllable than the dictionary's first reading.
+FIRST_READINGS = {
+    "长": "chang", "地": "de", "重": "chong", "着": "zhao", "绿": "lu", "血": "xie",  # sung so
+    # Everyday readings listed after rarer ones.
+    "佛": "fo", "谁": "shei", "嗲": "dia", "掺": "chan", "幢": "zhuang", "椎": "zhui", "翟": "zhai",
+    "囤": "tun", "咯": "lo", "傀": "kui", "炔": "que", "貉": "he", "藉": "jie", "嚼": "jiao", "潦": "liao",
+    "勒": "le", "辗": "zhan", "泊": "bo", "曝": "bao", "似": "si", "吁": "yu", "削": "xiao",
+}
+
+# Characters that keep the one row of their first reading.
+SINGLE_ROW = set("行")
+
+# Entries the dictionary cannot give: neutral-tone rows of the fixed shape, and the one character
+# read ou2 and 啰 (both outside GB2312).
+EXTRA_ENTRIES = {("fu", 5): "咐", ("heng", 5): "哼", ("lv", 5): "律", ("pa", 5): "琶杷", ("luo", 5): "啰",
+                 ("ou", 2): "齵"}
+
+# "ou" runs twice: tones 1, 2, 4, then 1, 3, 4; rows of tones 1 and 4 are split between the runs.
+OU_RUNS = ((1, 2, 4), (1, 3, 4))
 
 ALTERNATE_READINGS = 3
 
@@ -102,14 +127,33 @@ def character_readings(character, readings, common, row_order):
     if not usable:
         return []
     first = usable[0]
+    if character in FIRST_READINGS:
+        first = next(key for key in usable if key[0] == FIRST_READINGS[character])
+    if character in SINGLE_ROW:
+        return [first]
+    alternates = [key for key in usable[1:ALTERNATE_READINGS] if key[0] != first[0]] if common else []
+    alternates += [key for key in usable if key[1] == 5]
     chosen = [first]
-    for key in usable[1:ALTERNATE_READINGS] if common else []:
-        if key[0] == first[0] or key in chosen:
-            continue
-        if row_order(key) < row_order(first) and character not in ALTERNATE_FIRST:
-            continue
-        chosen.append(key)
+    for key in usable:
+        if key not in chosen and (key in alternates or key == usable[0]) and row_order(key) > row_order(first):
+            chosen.append(key)
     return chosen
+
+
+def split_ou_runs(rows):
+    """The "ou" rows in their two runs; a tone that both runs hold gives each half of its characters
+    (a single character stands in both)."""
+    halves = {}
+    for tone in (1, 4):
+        characters = rows.pop(("ou", tone), [])
+        middle = (len(characters) + 1) // 2
+        halves[tone] = (characters[:middle], characters[middle:] or characters)
+    runs = []
+    for run, tones in enumerate(OU_RUNS):
+        for tone in tones:
+            characters = halves[tone][run] if tone in halves else rows.pop(("ou", tone), [])
+            runs.append(("ou", tone, characters))
+    return runs
 
 
 def build_rows(dictionary):
@@ -119,11 +163,33 @@ def build_rows(dictionary):
         return order[key[0]], key[1]
 
     rows = {}
-    for index, character in enumerate(gb2312_characters()):
+    first_rows = {}
+    characters = gb2312_characters()
+    for index, character in enumerate(characters):
         readings = dictionary.get(ord(character), [])
-        for key in character_readings(character, readings, index < LEVEL_ONE_COUNT, row_order):
+        chosen = character_readings(character, readings, index < LEVEL_ONE_COUNT, row_order)
+        for key in chosen:
             rows.setdefault(key, []).append(character)
-    return [(syllable, tone, rows[(syllable, tone)]) for syllable, tone in sorted(rows, key=row_order)]
+        if chosen:
+            first_rows[character] = chosen[0]
+    # Every reading the dictionary knows gets its row, from the characters it cannot misread.
+    for character in characters:
+        if character in SINGLE_ROW or character not in first_rows:
+            continue
+        for reading in dictionary.get(ord(character), []):
+            key = toneless(reading)
+            if is_table_reading(*key) and key not in rows and row_order(key) > row_order(first_rows[character]):
+                rows[key] = [character]
+    for key, characters in EXTRA_ENTRIES.items():
+        rows.setdefault(key, []).extend(c for c in characters if c not in rows.get(key, []))
+    ou_rows = split_ou_runs(rows)
+    table = []
+    for syllable, tone in sorted(rows, key=row_order):
+        if syllable > "ou" and ou_rows:
+            table += ou_rows
+            ou_rows = []
+        table.append((syllable, tone, rows[(syllable, tone)]))
+    return table
 
 
 def toned_spelling(syllable, tone):
