@@ -63,7 +63,7 @@ void QVBulletListView::resetBullet() {
 }
 
 void QVBulletListView::createBulletView(std::shared_ptr<QVBulletModel> bullet) {
-  show(bulletViewWithBullet(bullet, 0));
+  addShowing(bulletViewWithBullet(bullet, 0));
 }
 
 void QVBulletListView::showVCWithRoute(const QString& route) {
@@ -103,7 +103,7 @@ void QVBulletListView::showBucket(qint64 second) {
     if (isIntersect(view)) {
       delete view;
     } else {
-      show(view);
+      addShowing(view);
     }
     ++row;
   }
@@ -119,7 +119,7 @@ void QVBulletListView::launchWaitingBullets() {
   }
 }
 
-void QVBulletListView::show(QVBulletView* view) {
+void QVBulletListView::addShowing(QVBulletView* view) {
   showingBullets_.push_back(view);
   view->show();
 }

@@ -84,7 +84,7 @@ class QVBulletListView : public QWidget, public QVBulletViewDelegate {
   void removeLandedBullets();
   void showBucket(qint64 second);
   void launchWaitingBullets();
-  void show(QVBulletView* view);
+  void addShowing(QVBulletView* view);
 
   QVBulletListViewDataSource* dataSouce_ = nullptr;
   QVBulletListViewDelegate* delegate_ = nullptr;

@@ -1,0 +1,145 @@
+#include "listening/QVSongBulletController.h"
+
+#include "listening/QVBulletAPIs.h"
+#include "listening/QVBulletModel.h"
+#include "platform/Dispatch.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/TextField.h"
+#include "services/QVTracker.h"
+#include "ui/QVTimeHelper.h"
+
+#include <QEvent>
+
+#include <cmath>
+
+using platform::ui::ProgressOverlay;
+
+QVSongBulletController::QVSongBulletController(QString songId, QVSongPlayerView* playerView,
+                                               QVFooterInputView* inputView, SignInGate signInGate,
+                                               QObject* parent)
+    : QObject(parent),
+      songId_(std::move(songId)),
+      playerView_(playerView),
+      inputView_(inputView),
+      signInGate_(std::move(signInGate)) {
+  if (playerView_) playerView_->setDataSource(this);
+  if (inputView_) {
+    inputView_->setDelegate(this);
+    inputView_->inputTextField()->installEventFilter(this);
+  }
+}
+
+QVSongBulletController::~QVSongBulletController() {
+  for (const auto& request : requests_) {
+    if (const auto api = request.lock()) api->cancel();
+  }
+  if (playerView_) playerView_->setDataSource(nullptr);
+  if (inputView_) inputView_->setDelegate(nullptr);
+}
+
+bool QVSongBulletController::storedIsBulletOpen() {
+  return !platform::UserDefaults::value(kBulletCloseKey, false).toBool();
+}
+
+void QVSongBulletController::setIsBulletOpen(bool open) {
+  isBulletOpen_ = open;
+  if (playerView_) {
+    if (open) {
+      playerView_->bulletListView()->playBullet();
+      loadBullets();
+    } else {
+      playerView_->bulletListView()->resetBullet();
+    }
+  }
+  platform::UserDefaults::setValue(kBulletCloseKey, !open);
+}
+
+void QVSongBulletController::bulletBtnPressed() {
+  setIsBulletOpen(!isBulletOpen_);
+  QVTracker::trackEvent(isBulletOpen_ ? kShowEvent : kHideEvent);
+}
+
+void QVSongBulletController::loadBullets() {
+  if (!isBulletOpen_ || !playerView_) return;
+  auto api = std::make_shared<QVBulletListAPI>();
+  api->songId = songId_;
+  api->limit = kBlockLimit;
+  api->block = static_cast<quint64>(std::floor(playerView_->currentTime() / kBlockSeconds));
+  QPointer<QVSongBulletController> self(this);
+  api->setCompletionHandler([self](const QVMappedResponse& response) {
+    auto bullets = response.objects<QVBulletModel>();
+    if (bullets.empty()) return;
+    platform::dispatchMain([self, bullets = std::move(bullets)] {
+      if (self) self->merge(bullets);
+    });
+  });
+  track(api);
+  api->addToQueue();
+}
+
+void QVSongBulletController::merge(const std::vector<std::shared_ptr<QVBulletModel>>& bullets) {
+  if (!preparedBullets_) preparedBullets_ = std::make_unique<QVBulletBuckets>();
+  QVAudioPlayer* player = playerView_ ? playerView_->audioPlayer() : nullptr;
+  preparedBullets_->merge(bullets, player ? player->duration() : std::nan(""));
+  if (playerView_ && QVAudioPlayer::sharedPlayer()->isPlaying()) playerView_->bulletListView()->playBullet();
+}
+
+const QVBulletBuckets* QVSongBulletController::preparedBullets() { return preparedBullets_.get(); }
+
+void QVSongBulletController::recordBulletTimepoint() {
+  const double seconds = playerView_ ? playerView_->currentTime() : 0;
+  bulletTimepoint_ = seconds * 1000;
+  if (inputView_) {
+    inputView_->inputTextField()->setPlaceholderText(
+        QStringLiteral("在 %1 发射弹幕...").arg(QVTimeHelper::formatTime(seconds)));
+  }
+}
+
+bool QVSongBulletController::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) recordBulletTimepoint();
+  return QObject::eventFilter(watched, event);
+}
+
+void QVSongBulletController::sendBulletWithContent(const QString& content) {
+  QVTracker::trackEvent(kSendEvent);
+  if (content.trimmed().isEmpty()) return;
+  if (signInGate_ && !signInGate_()) return;
+  auto api = std::make_shared<QVBulletCreateAPI>();
+  api->content = content;
+  api->songId = songId_;
+  api->timepoint = static_cast<qint64>(bulletTimepoint_);
+  const double timepoint = bulletTimepoint_;
+  QPointer<QVSongBulletController> self(this);
+  api->setCompletionHandler([self, timepoint](const QVMappedResponse& response) {
+    platform::dispatchMain([self, timepoint, bullet = response.object<QVBulletModel>()] {
+      if (!self) return;
+      if (!bullet) {
+        ProgressOverlay::showError(kNotSentText);
+        return;
+      }
+      bullet->setTimepoint(timepoint + kEchoDelayMilliseconds);
+      bullet->owner = QVUserModel::currentUser();
+      self->showEcho(bullet);
+    });
+  });
+  api->setErrorHandler([self](const QVAPIError& error) {
+    platform::dispatchMain([self, text = error.description()] {
+      if (self) ProgressOverlay::showError(text);
+    });
+  });
+  track(api);
+  api->addToQueue();
+}
+
+void QVSongBulletController::showEcho(std::shared_ptr<QVBulletModel> bullet) {
+  if (playerView_) playerView_->bulletListView()->createBulletView(std::move(bullet));
+  if (inputView_) inputView_->clearInputView();
+  ProgressOverlay::showSuccess(kSentText);
+}
+
+// Requests still running when the page goes are cancelled with it.
+void QVSongBulletController::track(const std::shared_ptr<QVBaseAPI>& api) {
+  std::erase_if(requests_, [](const std::weak_ptr<QVBaseAPI>& request) { return request.expired(); });
+  requests_.push_back(api);
+}
