@@ -10,10 +10,13 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
+
+#include "synthesis/engine/VoiceLibrary.h"
 
 namespace engine::test {
 
@@ -63,6 +66,14 @@ inline std::vector<int16_t> noise(int32_t count, double amplitude, uint32_t seed
     sample = static_cast<int16_t>(std::lround(value * amplitude * 32767.0));
   }
   return samples;
+}
+
+// The first recording of `name` in a loaded library.
+inline const VoiceUnit& unitNamed(const VoiceLibrary& library, const std::string& name) {
+  for (const VoiceUnit& unit : library.units) {
+    if (unit.unitName == name) return unit;
+  }
+  throw std::runtime_error("no unit " + name);
 }
 
 struct FixtureUnit {

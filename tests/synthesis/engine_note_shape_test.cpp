@@ -62,12 +62,7 @@ class EngineNoteShape : public ::testing::Test {
     ASSERT_NE(library, nullptr);
   }
 
-  const VoiceUnit& unit(const std::string& name) const {
-    for (const VoiceUnit& candidate : library->units) {
-      if (candidate.unitName == name) return candidate;
-    }
-    throw std::runtime_error("no unit " + name);
-  }
+  const VoiceUnit& unit(const std::string& name) const { return test::unitNamed(*library, name); }
 
   struct Render {
     std::string name;

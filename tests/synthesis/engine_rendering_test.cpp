@@ -157,10 +157,7 @@ class EngineRenderNote : public ::testing::Test {
     ASSERT_NE(library, nullptr);
   }
 
-  const VoiceUnit& unit(const std::string& name) const {
-    return *std::find_if(library->units.begin(), library->units.end(),
-                         [&](const VoiceUnit& u) { return u.unitName == name; });
-  }
+  const VoiceUnit& unit(const std::string& name) const { return test::unitNamed(*library, name); }
 
   // Renders `name` over `length` samples at 220 Hz and the given loudness.
   int32_t render(const std::string& name, int32_t length, std::vector<int16_t>& out, int32_t fadeIn = 0,

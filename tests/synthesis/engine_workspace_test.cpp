@@ -32,10 +32,7 @@ class EngineRenderWorkspace : public ::testing::Test {
   }
 
   static const VoiceUnit& unit(const VoiceLibrary& library, const std::string& name) {
-    for (const VoiceUnit& candidate : library.units) {
-      if (candidate.unitName == name) return candidate;
-    }
-    throw std::runtime_error("no unit " + name);
+    return test::unitNamed(library, name);
   }
 
   TempFolder firstFolder;
