@@ -436,5 +436,32 @@ TEST_F(EngineSynthesis, TheContoursOfASyllableStartAtItsBeat) {
   }
 }
 
+TEST_F(EngineSynthesis, TheContoursFromTheBeatOnAreSqueezedOverTheWholeSpan) {
+  // A syllable of 3000 consonant samples held over a continuation note that is sung louder. The
+  // loudness steps up at the continuation's first frame, 80 frames after the beat; squeezed over the
+  // span of L = 2 x 8 x 4410 + 3000 samples from its first sample on, that frame begins at sample
+  // 80 x 441 x (L + 1) / (L + 1 - 3000), whatever the onset.
+  writeVoice({test::syllableUnit("la", 220.0, 3000, 12000, 3000),
+              test::syllableUnit("ka", 220.0, 3000, 12000, 3000)});
+  const auto sung = [&](const char* syllable, int32_t continuationLoudness) {
+    calls.clear();
+    const std::vector<FixtureNote> notes = {
+        {.start = 2, .length = 8},
+        {.placeholder = "-", .start = 10, .length = 8, .dynamics = continuationLoudness}};
+    EXPECT_EQ(sing(75, notes, {syllable}), 1);
+    return score->samples;
+  };
+  const double span = 2 * 8 * 4410 + 3000 + 1;
+  const auto stepAt =
+      static_cast<std::ptrdiff_t>(2 * 4410 - 3000 + std::ceil(80 * 441 * span / (span - 3000)));
+  for (const char* syllable : {"la", "ka"}) {
+    const std::vector<int16_t> even = sung(syllable, 50);
+    const std::vector<int16_t> stepped = sung(syllable, 100);
+    ASSERT_EQ(even.size(), stepped.size());
+    const auto firstLouder = std::mismatch(even.begin(), even.end(), stepped.begin()).first - even.begin();
+    EXPECT_NEAR(static_cast<double>(firstLouder), static_cast<double>(stepAt), 5) << syllable;
+  }
+}
+
 }  // namespace
 }  // namespace engine
