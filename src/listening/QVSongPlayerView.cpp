@@ -6,6 +6,7 @@
 #include "model/QVSongModel.h"
 #include "platform/BuildSettings.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureClaim.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "ui/QVImageLoading.h"
@@ -69,6 +70,10 @@ QVSongPlayerView::QVSongPlayerView(const QRect& /*frame*/, QWidget* parent,
   new platform::ui::TapGestureRecognizer(bulletListView_, 1, [this] { fakePlayBtnPressed(); });
 
   buildProgressBar(side);
+  // A drag that starts on the player is the player's: the page under it
+  // does not scroll.
+  bulletListView_->installEventFilter(this);
+  progressSlider_->installEventFilter(this);
 
   updateProgressSliderTimer_.setInterval(kProgressInterval);
   updateProgressSliderTimer_.setTimerType(Qt::PreciseTimer);
@@ -104,6 +109,12 @@ void QVSongPlayerView::buildProgressBar(int side) {
   playCountLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
   playCountLabel_->setText(QStringLiteral("0"));
   updatePlayCount();
+}
+
+bool QVSongPlayerView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress) platform::ui::GestureClaim::claim(this);
+  if (event->type() == QEvent::MouseButtonRelease) platform::ui::GestureClaim::release(this);
+  return QWidget::eventFilter(watched, event);
 }
 
 void QVSongPlayerView::setUpWithSong(std::shared_ptr<QVSongModel> song) {

@@ -101,6 +101,9 @@ class QVSongPlayerView : public QWidget,
   bool isDragging() const { return isDragging_; }
   bool isUpdatingProgress() const { return updateProgressSliderTimer_.isActive(); }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void buildProgressBar(int side);
   void progressSliderTouchDown();

@@ -6,6 +6,7 @@
 #include "model/QVSongModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ScrollView.h"
 #include "ui/QVProgressSlider.h"
 #include "ui/QVSongLyricView.h"
 
@@ -235,3 +236,19 @@ TEST_F(SongPlayerViewTest, ThePlayCountGrowsLeftwardFromTwelvePointsOffTheRightE
 }
 
 }  // namespace
+
+TEST(SongPlayerViewPageTest, ADragThatStartsOnThePlayerDoesNotScrollThePageUnderIt) {
+  platform::ui::ScrollView page;
+  page.resize(375, 667);
+  auto* player = new QVSongPlayerView({}, page.contentView());
+  auto* below = new QWidget(page.contentView());
+  below->setGeometry(0, 375, 375, 600);
+  page.setContentSize(QSizeF(375, 975));
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+  tunora::test::drag(player->bulletListView(), QPoint(180, 300), QPoint(180, 60));
+  EXPECT_EQ(page.contentOffset().y(), 0) << "the player keeps the drag";
+  tunora::test::drag(below, QPoint(180, 250), QPoint(180, 10));
+  EXPECT_GT(page.contentOffset().y(), 0) << "a drag below the player scrolls";
+}
