@@ -10,7 +10,9 @@ if(TUNORA_SANITIZE)
 endif()
 if(TUNORA_FUZZ)
   # Instrument the code under test for coverage; the fuzz targets add the driver.
-  target_compile_options(tunora_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  set(TUNORA_COVERAGE_IGNORELIST ${PROJECT_SOURCE_DIR}/tests/fuzz/coverage-ignorelist.txt)
+  target_compile_options(tunora_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fsanitize-coverage-ignorelist=${TUNORA_COVERAGE_IGNORELIST})
   target_link_options(tunora_options INTERFACE -fsanitize=address,undefined)
 endif()
 

@@ -111,9 +111,10 @@ void fillContours(SongScore& score, const TickClock& clock, const NoteLine& note
     auto pitch = static_cast<float>(note.noteNumber() + (static_cast<double>(note.bend[c]) - 50.0) / 50.0 *
                                                             (note.bendRange + 1.0));
     if (j > vibratoStart) {
-      pitch = static_cast<float>(pitch + note.vibratoDepth / 100.0 *
-                                             std::sin(static_cast<double>(j - vibratoStart) * 2.0 *
-                                                      std::numbers::pi / vibratoPeriod));
+      pitch = static_cast<float>(pitch +
+                                 note.vibratoDepth / 100.0 *
+                                     std::sin((static_cast<double>(j) - static_cast<double>(vibratoStart)) *
+                                              2.0 * std::numbers::pi / vibratoPeriod));
     }
     const auto frame = static_cast<std::size_t>(first + j);
     score.f0Contour[frame] = pitch > 0.0F ? static_cast<float>(noteFrequency(pitch)) : 0.0F;
@@ -203,13 +204,7 @@ int32_t finishLoad(SongScore& score, float tempo, const std::vector<NoteLine>& n
   return 1;
 }
 
-}  // namespace
-
-double noteFrequency(double noteNumber) { return 440.0 * std::exp2((noteNumber - 69.0 + 12.0) / 12.0); }
-
-int32_t songLoad(SongScore& score, std::string_view path) {
-  if (path.empty()) return -1;
-  LineReader reader(path);
+int32_t loadWhole(SongScore& score, LineReader& reader) {
   Header header;
   if (const int32_t code = readHeader(reader, header); code != 1) return code;
   const int32_t announced = truncateToInt32(parseFraction(header.countLine));
@@ -218,9 +213,7 @@ int32_t songLoad(SongScore& score, std::string_view path) {
   return finishLoad(score, header.tempo, notes);
 }
 
-int32_t songLoadRange(SongScore& score, std::string_view path, int32_t first, int32_t end) {
-  if (path.empty()) return -1;
-  LineReader reader(path);
+int32_t loadRange(SongScore& score, LineReader& reader, int32_t first, int32_t end) {
   Header header;
   if (const int32_t code = readHeader(reader, header); code != 1) return code;
   if (first < 0 || end < first) return -3;
@@ -232,6 +225,32 @@ int32_t songLoadRange(SongScore& score, std::string_view path, int32_t first, in
     for (NoteLine& note : notes) note.start -= origin;
   }
   return finishLoad(score, header.tempo, notes);
+}
+
+}  // namespace
+
+double noteFrequency(double noteNumber) { return 440.0 * std::exp2((noteNumber - 69.0 + 12.0) / 12.0); }
+
+int32_t songLoad(SongScore& score, std::string_view path) {
+  if (path.empty()) return -1;
+  LineReader reader(path);
+  return loadWhole(score, reader);
+}
+
+int32_t songLoadRange(SongScore& score, std::string_view path, int32_t first, int32_t end) {
+  if (path.empty()) return -1;
+  LineReader reader(path);
+  return loadRange(score, reader, first, end);
+}
+
+int32_t songLoadText(SongScore& score, std::string_view text) {
+  LineReader reader(TextInMemory{text});
+  return loadWhole(score, reader);
+}
+
+int32_t songLoadRangeText(SongScore& score, std::string_view text, int32_t first, int32_t end) {
+  LineReader reader(TextInMemory{text});
+  return loadRange(score, reader, first, end);
 }
 
 void engineFreeSong(SongScore* score) { delete score; }

@@ -59,6 +59,9 @@ int32_t songLoad(SongScore& score, std::string_view path);
 // As songLoad; -3 also when end lies below first (or first is negative); i counts the lines read
 // after the skipped ones.
 int32_t songLoadRange(SongScore& score, std::string_view path, int32_t first, int32_t end);
+// The same from the text of a notes file already in memory (-1 is then never answered).
+int32_t songLoadText(SongScore& score, std::string_view text);
+int32_t songLoadRangeText(SongScore& score, std::string_view text, int32_t first, int32_t end);
 
 // Frequency in Hz of a note number: note 57 sounds at 440 Hz.
 double noteFrequency(double noteNumber);

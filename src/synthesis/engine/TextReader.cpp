@@ -16,15 +16,20 @@ FileHandle openForReading(std::string_view path) {
 
 LineReader::LineReader(std::string_view path) : file_(openForReading(path)) {}
 
+int LineReader::nextCharacter() {
+  if (!inMemory_) return std::getc(file_.get());
+  return position_ < text_.size() ? static_cast<unsigned char>(text_[position_++]) : EOF;
+}
+
 bool LineReader::readTextLine(std::string& line) {
   line.clear();
-  if (!file_) return false;
-  int c = std::getc(file_.get());
-  while (c == '\n') c = std::getc(file_.get());
+  if (!isOpen()) return false;
+  int c = nextCharacter();
+  while (c == '\n') c = nextCharacter();
   if (c == EOF) return false;
   while (c != EOF && c != '\n') {
     line.push_back(static_cast<char>(c));
-    c = std::getc(file_.get());
+    c = nextCharacter();
   }
   return true;
 }

@@ -15,18 +15,29 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 FileHandle openForReading(std::string_view path);
 
-// Reads the text files of the engine line by line with buffered reads. Empty lines are skipped;
-// the "\n" is not kept (a "\r" is); a last line without "\n" is read whole. Lines have no length
-// limit, so a long one is never split into two.
+// The text of an engine file already in memory.
+struct TextInMemory {
+  std::string_view text;
+};
+
+// Reads the text files of the engine line by line with buffered reads, from a file or from memory.
+// Empty lines are skipped; the "\n" is not kept (a "\r" is); a last line without "\n" is read
+// whole. Lines have no length limit, so a long one is never split into two.
 class LineReader {
  public:
   explicit LineReader(std::string_view path);
-  bool isOpen() const { return file_ != nullptr; }
+  explicit LineReader(TextInMemory text) : text_(text.text), inMemory_(true) {}
+  bool isOpen() const { return inMemory_ || file_ != nullptr; }
   // False when no line is left.
   bool readTextLine(std::string& line);
 
  private:
+  int nextCharacter();
+
   FileHandle file_;
+  std::string_view text_;
+  std::size_t position_ = 0;
+  bool inMemory_ = false;
 };
 
 // Steps through the fields of a line. A field is found by skipping separators and copying up to the

@@ -43,6 +43,29 @@ VoiceUnit parseUnitLine(std::string_view line, int64_t sampleFileSize, bool& cut
   return unit;
 }
 
+// Notes the sample file's path and answers its size; -1 when it is missing or cannot be opened.
+int64_t openSampleFile(VoiceLibrary& library, std::string_view samplePath) {
+  library.sampleFilePath = std::string(samplePath);
+  const int64_t size = regularFileSize(samplePath);
+  return size >= 0 && openForReading(samplePath) ? size : -1;
+}
+
+int32_t readIndex(VoiceLibrary& library, LineReader& index, int64_t sampleFileSize) {
+  std::string line;
+  if (!index.readTextLine(line)) return -3;
+  const int32_t announced = std::max(0, parseInteger(line));
+  library.units.clear();
+  library.unitsCutShort = 0;
+  while (static_cast<int32_t>(library.units.size()) < announced) {
+    if (!index.readTextLine(line)) return -5;
+    bool cutShort = false;
+    library.units.push_back(parseUnitLine(line, sampleFileSize, cutShort));
+    library.unitsCutShort += cutShort ? 1 : 0;
+  }
+  library.unitCount = announced;
+  return 1;
+}
+
 }  // namespace
 
 void engineFreeVoice(VoiceLibrary* voice) { delete voice; }
@@ -59,24 +82,21 @@ int32_t voiceLibraryLoadIndex(VoiceLibrary* library, std::string_view indexPath,
                               std::string_view samplePath) {
   if (library == nullptr || indexPath.empty() || samplePath.empty()) return 0;
   library->indexFilePath = std::string(indexPath);
-  library->sampleFilePath = std::string(samplePath);
-  const int64_t sampleFileSize = regularFileSize(samplePath);
-  if (sampleFileSize < 0 || !openForReading(samplePath)) return -1;
+  const int64_t sampleFileSize = openSampleFile(*library, samplePath);
+  if (sampleFileSize < 0) return -1;
   LineReader index(indexPath);
   if (!index.isOpen()) return -2;
-  std::string line;
-  if (!index.readTextLine(line)) return -3;
-  const int32_t announced = std::max(0, parseInteger(line));
-  library->units.clear();
-  library->unitsCutShort = 0;
-  while (static_cast<int32_t>(library->units.size()) < announced) {
-    if (!index.readTextLine(line)) return -5;
-    bool cutShort = false;
-    library->units.push_back(parseUnitLine(line, sampleFileSize, cutShort));
-    library->unitsCutShort += cutShort ? 1 : 0;
-  }
-  library->unitCount = announced;
-  return 1;
+  return readIndex(*library, index, sampleFileSize);
+}
+
+int32_t voiceLibraryLoadIndexText(VoiceLibrary* library, std::string_view indexText,
+                                  std::string_view samplePath) {
+  if (library == nullptr || samplePath.empty()) return 0;
+  library->indexFilePath.clear();
+  const int64_t sampleFileSize = openSampleFile(*library, samplePath);
+  if (sampleFileSize < 0) return -1;
+  LineReader index(TextInMemory{indexText});
+  return readIndex(*library, index, sampleFileSize);
 }
 
 int32_t readUnitSamples(const VoiceLibrary& library, int32_t byteOffset, int32_t byteLength,

@@ -48,6 +48,9 @@ VoiceLibraryPtr engineCreateVoice(std::string_view indexPath, std::string_view s
 // Answers 1 done; 0 a missing library or path; -1 "voice.n" cannot be opened; -2 "inf.n" cannot be
 // opened; -3 no first line; -5 fewer unit lines than announced.
 int32_t voiceLibraryLoadIndex(VoiceLibrary* library, std::string_view indexPath, std::string_view samplePath);
+// The same with the text of "inf.n" already in memory (-2 is then never answered).
+int32_t voiceLibraryLoadIndexText(VoiceLibrary* library, std::string_view indexText,
+                                  std::string_view samplePath);
 
 // Reads byteLength / 2 samples at byteOffset of "voice.n" into `samples` as int16 / 32767.0.
 // Samples past the end of the file (or of the byte range) read as 0.

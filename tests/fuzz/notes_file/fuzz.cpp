@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ScratchFile.h"
@@ -12,6 +13,10 @@ namespace {
 
 using fuzzing::ScratchFile;
 using fuzzing::writeFile;
+
+// Scores longer than this are loaded but not sung: singing costs time in proportion to the length,
+// and one second holds several notes of the test voice, enough for every rule of the driver.
+constexpr int32_t kLongestSung = 44100;
 
 // 3000 samples of a 220 Hz tone, then 1000 of the same as transition and 1000 as breath.
 engine::VoiceLibraryPtr makeVoice(const ScratchFile& index, const ScratchFile& samples) {
@@ -27,23 +32,23 @@ engine::VoiceLibraryPtr makeVoice(const ScratchFile& index, const ScratchFile& s
   return engine::engineCreateVoice(index.path, samples.path);
 }
 
+void sing(engine::SongScore& score, const engine::VoiceLibrary& voice) {
+  if (score.sampleCount > kLongestSung) return;
+  engine::engineSetLyrics(&score, &voice, {"la", "br", "la", "zzz"}, nullptr);
+  engine::engineSynthesize(&score);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const ScratchFile notes("notes.txt");
   static const ScratchFile index("inf.n");
   static const ScratchFile samples("voice.n");
   static const engine::VoiceLibraryPtr voice = makeVoice(index, samples);
-  writeFile(notes.path, data, size);
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  // Long scores are loaded but not sung, to keep the runs fast.
-  constexpr int32_t kLongestSung = 30 * 44100;
-  const auto sing = [](engine::SongScore* score) {
-    if (score == nullptr || score->sampleCount > kLongestSung) return;
-    engine::engineSetLyrics(score, voice.get(), {"la", "br", "la", "zzz"}, nullptr);
-    engine::engineSynthesize(score);
-  };
-  sing(engine::engineLoadSong(notes.path).get());
-  sing(engine::engineLoadSongRange(notes.path, 1, 4).get());
+  engine::SongScore whole;
+  if (engine::songLoadText(whole, text) == 1) sing(whole, *voice);
+  engine::SongScore range;
+  if (engine::songLoadRangeText(range, text, 1, 4) == 1) sing(range, *voice);
   return 0;
 }

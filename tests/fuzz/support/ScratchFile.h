@@ -1,6 +1,7 @@
 #pragma once
 
-// For fuzz targets whose loaders read from a path: the input goes to a file first.
+// For fuzz targets whose loaders read from a path: the input or the fixed files they need go to a
+// file first.
 
 #include <unistd.h>
 
