@@ -6,6 +6,7 @@
 
 #include "engine_fixtures.h"
 #include "synthesis/engine/NoteRenderer.h"
+#include "synthesis/engine/SqueezedFrames.h"
 #include "synthesis/engine/WindowTables.h"
 
 namespace engine {
@@ -100,6 +101,30 @@ TEST(EngineWindowTables, TablesStayRightWhenLongFadesMakeThemStartAfresh) {
     ASSERT_EQ(hamming.size(), expectedWeights.size());
     for (std::size_t k = 0; k < expectedWeights.size(); ++k) {
       EXPECT_NEAR(hamming[k], expectedWeights[k], 1e-12) << longFade << " weight " << k;
+    }
+  }
+}
+
+TEST(EngineSqueezedFrames, RunsEndExactlyWhereTheFrameOfASampleChanges) {
+  const struct {
+    int32_t length;
+    int32_t consonant;
+  } cases[] = {{0, 0},         {1, 0},         {440, 0},       {441, 0},      {20000, 0}, {20000, 3000},
+               {20000, 19999}, {20000, 20001}, {20000, 40000}, {20000, -500}, {88201, 7}, {100000, 99000}};
+  for (const auto& c : cases) {
+    const SqueezedFrames frames(c.length, c.consonant);
+    const int32_t end = c.length + 1;
+    for (int32_t k = 0; k < end;) {
+      const int32_t runEnd = frames.runEnd(k, end);
+      ASSERT_GT(runEnd, k) << c.length << "/" << c.consonant;
+      ASSERT_LE(runEnd, end);
+      for (int32_t j = k; j < runEnd; ++j) {
+        ASSERT_EQ(frames.at(j), frames.at(k)) << c.length << "/" << c.consonant << " at " << j;
+      }
+      if (runEnd < end) {
+        ASSERT_NE(frames.at(runEnd), frames.at(k)) << c.length << "/" << c.consonant;
+      }
+      k = runEnd;
     }
   }
 }

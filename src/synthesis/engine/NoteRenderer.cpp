@@ -10,6 +10,7 @@
 #include "synthesis/engine/Numeric.h"
 #include "synthesis/engine/Psola.h"
 #include "synthesis/engine/SongScore.h"
+#include "synthesis/engine/SqueezedFrames.h"
 
 namespace engine {
 namespace {
@@ -76,6 +77,10 @@ void fillSourcePitch(const VoiceUnit& unit, int32_t n, bool breath, std::vector<
   std::fill(pitch.begin() + from, pitch.end(), unit.f0);
 }
 
+void fillRun(std::vector<float>& values, int32_t from, int32_t to, float value) {
+  std::fill(values.begin() + from, values.begin() + to, value);
+}
+
 // targetF0 and targetDyn: pitch and loudness per sample of the span.
 void fillTargetContours(const NoteRenderRequest& request, int32_t length, bool breath,
                         RenderWorkspace& workspace) {
@@ -91,17 +96,23 @@ void fillTargetContours(const NoteRenderRequest& request, int32_t length, bool b
   }
   dynamics.resize(size);
   const bool voicedOnset = isVoicedOnsetClass(onsetClass(request.unit.unitName));
-  for (int32_t k = 0; k <= length; ++k) {
-    // The contours from the beat on are squeezed over the whole span, consonant included.
-    const float scaled =
-        static_cast<float>(length + 1 - c) * (static_cast<float>(k) / static_cast<float>(length + 1));
-    const int64_t frame = truncateToInt32(scaled / 441.0);
-    dynamics[k] = frameValue(request.dynamicsContour, frame);
-    if (voicedOnset) f0[k] = frameValue(request.pitchContour, frame);
+  const SqueezedFrames frames(length, c);
+  for (int32_t k = 0; k <= length;) {
+    const int32_t end = frames.runEnd(k, length + 1);
+    const int64_t frame = frames.at(k);
+    fillRun(dynamics, k, end, frameValue(request.dynamicsContour, frame));
+    if (voicedOnset) fillRun(f0, k, end, frameValue(request.pitchContour, frame));
+    k = end;
   }
   if (!voicedOnset) {
-    for (int32_t i = 0; c + i <= length; ++i) {
-      if (c + i >= 0) f0[c + i] = frameValue(request.pitchContour, i / kSamplesPerFrame);
+    // The pitch starts at the consonant's end, frame by frame.
+    const int64_t last = int64_t{length} - c;
+    for (int64_t i = std::max(0, -c); i <= last;) {
+      const int64_t frame = i / kSamplesPerFrame;
+      const int64_t end = std::min(last + 1, (frame + 1) * kSamplesPerFrame);
+      fillRun(f0, static_cast<int32_t>(c + i), static_cast<int32_t>(c + end),
+              frameValue(request.pitchContour, frame));
+      i = end;
     }
   }
 }
