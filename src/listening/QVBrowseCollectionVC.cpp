@@ -2,13 +2,10 @@
 
 #include "listening/QVBrowseStyle.h"
 #include "listening/QVListeningImages.h"
-#include "listening/QVNavigationBarFade.h"
-#include "listening/QVSongCollectionViewCell.h"
+#include "model/QVSongModel.h"
 #include "platform/BuildSettings.h"
-#include "platform/StatusBar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Metrics.h"
 #include "ui/QVStyle.h"
 
 #include <QEvent>
@@ -22,14 +19,13 @@ using platform::ui::WaterfallLayout;
 
 namespace {
 
-const QString kSongCellIdentifier = QStringLiteral("QVSongCollectionViewCell");
 const QString kTabHolderIdentifier = QStringLiteral("ReusableView");
 
 int screenWidth() { return platform::BuildSettings::current().windowWidth; }
 
 }  // namespace
 
-QVBrowseCollectionVC::QVBrowseCollectionVC(QObject* parent) : QVBaseCollectionVC(parent) {}
+QVBrowseCollectionVC::QVBrowseCollectionVC(QObject* parent) : QVHeaderGridVC(parent) {}
 
 QVBrowseCollectionVC::~QVBrowseCollectionVC() {
   detachFromViewModels();
@@ -78,28 +74,19 @@ QVTabView* QVBrowseCollectionVC::tabView() {
   return tabView_;
 }
 
-void QVBrowseCollectionVC::viewDidLoad() {
-  const int statusBar = platform::StatusBar::isHidden() ? 0 : platform::ui::kStatusBarHeight;
-  barHeight_ = platform::ui::kNavigationBarHeight + statusBar;
-  offsetYThresHold_ = headerHeight() - barHeight_;
-  contentInsetTop_ = 0;
+WaterfallLayout::Placement QVBrowseCollectionVC::itemPlacement() const {
+  return WaterfallLayout::Placement::LeftToRight;
+}
 
-  waterfallLayout_ = std::make_shared<WaterfallLayout>();
-  waterfallLayout_->columnCount = 2;
-  waterfallLayout_->columnSpacing = QVBrowseStyle::kGridSpacing;
-  waterfallLayout_->itemSpacing = QVBrowseStyle::kGridSpacing;
-  waterfallLayout_->placement = WaterfallLayout::Placement::LeftToRight;
-  waterfallLayout_->setDelegate(this);
-  setCollectionViewLayout(waterfallLayout_);
+void QVBrowseCollectionVC::willLoadGrid() {
   setListViewModel(hotSongListViewModel());
   willLoadBrowseView();
+}
 
-  QVBaseCollectionVC::viewDidLoad();
-
+void QVBrowseCollectionVC::didLoadGrid() {
   addBottomBar();
   CollectionView* grid = collectionView();
   EdgeInsets inset = grid->contentInset();
-  inset.top = contentInsetTop_;
   inset.bottom += QVBrowseStyle::kBottomBarHeight;
   grid->setContentInset(inset);
   didLoadBrowseView();
@@ -131,21 +118,7 @@ void QVBrowseCollectionVC::placeBottomBar() {
 
 bool QVBrowseCollectionVC::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize && isViewLoaded() && watched == view()) placeBottomBar();
-  return QVBaseCollectionVC::eventFilter(watched, event);
-}
-
-void QVBrowseCollectionVC::viewWillAppear(bool animated) {
-  QVBaseCollectionVC::viewWillAppear(animated);
-  setUpNavigationBar();
-}
-
-void QVBrowseCollectionVC::setUpNavigationBar() {
-  const double offsetY = isViewLoaded() ? collectionView()->contentOffset().y() : 0;
-  QVNavigationBarFade::apply(*this, navigationBarAlpha(offsetY));
-}
-
-double QVBrowseCollectionVC::navigationBarAlpha(double offsetY) const {
-  return QVNavigationBarFade::pageAlpha(offsetY, offsetYThresHold_);
+  return QVHeaderGridVC::eventFilter(watched, event);
 }
 
 void QVBrowseCollectionVC::setShouldStickTabView(bool stick) {
@@ -154,7 +127,7 @@ void QVBrowseCollectionVC::setShouldStickTabView(bool stick) {
   QVTabView* strip = tabView();
   if (stick) {
     strip->setParent(view());
-    strip->move(0, static_cast<int>(barHeight_));
+    strip->move(0, static_cast<int>(barHeight()));
     strip->show();
     strip->raise();
     if (createSongBtn_) createSongBtn_->raise();
@@ -181,56 +154,19 @@ void QVBrowseCollectionVC::tabViewDidSelectAtIndex(QVTabView* /*tabView*/, int i
   grid->setContentOffset({offset.x, offset.y});
 }
 
-int QVBrowseCollectionVC::numberOfSectionsInCollectionView(CollectionView& /*collectionView*/) { return 2; }
-
-int QVBrowseCollectionVC::numberOfItemsInSection(CollectionView& /*collectionView*/, int section) {
-  const auto shown = shownSongList();
-  if (section != SongSection || !shown) return 0;
-  return static_cast<int>(shown->objects()->size());
+void QVBrowseCollectionVC::didSelectItem(const std::shared_ptr<QVBaseModel>& item, int row) {
+  if (auto song = std::dynamic_pointer_cast<QVSongModel>(item)) didSelectSong(song, row);
 }
 
-platform::ui::ListCell* QVBrowseCollectionVC::cellForItemAtIndexPath(CollectionView& collectionView,
-                                                                     const IndexPath& indexPath) {
-  auto* cell = qobject_cast<QVSongCollectionViewCell*>(
-      collectionView.dequeueReusableCell(kSongCellIdentifier, indexPath));
-  if (cell == nullptr) return nullptr;
-  const auto shown = shownSongList();
-  cell->setUpWithSong(shown ? shown->songAt(static_cast<std::size_t>(indexPath.item)) : nullptr);
-  return cell;
-}
-
-ReusableView* QVBrowseCollectionVC::viewForSupplementaryElement(CollectionView& collectionView,
-                                                                ElementKind kind,
-                                                                const IndexPath& indexPath) {
-  if (kind != ElementKind::SectionHeader) return nullptr;
-  if (indexPath.section == HeaderSection) return headerView(collectionView, indexPath);
-  if (indexPath.section == SongSection) return tabReusableView_;
-  return nullptr;
-}
-
-void QVBrowseCollectionVC::didSelectItemAtIndexPath(CollectionView& /*collectionView*/,
-                                                    const IndexPath& indexPath) {
-  const auto shown = shownSongList();
-  if (indexPath.section != SongSection || !shown) return;
-  if (const auto song = shown->songAt(static_cast<std::size_t>(indexPath.item)))
-    didSelectSong(song, indexPath.item);
-}
-
-void QVBrowseCollectionVC::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
-  QVBaseCollectionVC::scrollViewDidScroll(scrollView);
-  adjustScrollOffset(scrollView);
-  setUpNavigationBar();
+void QVBrowseCollectionVC::didScrollGrid(platform::ui::ScrollView& scrollView) {
   didScrollBrowseView(scrollView);
-  setShouldStickTabView(scrollView.contentOffset().y() >= offsetYThresHold_);
+  setShouldStickTabView(scrollView.contentOffset().y() >= offsetYThresHold());
 }
 
-void QVBrowseCollectionVC::registerCell() {
-  CollectionView* grid = collectionView();
-  registerHeaderClass(*grid);
-  grid->registerSupplementaryViewClass<ReusableView>(ElementKind::SectionHeader, kTabHolderIdentifier);
-  grid->registerCellClass<QVSongCollectionViewCell>(kSongCellIdentifier);
-  tabReusableView_ = grid->dequeueReusableSupplementaryView(ElementKind::SectionHeader, kTabHolderIdentifier,
-                                                            {SongSection, 0});
+void QVBrowseCollectionVC::registerSongSectionViews(CollectionView& grid) {
+  grid.registerSupplementaryViewClass<ReusableView>(ElementKind::SectionHeader, kTabHolderIdentifier);
+  tabReusableView_ = grid.dequeueReusableSupplementaryView(ElementKind::SectionHeader, kTabHolderIdentifier,
+                                                           {SongSection, 0});
   tabReusableView_->setObjectName(QStringLiteral("tabReusableView"));
   if (!shouldStickTabView_) {
     tabView()->setParent(tabReusableView_);
@@ -239,44 +175,16 @@ void QVBrowseCollectionVC::registerCell() {
   }
 }
 
-QSizeF QVBrowseCollectionVC::sizeForItemAtIndexPath(CollectionView& /*view*/,
-                                                    const WaterfallLayout& /*layout*/,
-                                                    const IndexPath& /*indexPath*/) {
-  return QVSongCollectionViewCell::sizeForCell();
-}
-
-double QVBrowseCollectionVC::heightForHeaderInSection(CollectionView& /*view*/,
-                                                      const WaterfallLayout& /*layout*/, int section) {
-  if (section == HeaderSection) return headerHeight();
-  if (section == SongSection) return QVBrowseStyle::kTabStripHeight;
-  return 0;
-}
-
-EdgeInsets QVBrowseCollectionVC::insetForSectionAtIndex(CollectionView& /*view*/,
-                                                        const WaterfallLayout& /*layout*/, int section) {
-  const double inset = section == SongSection ? QVBrowseStyle::kGridSpacing : 0;
-  return {inset, inset, inset, inset};
-}
-
-double QVBrowseCollectionVC::columnSpacingForSectionAtIndex(CollectionView& /*view*/,
-                                                            const WaterfallLayout& /*layout*/, int section) {
-  return section == SongSection ? QVBrowseStyle::kGridSpacing : 0;
-}
-
-double QVBrowseCollectionVC::itemSpacingForSectionAtIndex(CollectionView& /*view*/,
-                                                          const WaterfallLayout& /*layout*/, int section) {
-  return section == SongSection ? QVBrowseStyle::kGridSpacing : 0;
-}
+double QVBrowseCollectionVC::songSectionHeaderHeight() const { return QVBrowseStyle::kTabStripHeight; }
 
 void QVBrowseCollectionVC::didReceiveMemoryWarning() {
-  QVBaseCollectionVC::didReceiveMemoryWarning();
+  QVHeaderGridVC::didReceiveMemoryWarning();
   if (!isViewLoaded() || isViewInWindow()) return;
   if (tabView_) tabView_->setDelegate(nullptr);
   delete tabView_.data();
   delete createSongBtn_.data();
   hotSongListViewModel_.reset();
   latestSongListViewModel_.reset();
-  waterfallLayout_.reset();
   shouldStickTabView_ = false;
   selectedTabIndex_ = 0;
   releaseBrowseParts();

@@ -18,14 +18,6 @@ using platform::ui::ImageView;
 namespace {
 
 constexpr int kPortraitSide = 75;
-constexpr int kBottomBarHeight = 50;
-
-QLabel* makeLabel(const QString& text, int pixelSize, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(QVStyle::font(pixelSize));
-  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-  return label;
-}
 
 QWidget* makeShade(QWidget* parent) {
   auto* shade = new QWidget(parent);
@@ -49,6 +41,15 @@ QSize fitted(W* widget) {
 }
 
 }  // namespace
+
+QLabel* QVUserHeaderView::makeLabel(const QString& text, int pixelSize, const QColor& color,
+                                    QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setFont(QVStyle::font(pixelSize));
+  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return label;
+}
 
 QVUserHeaderView::QVUserHeaderView(QWidget* parent)
     : ReusableView(parent),
@@ -77,12 +78,8 @@ QVUserHeaderView::QVUserHeaderView(QWidget* parent)
   followingBtn_->setObjectName(QStringLiteral("followingBtn"));
   followerBtn_->setObjectName(QStringLiteral("followerBtn"));
   songCountLabel_->setObjectName(QStringLiteral("songCountLabel"));
-  connect(followingBtn_, &Button::clicked, this, [this] {
-    if (delegate_ != nullptr) delegate_->followingButtonClick();
-  });
-  connect(followerBtn_, &Button::clicked, this, [this] {
-    if (delegate_ != nullptr) delegate_->followerButtonClick();
-  });
+  connect(followingBtn_, &Button::clicked, this, [this] { followingTapped(); });
+  connect(followerBtn_, &Button::clicked, this, [this] { followerTapped(); });
   setUpWithUser(nullptr);
 }
 
@@ -103,6 +100,14 @@ void QVUserHeaderView::setUpWithUser(const std::shared_ptr<QVUserModel>& user) {
   followerBtn_->setTitle(QStringLiteral("%1 粉丝").arg(user ? user->followerCount : 0));
   songCountLabel_->setText(QString::number(user ? user->songCount : 0));
   layOut();
+}
+
+void QVUserHeaderView::followingTapped() {
+  if (delegate_ != nullptr) delegate_->followingButtonClick();
+}
+
+void QVUserHeaderView::followerTapped() {
+  if (delegate_ != nullptr) delegate_->followerButtonClick();
 }
 
 void QVUserHeaderView::resizeEvent(QResizeEvent* event) {
@@ -136,9 +141,17 @@ void QVUserHeaderView::layOut() {
   genderImageView_->setGeometry(4, 4, std::max(0, genderSide - 8), std::max(0, genderSide - 8));
 
   bottomCoverView_->setGeometry(0, h - kBottomBarHeight, w, kBottomBarHeight);
-  const QSize count = fitted(songCountLabel_);
-  const QSize title = fitted(songCountTitleLabel_);
-  const int left = (w - count.width() - title.width() - 8) / 2;
-  songCountLabel_->move(left, (kBottomBarHeight - count.height()) / 2);
-  songCountTitleLabel_->move(left + count.width() + 8, (kBottomBarHeight - title.height()) / 2);
+  layOutBottomBar(w);
+}
+
+void QVUserHeaderView::layOutBottomBar(int barWidth) {
+  centreOnBar(songCountLabel_, songCountTitleLabel_, barWidth / 2);
+}
+
+void QVUserHeaderView::centreOnBar(QLabel* count, QLabel* title, int centreX) {
+  const QSize countSize = fitted(count);
+  const QSize titleSize = fitted(title);
+  const int left = centreX - (countSize.width() + titleSize.width() + 8) / 2;
+  count->move(left, (kBottomBarHeight - countSize.height()) / 2);
+  title->move(left + countSize.width() + 8, (kBottomBarHeight - titleSize.height()) / 2);
 }

@@ -1,20 +1,17 @@
 #pragma once
 
+#include "listening/QVHeaderGridVC.h"
 #include "listening/QVSongListViewModel.h"
 #include "network/QVRequestGroup.h"
-#include "platform/ui/WaterfallLayout.h"
 #include "social/QVUserHeaderView.h"
 #include "social/QVUserViewModel.h"
-#include "ui/QVBaseCollectionVC.h"
 
 #include <QPointer>
 
 // "/user/:userId": one user's profile header over their songs in a
 // two-column grid, with a follow button in the bar once the server has
 // answered. The bar fades in as the header scrolls away.
-class QVUserVC : public QVBaseCollectionVC,
-                 public platform::ui::WaterfallLayoutDelegate,
-                 public QVUserHeaderViewDelegate {
+class QVUserVC : public QVHeaderGridVC, public QVUserHeaderViewDelegate {
   Q_OBJECT
  public:
   // Posted with the followed or unfollowed user as object.
@@ -27,11 +24,9 @@ class QVUserVC : public QVBaseCollectionVC,
   std::shared_ptr<QVUserViewModel> userViewModel();
   std::shared_ptr<QVSongListViewModel> songListViewModel();
   QVUserHeaderView* userHeaderView() const { return userHeaderView_; }
-  double offsetYThresHold() const { return offsetYThresHold_; }
 
   void follow();
   void updateFollowBtn();
-  void setUpNavigationBar();
   void reloadListView() override;
   void finishLoadingData() override;
   QString pageView() const override { return QStringLiteral("user_view"); }
@@ -40,34 +35,15 @@ class QVUserVC : public QVBaseCollectionVC,
   void followingButtonClick() override;
   void followerButtonClick() override;
 
-  int numberOfSectionsInCollectionView(platform::ui::CollectionView& collectionView) override;
-  int numberOfItemsInSection(platform::ui::CollectionView& collectionView, int section) override;
-  platform::ui::ListCell* cellForItemAtIndexPath(platform::ui::CollectionView& collectionView,
-                                                 const platform::ui::IndexPath& indexPath) override;
-  platform::ui::ReusableView* viewForSupplementaryElement(platform::ui::CollectionView& collectionView,
-                                                          platform::ui::ElementKind kind,
-                                                          const platform::ui::IndexPath& indexPath) override;
-  void didSelectItemAtIndexPath(platform::ui::CollectionView& collectionView,
-                                const platform::ui::IndexPath& indexPath) override;
-  void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
-  void registerCell() override;
-
-  QSizeF sizeForItemAtIndexPath(platform::ui::CollectionView& view,
-                                const platform::ui::WaterfallLayout& layout,
-                                const platform::ui::IndexPath& indexPath) override;
-  double heightForHeaderInSection(platform::ui::CollectionView& view,
-                                  const platform::ui::WaterfallLayout& layout, int section) override;
-  platform::ui::EdgeInsets insetForSectionAtIndex(platform::ui::CollectionView& view,
-                                                  const platform::ui::WaterfallLayout& layout,
-                                                  int section) override;
-  double columnSpacingForSectionAtIndex(platform::ui::CollectionView& view,
-                                        const platform::ui::WaterfallLayout& layout, int section) override;
-  double itemSpacingForSectionAtIndex(platform::ui::CollectionView& view,
-                                      const platform::ui::WaterfallLayout& layout, int section) override;
-
  protected:
-  void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
+  double headerHeight() const override { return QVUserHeaderView::heightForView(); }
+  void registerHeaderClass(platform::ui::CollectionView& collectionView) override;
+  platform::ui::ReusableView* headerView(platform::ui::CollectionView& collectionView,
+                                         const platform::ui::IndexPath& indexPath) override;
+  void didSelectItem(const std::shared_ptr<QVBaseModel>& item, int row) override;
+  void adjustScrollOffset(platform::ui::ScrollView& scrollView) override { stopAtTheTop(scrollView); }
+  void willLoadGrid() override;
+  void didLoadGrid() override;
   void viewDidAppear(bool animated) override;
   void viewDidDisappear(bool animated) override;
 
@@ -78,9 +54,6 @@ class QVUserVC : public QVBaseCollectionVC,
 
   std::shared_ptr<QVUserViewModel> userViewModel_;
   std::shared_ptr<QVSongListViewModel> songListViewModel_;
-  std::shared_ptr<platform::ui::WaterfallLayout> waterfallLayout_;
   QPointer<QVUserHeaderView> userHeaderView_;
-  double barHeight_ = 0;
-  double offsetYThresHold_ = 0;
   QVRequestGroup requests_;
 };

@@ -1,6 +1,7 @@
 #include "social/SocialRoutes.h"
 
 #include "social/QVLoginVC.h"
+#include "social/QVMineVC.h"
 #include "social/QVNotificationListVC.h"
 #include "social/QVUserEditVC.h"
 #include "social/QVUserRelationListVC.h"
@@ -10,6 +11,7 @@
 void registerSocialRoutes() {
   ScreenRouter& router = ScreenRouter::shared();
   router.registerRoute<QVLoginVC>(QStringLiteral("/login"), QStringLiteral("QVLoginVC"));
+  router.registerRoute<QVMineVC>(QStringLiteral("/mine"), QStringLiteral("QVMineVC"));
   router.registerRoute<QVNotificationListVC>(QStringLiteral("/notification"),
                                              QStringLiteral("QVNotificationListVC"));
   router.registerRoute<QVUserEditVC>(QStringLiteral("/user/:userId/edit"), QStringLiteral("QVUserEditVC"));

@@ -1,0 +1,304 @@
+#include "RoutingTestScreens.h"
+#include "SocialScreenFixture.h"
+#include "TrackedRecords.h"
+#include "creation/QVDraftHelper.h"
+#include "creation/QVLyricEditVC.h"
+#include "creation/QVSongCreateHelper.h"
+#include "platform/CredentialStore.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
+#include "social/QVLoginVC.h"
+#include "social/QVMineVC.h"
+#include "social/QVUserRelationListVC.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QStandardPaths>
+
+using platform::ui::NavigationController;
+using tunora::test::ApiReply;
+using tunora::test::click;
+using tunora::test::waitUntil;
+
+namespace {
+
+constexpr const char* kToken = "mine-token-7";
+
+std::shared_ptr<QVTuneModel> tune(const QString& id) {
+  auto made = std::make_shared<QVTuneModel>();
+  made->_id = id;
+  made->name = QStringLiteral("小星星");
+  made->lrc = QStringLiteral("[00:01.00]一闪一闪亮晶晶");
+  return made;
+}
+
+std::shared_ptr<QVSingerModel> singer(const QString& id) {
+  auto made = std::make_shared<QVSingerModel>();
+  made->_id = id;
+  made->name = QStringLiteral("小夏");
+  return made;
+}
+
+// Leaves the shared draft store with no drafts.
+void removeAllDrafts() {
+  QVDraftHelper& store = QVDraftHelper::shared();
+  while (!store.drafts().empty()) {
+    const auto draft = store.drafts().front();
+    store.clearCurrentDraft();
+    store.setTune(*draft->tune);
+    store.setSinger(*draft->singer);
+    store.removeCurrentDraft();
+  }
+  store.clearCurrentDraft();
+}
+
+// Saves a draft of the pair with every field set, and a cover.
+void saveDraft(const QString& tuneId, const QString& singerId) {
+  QVDraftHelper& store = QVDraftHelper::shared();
+  store.clearCurrentDraft();
+  store.setTune(*tune(tuneId));
+  store.setSinger(*singer(singerId));
+  auto line = std::make_shared<QVLyricModel>();
+  line->lyric = QStringLiteral("新的一句");
+  store.saveEditLyrics({line});
+  store.saveName(QStringLiteral("草稿名"));
+  store.saveIntro(QStringLiteral("简介"));
+  store.currentDraft()->eventId = QStringLiteral("event-1");
+  store.saveCurrentDraft();
+  QImage cover(40, 40, QImage::Format_RGB32);
+  cover.fill(Qt::red);
+  store.saveCoverImage(cover);
+  waitUntil([&] { return !store.imageForDraft(*store.currentDraft()).isNull(); });
+  store.clearCurrentDraft();
+}
+
+nlohmann::json songs(int count) {
+  auto list = nlohmann::json::array();
+  for (int i = 0; i < count; ++i) list.push_back({{"_id", "s" + std::to_string(i)}, {"name", "我的歌"}});
+  return list;
+}
+
+// Every file under the app's settings and data folders holding `text`.
+QStringList filesHolding(const QByteArray& text) {
+  QStringList found;
+  for (const auto location : {QStandardPaths::GenericConfigLocation, QStandardPaths::GenericDataLocation}) {
+    QDirIterator files(QStandardPaths::writableLocation(location), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      QFile file(files.next());
+      if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text)) found << file.fileName();
+    }
+  }
+  return found;
+}
+
+class MinePageTest : public tunora::test::SocialScreenTest {
+ protected:
+  MinePageTest() {
+    ScreenRouter::shared().registerRoute<tunora::test::RoutedScreen>(QVLyricEditVC::kRoute, "QVLyricEditVC");
+    removeAllDrafts();
+    QVDraftHelper::shared().needReload = false;
+    server.reply("GET", "song", ApiReply::envelope(songs(20)));
+  }
+  ~MinePageTest() override { QVSongCreateHelper::shared().cancelBlock = {}; }
+
+  // The signed-in user as stored on the device.
+  void signInMe() {
+    auto user = signIn("me", false, kToken);
+    user->nickname = QStringLiteral("小满");
+    user->songCount = 20;
+    user->followeeCount = 5;
+    QVUserModel::saveCurrentUser(user);
+  }
+  QVMineVC* open() {
+    stack_ = present("/mine");
+    auto* page = stack_ != nullptr ? qobject_cast<QVMineVC*>(stack_->topScreen()) : nullptr;
+    if (page != nullptr) waitUntil([&] { return page->mineHeaderView() != nullptr && itemCount(*page) > 0; });
+    return page;
+  }
+  static int itemCount(QVMineVC& page) {
+    return page.numberOfItemsInSection(*page.collectionView(), QVMineVC::SongSection);
+  }
+  std::size_t requestsTo(const std::string& path) const {
+    std::size_t count = 0;
+    for (const auto& request : server.received()) count += request.path == path ? 1 : 0;
+    return count;
+  }
+  // Pushes a screen over the page and goes back to it.
+  void coverAndReturn(QVMineVC& page) {
+    auto* cover = new tunora::test::RoutedScreen;
+    stack_->pushScreen(cover, false);
+    ASSERT_TRUE(waitUntil([&] { return cover->isViewInWindow(); }));
+    stack_->popScreen(false);
+    ASSERT_TRUE(waitUntil([&] { return page.isViewInWindow(); }));
+  }
+  platform::ui::AlertController* alertOver(QVMineVC& page) {
+    platform::ui::AlertController* alert = nullptr;
+    waitUntil([&] {
+      alert = qobject_cast<platform::ui::AlertController*>(page.presentedScreen());
+      return alert != nullptr && alert->isViewInWindow();
+    });
+    return alert;
+  }
+
+  NavigationController* stack_ = nullptr;
+};
+
+TEST_F(MinePageTest, HeaderShowsTheStoredUserAndTheGridTheirSongs) {
+  signInMe();
+  saveDraft("t1", "s1");
+  saveDraft("t2", "s2");
+  QVMineVC* page = open();
+  ASSERT_NE(page, nullptr);
+  QVMineHeaderView* header = page->mineHeaderView();
+  EXPECT_EQ(header->nameLabel()->text(), "小满");
+  EXPECT_EQ(header->songCountLabel()->text(), "20");
+  EXPECT_EQ(header->draftCountLabel()->text(), "2");
+  EXPECT_EQ(tunora::test::shownText(page->navigationItem().rightItem()), "退出");
+  EXPECT_EQ(itemCount(*page), 20);
+  EXPECT_EQ(requestsTo("user/me"), 0u) << "the page asks for no user";
+  for (const auto& request : server.received()) {
+    if (request.path == "song") {
+      EXPECT_EQ(request.param("ownerId"), "me");
+    }
+  }
+  const QRect bar = header->bottomCoverView()->geometry();
+  EXPECT_EQ(header->songButton()->geometry(), QRect(0, 0, bar.width() / 2, bar.height()));
+  EXPECT_EQ(header->draftButton()->geometry().right(), bar.width() - 1);
+
+  // A save of the stored user anywhere shows at once.
+  auto stored = QVUserModel::currentUser();
+  stored->songCount = 21;
+  QVUserModel::saveCurrentUser(stored);
+  EXPECT_TRUE(waitUntil([&] { return header->songCountLabel()->text() == "21"; }));
+
+  click(header->followingBtn());
+  ASSERT_TRUE(waitUntil([&] { return stack_->screens().size() == 2; }));
+  auto* list = qobject_cast<QVUserFolloweeListVC*>(stack_->topScreen());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->relationViewModel()->userId, "me");
+}
+
+TEST_F(MinePageTest, TabsSwitchListsAndKeepEachOffset) {
+  signInMe();
+  QVMineVC* page = open();
+  ASSERT_NE(page, nullptr);
+  auto* grid = page->collectionView();
+  grid->setContentOffset({0, 300});
+  ASSERT_EQ(grid->contentOffset().y(), 300);
+
+  click(page->mineHeaderView() ? page->mineHeaderView()->draftButton() : nullptr);
+  EXPECT_EQ(page->selectedTabIndex(), QVMineVC::DraftTab);
+  EXPECT_EQ(page->listViewModel(), page->draftListViewModel());
+  EXPECT_EQ(grid->contentOffset().y(), 0) << "the drafts begin at their top";
+  EXPECT_TRUE(waitUntil([&] { return itemCount(*page) == 0; })) << "no drafts saved";
+  EXPECT_EQ(page->mineHeaderView()->draftCountLabel()->text(), "0");
+
+  click(page->mineHeaderView()->songButton());
+  EXPECT_EQ(page->selectedTabIndex(), QVMineVC::SongTab);
+  EXPECT_EQ(page->listViewModel(), page->songListViewModel());
+  EXPECT_EQ(grid->contentOffset().y(), 300) << "the songs where they were left";
+}
+
+TEST_F(MinePageTest, ComingBackReloadsBothListsOnlyAfterADraftChanged) {
+  signInMe();
+  QVMineVC* page = open();
+  ASSERT_NE(page, nullptr);
+  const std::size_t firstLoads = requestsTo("song");
+  saveDraft("t1", "s1");
+  ASSERT_TRUE(QVDraftHelper::shared().needReload);
+
+  coverAndReturn(*page);
+  EXPECT_FALSE(QVDraftHelper::shared().needReload);
+  EXPECT_TRUE(waitUntil([&] { return requestsTo("song") == firstLoads + 1; }));
+  EXPECT_EQ(page->draftListViewModel()->objects()->size(), 1u) << "the drafts are loaded too";
+
+  coverAndReturn(*page);
+  QTest::qWait(200);
+  EXPECT_EQ(requestsTo("song"), firstLoads + 1) << "no change, no reload";
+}
+
+TEST_F(MinePageTest, ADraftFillsTuneSingerCoverAndLinesOnlyAndOpensTheEditor) {
+  signInMe();
+  saveDraft("t1", "s1");
+  QVMineVC* page = open();
+  ASSERT_NE(page, nullptr);
+  click(page->mineHeaderView()->draftButton());
+  ASSERT_TRUE(waitUntil([&] { return itemCount(*page) == 1; }));
+  QVSongCreateHelper& state = QVSongCreateHelper::shared();
+  EXPECT_FALSE(state.tune()) << "appearing cleared the creation state";
+
+  page->didSelectItemAtIndexPath(*page->collectionView(), {QVMineVC::SongSection, 0});
+  ASSERT_TRUE(waitUntil([&] { return stack_->screens().size() == 2; }));
+  EXPECT_NE(dynamic_cast<tunora::test::RoutedScreen*>(stack_->topScreen()), nullptr) << "the lyric editor";
+  ASSERT_TRUE(state.tune());
+  EXPECT_EQ(state.tune()->_id, "t1");
+  ASSERT_TRUE(state.singer());
+  EXPECT_EQ(state.singer()->_id, "s1");
+  EXPECT_EQ(state.coverImage.size(), QSize(40, 40));
+  ASSERT_EQ(state.editLyrics.size(), 1u);
+  EXPECT_EQ(state.editLyrics[0]->lyric, "新的一句");
+  EXPECT_FALSE(state.eventId) << "the draft's event stays out of the state";
+  EXPECT_FALSE(state.audio);
+  EXPECT_FALSE(state.editLyric);
+  EXPECT_FALSE(tunora::test::trackedRecords("mine_song.draft.click").empty());
+
+  // Refusing a download comes back to the page; once the page is gone the
+  // closure does nothing.
+  ASSERT_TRUE(state.cancelBlock);
+  state.cancelBlock();
+  EXPECT_TRUE(waitUntil([&] { return stack_->topScreen() == page; }));
+  stack_->dismissScreen(false);
+  ASSERT_TRUE(dismissed());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  state.cancelBlock();
+}
+
+TEST_F(MinePageTest, SignOutAsksSendsNothingAndLeavesNothingOnDisk) {
+  signInMe();
+  QVMineVC* page = open();
+  ASSERT_NE(page, nullptr);
+  ASSERT_FALSE(filesHolding("小满").isEmpty()) << "the stored user must reach the settings file";
+  int removals = 0;
+  const auto observation = platform::NotificationCenter::defaultCenter().addObserver(
+      QVNotificationsSaveCurrentUser,
+      [&](const platform::Notification& note) { removals += note.object.has_value() ? 0 : 1; });
+  const std::size_t sent = server.receivedCount();
+
+  for (const char* choice : {"取消", "退出"}) {
+    click(page->navigationItem().rightItem());
+    platform::ui::AlertController* alert = alertOver(*page);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), "是否确认退出");
+    if (QString(choice) == "取消") {
+      const QPointer<platform::ui::AlertController> shown(alert);
+      click(tunora::test::findByText(alert->view(), choice));
+      ASSERT_TRUE(waitUntil([&] { return shown.isNull(); }));
+      EXPECT_TRUE(QVUserModel::currentUser()) << "取消 keeps the user";
+      continue;
+    }
+    click(tunora::test::findByText(alert->view(), choice));
+  }
+  ASSERT_TRUE(dismissed());
+  EXPECT_FALSE(QVUserModel::currentUser());
+  EXPECT_FALSE(platform::CredentialStore::shared()->read("QVUser.token")) << "the token is wiped";
+  EXPECT_TRUE(waitUntil([&] { return removals == 1; })) << "the removal is announced";
+  EXPECT_EQ(filesHolding("小满"), QStringList());
+  EXPECT_EQ(filesHolding(kToken), QStringList());
+  QTest::qWait(100);
+  EXPECT_EQ(server.receivedCount(), sent) << "signing out sends nothing";
+}
+
+TEST_F(MinePageTest, OpenedSignedOutGoesToSignInAndListsNoSongs) {
+  presentViewControllerWithRoute(*root_, "/mine");
+  EXPECT_TRUE(waitUntil([&] {
+    auto* stack = qobject_cast<NavigationController*>(rootStack_->presentedScreen());
+    return stack != nullptr && qobject_cast<QVLoginVC*>(stack->topScreen()) != nullptr;
+  })) << "the sign-in screen takes the page's place";
+  QTest::qWait(100);
+  EXPECT_EQ(requestsTo("song"), 0u) << "no list of everyone's songs";
+}
+
+}  // namespace
