@@ -1,9 +1,10 @@
 # Sourced by scripts/run and scripts/shot: starts tunora-server in the background on
 # free ports and stops it when the calling script exits.
-#   start_server BIN_DIR DATA_DIR   sets TUNORA_API_BASE_URL, TUNORA_UPLOAD_HOST, TUNORA_WEB_BASE_URL
+#   start_server BIN_DIR DATA_DIR [LOG]   sets TUNORA_API_BASE_URL, TUNORA_UPLOAD_HOST, TUNORA_WEB_BASE_URL;
+#   the server's standard error goes to LOG when given
 start_server() {
   server_out="$(mktemp)"
-  "$1/tunora-server" --data-dir "$2" --port 0 --upload-port 0 >"$server_out" &
+  "$1/tunora-server" --data-dir "$2" --port 0 --upload-port 0 >"$server_out" 2>"${3:-/dev/stderr}" &
   server_pid=$!
   trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; rm -f "$server_out"' EXIT
   trap 'exit 130' INT TERM

@@ -93,10 +93,15 @@ void QVMineVC::leaveForSignIn() {
     passSignInGate(*stack);
     return;
   }
-  stack->dismissScreen(true,
-                       [presenter = QPointer<platform::ui::ScreenController>(stack->presentingScreen())] {
-                         if (presenter) passSignInGate(*presenter);
-                       });
+  const QPointer<platform::ui::ScreenController> presenter = stack->presentingScreen();
+  if (!presenter) {
+    // The app's first screen: there is nothing to go back to.
+    passSignInGate(*this);
+    return;
+  }
+  stack->dismissScreen(true, [presenter] {
+    if (presenter) passSignInGate(*presenter);
+  });
 }
 
 void QVMineVC::didReceiveMemoryWarning() {

@@ -1,8 +1,10 @@
-// tunora-shot ROUTE PNG [--wait-ms N]
+// tunora-shot ROUTE PNG [--wait-ms N] [--sign-in MOBILE --server-log FILE]
 // Opens ROUTE in an offscreen window of the app's size, waits until its
 // requests have settled (at most N ms, 10000 by default) and saves the window
-// as PNG.
+// as PNG. With --sign-in, the account of MOBILE is signed in first, with the
+// code the stand-in server wrote to its log FILE, and signed out afterwards.
 
+#include "ShotSignIn.h"
 #include "app/AppSetup.h"
 #include "app/RouteScreenshot.h"
 #include "platform/WorkerPool.h"
@@ -26,19 +28,32 @@ int main(int argc, char** argv) {
                                       QStringLiteral("longest wait for the screen to load (default 10000)"),
                                       QStringLiteral("N"), QStringLiteral("10000"));
   parser.addOption(waitOption);
+  const QCommandLineOption signInOption(QStringLiteral("sign-in"),
+                                        QStringLiteral("sign this number's account in first"),
+                                        QStringLiteral("MOBILE"));
+  const QCommandLineOption serverLogOption(QStringLiteral("server-log"),
+                                           QStringLiteral("the stand-in server's log, for the sign-in code"),
+                                           QStringLiteral("FILE"));
+  parser.addOptions({signInOption, serverLogOption});
   parser.process(application);
 
   const QStringList arguments = parser.positionalArguments();
   bool validWait = false;
   const int waitMs = parser.value(waitOption).toInt(&validWait);
-  if (arguments.size() != 2 || !validWait || waitMs < 0) {
-    std::fprintf(stderr, "usage: tunora-shot ROUTE PNG [--wait-ms N]\n");
+  const bool signIn = parser.isSet(signInOption);
+  if (arguments.size() != 2 || !validWait || waitMs < 0 || signIn != parser.isSet(serverLogOption)) {
+    std::fprintf(stderr, "usage: tunora-shot ROUTE PNG [--wait-ms N] [--sign-in MOBILE --server-log FILE]\n");
     return 2;
   }
 
-  RouteScreenshot::Options options;
-  options.maxWait = std::chrono::milliseconds(waitMs);
-  const auto error = RouteScreenshot::capture(arguments.at(0), arguments.at(1), options);
+  std::optional<QString> error;
+  if (signIn) error = signInForShot(parser.value(signInOption), parser.value(serverLogOption));
+  if (!error) {
+    RouteScreenshot::Options options;
+    options.maxWait = std::chrono::milliseconds(waitMs);
+    error = RouteScreenshot::capture(arguments.at(0), arguments.at(1), options);
+  }
+  if (signIn) signOutAfterShot();
   platform::joinWorkerThreads();
   if (error) {
     std::fprintf(stderr, "tunora-shot: %s\n", qPrintable(*error));
