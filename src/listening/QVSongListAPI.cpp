@@ -2,30 +2,18 @@
 
 #include "model/QVSongModel.h"
 
-namespace {
-
-void addText(QVAPIParams& params, const char* name, const std::optional<QString>& value) {
-  if (value) params.emplace(QString::fromLatin1(name), *value);
-}
-
-void addNumber(QVAPIParams& params, const char* name, quint64 value) {
-  if (value != 0) params.emplace(QString::fromLatin1(name), QString::number(value));
-}
-
-}  // namespace
-
 QVAPIParams QVSongListAPI::params() const {
   QVAPIParams params;
-  addText(params, "tuneId", tuneId);
-  addText(params, "singerId", singerId);
-  addText(params, "keyword", keyword);
-  addText(params, "ownerId", ownerId);
-  addText(params, "eventId", eventId);
-  addText(params, "tagName", tagName);
-  addNumber(params, "status", status);
-  addText(params, "orderBy", orderBy);
-  addNumber(params, "limit", limit);
-  addNumber(params, "page", page);
+  addParam(params, QStringLiteral("tuneId"), tuneId);
+  addParam(params, QStringLiteral("singerId"), singerId);
+  addParam(params, QStringLiteral("keyword"), keyword);
+  addParam(params, QStringLiteral("ownerId"), ownerId);
+  addParam(params, QStringLiteral("eventId"), eventId);
+  addParam(params, QStringLiteral("tagName"), tagName);
+  addParam(params, QStringLiteral("status"), status);
+  addParam(params, QStringLiteral("orderBy"), orderBy);
+  addParam(params, QStringLiteral("limit"), limit);
+  addParam(params, QStringLiteral("page"), page);
   return params;
 }
 

@@ -1,12 +1,9 @@
 #include "listening/QVTuneHeaderView.h"
 
-#include "listening/QVBlurredImageView.h"
+#include "creation/QVCreationImages.h"
 #include "listening/QVBrowseStyle.h"
-#include "listening/QVFillView.h"
-#include "listening/QVListeningImages.h"
 #include "model/QVTuneModel.h"
-#include "platform/BuildSettings.h"
-#include "ui/QVImageLoading.h"
+#include "platform/ui/ImageView.h"
 
 #include <cmath>
 
@@ -14,31 +11,24 @@ using platform::ui::ImageView;
 
 namespace {
 constexpr int kStarCount = 5;
-constexpr int kLeft = 32;
-constexpr int kTextGap = 16;
 constexpr int kLineGap = 8;
 constexpr int kStarGap = 12;
 constexpr int kStripHeight = 44;
-const QColor kBlurShade(0, 0, 0, 115);
 }  // namespace
 
 QVTuneHeaderView::QVTuneHeaderView(QWidget* parent)
-    : QVPageHeaderView(QStringLiteral("改编"), kStripHeight, parent),
-      backgroundImageView_(new QVBlurredImageView(this)),
-      blurEffectView_(new QVFillView(kBlurShade, 0, this)),
-      coverImageView_(new ImageView(this)),
+    : QVPictureHeaderView(QStringLiteral("改编"), kStripHeight, 5, parent),
       nameLabel_(makeLabel(this, 18, Qt::white)),
       originalSingerLabel_(makeLabel(this, 14, Qt::white)),
       difficultyLabel_(makeLabel(this, 14, Qt::white)) {
   setObjectName(QStringLiteral("tuneHeaderView"));
-  coverImageView_->setObjectName(QStringLiteral("coverImageView"));
-  coverImageView_->setContentMode(platform::ui::ContentMode::AspectFill);
-  coverImageView_->setCornerRadius(5);
+  coverImageView()->setObjectName(QStringLiteral("coverImageView"));
   nameLabel_->setObjectName(QStringLiteral("nameLabel"));
   originalSingerLabel_->setObjectName(QStringLiteral("originalSingerLabel"));
   difficultyLabel_->setObjectName(QStringLiteral("difficultyLabel"));
   difficultyLabel_->setText(QStringLiteral("难度"));
-  const QPixmap star = listeningImage(QStringLiteral("global_icon_star"));
+  // The star is the tune list's, in the creation pictures.
+  const QPixmap star = creationImage(QStringLiteral("global_icon_star"));
   for (int i = 0; i < kStarCount; ++i) {
     auto* view = new ImageView(star, this);
     view->setObjectName(QStringLiteral("star%1").arg(i));
@@ -49,12 +39,8 @@ QVTuneHeaderView::QVTuneHeaderView(QWidget* parent)
   setUpWithTune(nullptr);
 }
 
-double QVTuneHeaderView::heightForView() { return 2.0 * platform::BuildSettings::current().windowWidth / 3; }
-
 void QVTuneHeaderView::setUpWithTune(const std::shared_ptr<QVTuneModel>& tune) {
-  const auto cover = tune ? tune->cover : nullptr;
-  backgroundImageView_->setImageWithFile(cover);
-  qv_setImageWithFile(coverImageView_, cover);
+  setPicture(tune ? tune->cover : nullptr);
   nameLabel_->setText(tune ? tune->name.value_or(QString()) : QString());
   // Cleared when the tune has none, so a header shown again never keeps
   // the singer of the tune before.
@@ -68,22 +54,10 @@ void QVTuneHeaderView::setUpWithTune(const std::shared_ptr<QVTuneModel>& tune) {
   layoutParts();
 }
 
-void QVTuneHeaderView::resizeEvent(QResizeEvent* event) {
-  QVPageHeaderView::resizeEvent(event);
-  layoutParts();
-}
-
-void QVTuneHeaderView::layoutParts() {
-  backgroundImageView_->setGeometry(rect());
-  blurEffectView_->setGeometry(rect());
-  const double centreY = (height() + statusBarHeight()) / 2;
-  coverImageView_->setGeometry(kLeft, static_cast<int>(std::lround(centreY - kCoverSize / 2.0)), kCoverSize,
-                               kCoverSize);
-
+void QVTuneHeaderView::layoutTexts(int left, double centreY) {
   const QSize name = fittingSize(nameLabel_);
   const QSize singer = fittingSize(originalSingerLabel_);
   const QSize difficulty = fittingSize(difficultyLabel_);
-  const int left = kLeft + kCoverSize + kTextGap;
   const double blockHeight = name.height() + kLineGap + singer.height() + kLineGap + difficulty.height();
   const int nameTop = static_cast<int>(std::lround(centreY - blockHeight / 2));
   nameLabel_->setGeometry(left, nameTop, name.width(), name.height());
@@ -98,5 +72,4 @@ void QVTuneHeaderView::layoutParts() {
     star->move(starLeft, static_cast<int>(std::lround(difficultyCentre - star->height() / 2.0)));
     starLeft += star->width();
   }
-  layoutBottomStrip();
 }

@@ -243,7 +243,7 @@ TEST_F(MinePageTest, ADraftFillsTuneSingerCoverAndLinesOnlyAndOpensTheEditor) {
   EXPECT_FALSE(state.eventId) << "the draft's event stays out of the state";
   EXPECT_FALSE(state.audio);
   EXPECT_FALSE(state.editLyric);
-  EXPECT_FALSE(tunora::test::trackedRecords("mine_song.draft.click").empty());
+  EXPECT_TRUE(waitUntil([] { return !tunora::test::trackedRecords("mine_song.draft.click").empty(); }));
 
   // Refusing a download comes back to the page; once the page is gone the
   // closure does nothing.
