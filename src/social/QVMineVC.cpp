@@ -5,6 +5,7 @@
 #include "creation/QVSongCreateHelper.h"
 #include "model/QVSongModel.h"
 #include "model/QVUserModel.h"
+#include "platform/Dispatch.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "services/QVTracker.h"
@@ -76,7 +77,8 @@ void QVMineVC::viewWillAppear(bool animated) {
 
 void QVMineVC::viewDidAppear(bool /*animated*/) {
   if (!isSignedIn()) {
-    leaveForSignIn();
+    // Once the transition that showed the page has ended.
+    platform::dispatchMain(this, [this] { leaveForSignIn(); });
     return;
   }
   QVTracker::trackBeginPageView(pageView());

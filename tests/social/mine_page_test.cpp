@@ -292,13 +292,25 @@ TEST_F(MinePageTest, SignOutAsksSendsNothingAndLeavesNothingOnDisk) {
 }
 
 TEST_F(MinePageTest, OpenedSignedOutGoesToSignInAndListsNoSongs) {
-  presentViewControllerWithRoute(*root_, "/mine");
-  EXPECT_TRUE(waitUntil([&] {
-    auto* stack = qobject_cast<NavigationController*>(rootStack_->presentedScreen());
-    return stack != nullptr && qobject_cast<QVLoginVC*>(stack->topScreen()) != nullptr;
-  })) << "the sign-in screen takes the page's place";
-  QTest::qWait(100);
-  EXPECT_EQ(requestsTo("song"), 0u) << "no list of everyone's songs";
+  // Presented (the home page's way) or pushed (a notice's or banner's route).
+  for (const bool pushed : {false, true}) {
+    if (pushed) {
+      pushViewControllerWithRoute(*rootStack_, "/mine");
+    } else {
+      presentViewControllerWithRoute(*root_, "/mine");
+    }
+    EXPECT_TRUE(waitUntil([&] {
+      auto* stack = qobject_cast<NavigationController*>(rootStack_->presentedScreen());
+      auto* login = stack != nullptr ? qobject_cast<QVLoginVC*>(stack->topScreen()) : nullptr;
+      return login != nullptr && login->appearance() == platform::ui::ScreenController::Appearance::Appeared;
+    })) << "the sign-in screen takes the page's place; pushed: "
+        << pushed;
+    EXPECT_TRUE(waitUntil([&] { return rootStack_->screens().size() == 1; })) << "the page is gone";
+    QTest::qWait(100);
+    EXPECT_EQ(requestsTo("song"), 0u) << "no list of everyone's songs";
+    rootStack_->dismissScreen(false);
+    ASSERT_TRUE(dismissed());
+  }
 }
 
 }  // namespace
