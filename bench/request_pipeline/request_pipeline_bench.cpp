@@ -1,13 +1,15 @@
 // Small GET requests mapped to models through QVAPIQueue, against a bare
 // libcurl loop sending the same signed requests to the same loopback server.
+// The server is bare too (a fixed answer, no signature checks, no request
+// log), so that the figures show the client's cost.
 // Each benchmark iteration is one request, so the reported time is the time
 // per request; the ratio of the two is printed at the end.
 
-#include "LoopbackApiServer.h"
-#include "UseLoopbackApi.h"
+#include "LoopbackHttpServer.h"
 #include "main/isolated_environment.h"
 #include "model/QVUserModel.h"
 #include "network/QVAPIQueue.h"
+#include "network/QVAPISettings.h"
 #include "network/QVBaseAPI.h"
 #include "platform/CredentialStore.h"
 #include "platform/WorkerPool.h"
@@ -27,6 +29,11 @@
 namespace {
 
 constexpr int kRequests = 1000;
+// Requests in flight at once in the concurrent run, as a screen with a few
+// lists and many pictures might have.
+constexpr int kInFlight = 100;
+// One connection per request in flight, and some to spare.
+constexpr std::size_t kServerThreads = 2 * kInFlight;
 constexpr int kRepetitions = 5;
 
 class UserAPI : public QVBaseAPI {
@@ -57,19 +64,21 @@ BENCHMARK(BM_Pipeline)
     ->Unit(benchmark::kMicrosecond);
 
 // The way screens use the queue: many requests in flight at once. One
-// iteration is a batch of kRequests; "per_request" is the wall time per
-// request.
+// iteration is kRequests requests, sent in batches of kInFlight added
+// together; "per_request" is the wall time per request.
 void BM_PipelineConcurrent(benchmark::State& state) {
   for (auto _ : state) {
     std::atomic<int> mapped{0};
-    for (int i = 0; i < kRequests; ++i) {
-      auto api = std::make_shared<UserAPI>();
-      api->setCompletionHandler([&mapped](const QVMappedResponse& result) {
-        if (result.object<QVUserModel>()) ++mapped;
-      });
-      api->addToQueue();
+    for (int sent = 0; sent < kRequests; sent += kInFlight) {
+      for (int i = 0; i < kInFlight; ++i) {
+        auto api = std::make_shared<UserAPI>();
+        api->setCompletionHandler([&mapped](const QVMappedResponse& result) {
+          if (result.object<QVUserModel>()) ++mapped;
+        });
+        api->addToQueue();
+      }
+      QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
     }
-    QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
     if (mapped != kRequests) state.SkipWithError("not every user mapped");
     QCoreApplication::processEvents();
   }
@@ -180,10 +189,16 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   platform::CredentialStore::setShared(std::make_shared<platform::InMemoryCredentialStore>());
 
-  tunora::test::LoopbackApiServer api;
-  api.reply("GET", "user/u1",
-            tunora::test::ApiReply::envelope({{"_id", "u1"}, {"nickname", "N"}, {"songCount", 3}}));
-  tunora::test::UseLoopbackApi useServer(api);
+  tunora::test::LoopbackHttpServer server;
+  server.serveKeptAliveClients(kServerThreads);
+  server.routes().Get("/api/user/u1", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(R"({"code":0,"result":{"_id":"u1","nickname":"N","songCount":3}})",
+                         "application/json");
+  });
+  server.start();
+  QVAPISettings::replaceCurrent(QVAPISettings{server.baseUrl() + "/api/", QStringLiteral("benchkey"),
+                                              QStringLiteral("5F0E3A9C1B7D2E4F6A8C0B1D3E5F7A9C"),
+                                              QStringLiteral("1.0.0")});
 
   // Repetitions of the benchmarks take turns, so that a change in the
   // machine's load falls on all of them alike.

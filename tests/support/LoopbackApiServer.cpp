@@ -81,15 +81,9 @@ ApiReply ApiReply::envelope(const nlohmann::json& result, nlohmann::json code,
 ApiReply ApiReply::raw(std::string body, int status) { return ApiReply{status, std::move(body), {}}; }
 
 LoopbackApiServer::LoopbackApiServer(ApiCredentials credentials) : credentials_(std::move(credentials)) {
+  // Every connection the request queue may hold open gets a thread of its own.
+  http_.serveKeptAliveClients(kServerThreads);
   httplib::Server& routes = http_.routes();
-  // Let one client connection carry any number of requests.
-  routes.set_keep_alive_max_count(1000000);
-  // Headers and body go out in separate writes; without this each answer
-  // would wait for the client's delayed acknowledgement.
-  routes.set_tcp_nodelay(true);
-  // A kept-alive connection holds a server thread while idle; give every
-  // worker of the request queue one of its own.
-  routes.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   const auto serve = [this](const httplib::Request& request, httplib::Response& response) {
     const ApiReply reply = handle(request);
     if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);

@@ -25,6 +25,15 @@ void LoopbackHttpServer::stop() {
   thread_.join();
 }
 
+void LoopbackHttpServer::serveKeptAliveClients(std::size_t threads) {
+  server_.set_keep_alive_max_count(1000000);
+  // Headers and body go out in separate writes; without this each answer
+  // would wait for the client's delayed acknowledgement.
+  server_.set_tcp_nodelay(true);
+  // A kept-alive connection holds a server thread while idle.
+  server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+}
+
 QString LoopbackHttpServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
 
 }  // namespace tunora::test

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <cstddef>
 #include <thread>
 
 namespace tunora::test {
@@ -18,6 +19,11 @@ class LoopbackHttpServer {
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
   httplib::Server& routes() { return server_; }
+  // For a client that keeps many connections open and sends request after
+  // request on each: `threads` connections served at once, each for any
+  // number of requests, and answers sent without waiting for the client's
+  // delayed acknowledgement. Call before start().
+  void serveKeptAliveClients(std::size_t threads);
   // Binds and starts serving; returns once requests are accepted.
   void start();
   void stop();
