@@ -1,14 +1,12 @@
 #include "network/QVAPIQueue.h"
 
 #include "network/QVBaseAPI.h"
-#include "platform/HttpClient.h"
 
 namespace {
-// Each request holds its thread while it waits for the network.
-constexpr int kWorkerThreadCap = 64;
+constexpr long kMaxConnections = 64;
 }  // namespace
 
-QVAPIQueue::QVAPIQueue() : pool_(kWorkerThreadCap) {}
+QVAPIQueue::QVAPIQueue() : loop_(kMaxConnections) {}
 
 QVAPIQueue& QVAPIQueue::shared() {
   // The client is made first so that it outlives the queue's last request.
@@ -18,7 +16,22 @@ QVAPIQueue& QVAPIQueue::shared() {
 }
 
 void QVAPIQueue::addOperation(std::shared_ptr<QVBaseAPI> request) {
-  pool_.start([request = std::move(request)] { request->start(); });
+  {
+    std::lock_guard lock(mutex_);
+    ++unfinished_;
+  }
+  loop_.post([this, request = std::move(request)]() mutable {
+    const std::shared_ptr<QVBaseAPI> running = std::move(request);
+    running->startOn(loop_, [this] { operationFinished(); });
+  });
 }
 
-void QVAPIQueue::waitUntilAllOperationsAreFinished() { pool_.waitForDone(); }
+void QVAPIQueue::operationFinished() {
+  std::lock_guard lock(mutex_);
+  if (--unfinished_ == 0) allFinished_.notify_all();
+}
+
+void QVAPIQueue::waitUntilAllOperationsAreFinished() {
+  std::unique_lock lock(mutex_);
+  allFinished_.wait(lock, [this] { return unfinished_ == 0; });
+}

@@ -1,16 +1,20 @@
 #pragma once
 
-#include "platform/WorkerPool.h"
+#include "platform/HttpClient.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class QVBaseAPI;
 
 // The one queue every request runs on. Like the phone's operation queue
 // with its default settings it sets no limit on concurrent requests of its
-// own; what limits them is the worker threads behind it, 64 at most, as on
-// the phone, where such queues run on the system's pool of 64 worker
-// threads. A request beyond that waits for the first free thread.
+// own. Requests run on one thread of the queue's, with their transfers
+// driven together over kept-alive connections: what limits them is the
+// connections, 64 at most, as on the phone, where such queues run on the
+// system's pool of 64 worker threads. A request beyond that waits for the
+// first free connection.
 class QVAPIQueue {
  public:
   // Created on first use, from any thread.
@@ -23,5 +27,10 @@ class QVAPIQueue {
 
  private:
   QVAPIQueue();
-  platform::WorkerPool pool_;
+  void operationFinished();
+
+  std::mutex mutex_;
+  std::condition_variable allFinished_;
+  int unfinished_ = 0;
+  platform::HttpTransferLoop loop_;
 };

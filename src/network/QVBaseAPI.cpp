@@ -32,11 +32,14 @@ std::optional<QString> methodName(QVRequestMethod method) {
   return std::nullopt;
 }
 
-platform::HttpOptions transferOptions() {
-  platform::HttpOptions options;
-  options.connectTimeout = kIdleTimeout;
-  options.idleTimeout = kIdleTimeout;
-  options.maxBodyBytes = kMaxAnswerBytes;
+const platform::HttpOptions& transferOptions() {
+  static const platform::HttpOptions options = [] {
+    platform::HttpOptions made;
+    made.connectTimeout = kIdleTimeout;
+    made.idleTimeout = kIdleTimeout;
+    made.maxBodyBytes = kMaxAnswerBytes;
+    return made;
+  }();
   return options;
 }
 
@@ -51,8 +54,8 @@ platform::HttpRequest transferRequest(const QVHTTPRequest& request) {
   return transfer;
 }
 
-void showNetworkActivity(bool visible) {
-  platform::dispatchMain([visible] { platform::NetworkActivityIndicator::shared().setVisible(visible); });
+void showNetworkActivity() {
+  platform::dispatchMain([] { platform::NetworkActivityIndicator::shared().setVisible(true); });
 }
 
 }  // namespace
@@ -120,7 +123,42 @@ std::optional<QVHTTPRequest> QVBaseAPI::buildRequest() const {
 }
 
 void QVBaseAPI::start() {
-  if (!cancelled_) main();
+  if (!cancelled_) {
+    const auto request = begin();
+    if (request) {
+      const platform::HttpResponse reply =
+          platform::HttpClient::shared().perform(*request, transferOptions());
+      end(&reply);
+    } else {
+      end(nullptr);
+    }
+  }
+  markFinished();
+}
+
+void QVBaseAPI::startOn(platform::HttpTransferLoop& loop, std::function<void()> finished) {
+  if (cancelled_) {
+    markFinished();
+    return finished();
+  }
+  auto request = begin();
+  if (!request) {
+    end(nullptr);
+    markFinished();
+    return finished();
+  }
+  loop.send(
+      std::move(*request), transferOptions(),
+      [self = shared_from_this(), finished = std::move(finished)](platform::HttpResponse reply) mutable {
+        self->end(&reply);
+        self->markFinished();
+        // The request goes before the queue counts it as done.
+        self.reset();
+        finished();
+      });
+}
+
+void QVBaseAPI::markFinished() {
   {
     std::lock_guard lock(mutex_);
     finished_ = true;
@@ -128,37 +166,37 @@ void QVBaseAPI::start() {
   finishedChanged_.notify_all();
 }
 
-void QVBaseAPI::main() {
+std::optional<platform::HttpRequest> QVBaseAPI::begin() {
   if (localFetchEnabled_) fetchLocal();
   {
     std::lock_guard lock(mutex_);
     response_ = nullptr;
   }
-  showNetworkActivity(true);
+  showNetworkActivity();
+  auto request = buildRequest();
+  if (!request) return std::nullopt;
+  return transferRequest(*request);
+}
 
+void QVBaseAPI::end(const platform::HttpResponse* reply) {
   std::optional<nlohmann::json> answer;
-  if (const auto request = buildRequest()) {
-    static const platform::HttpOptions options = transferOptions();
-    const platform::HttpResponse reply =
-        platform::HttpClient::shared().perform(transferRequest(*request), options);
-    // Whatever the status, a body that decodes is the answer.
-    if (reply.answered()) answer = QVAPIAnswer::decode(reply.body);
-  }
+  // Whatever the status, a body that decodes is the answer.
+  if (reply && reply->answered()) answer = QVAPIAnswer::decode(reply->body);
   if (answer) {
     std::lock_guard lock(mutex_);
     response_ = std::move(*answer);
   }
 
   // Only this thread writes response_, so it reads it here without the lock.
-  if (cancelled_) return finish();
+  if (cancelled_) return finish(std::nullopt);
   if (!answer) {
     fail(QVAPIError::noAnswer());
   } else if (auto failure = QVAPIAnswer::failure(response_)) {
     fail(*failure);
   } else {
-    succeed();
+    return succeed();
   }
-  finish();
+  finish(std::nullopt);
 }
 
 void QVBaseAPI::fetchLocal() {
@@ -179,21 +217,30 @@ void QVBaseAPI::fail(const QVAPIError& error) {
 void QVBaseAPI::succeed() {
   // The answer's "result" takes the whole answer's place, moved, not copied.
   nlohmann::json result = QVAPIAnswer::takeResult(response_);
-  const QVMappedResponse mapped = QVResponseMapper::map(result, mappedClass(), mappingType());
+  QVMappedResponse mapped = QVResponseMapper::map(result, mappedClass(), mappingType());
   {
     std::lock_guard lock(mutex_);
     response_ = std::move(result);
     mappedResponse_ = mapped;
   }
   const nlohmann::json& stored = response_;
-  if (cancelled_) return;
+  if (cancelled_) return finish(std::nullopt);
 
-  platform::dispatchMain([self = shared_from_this(), mapped] { self->callbackWithMappedResponse(mapped); });
   // Checked again before each step: the owner may cancel at any moment.
   if (completionHandler_ && !cancelled_) completionHandler_(mapped);
 
   if (localFetchEnabled_ && !stored.is_null() && !cancelled_)
     QVRequestCache(apiPath(), params()).save(stored);
+  finish(std::move(mapped));
 }
 
-void QVBaseAPI::finish() { showNetworkActivity(false); }
+void QVBaseAPI::finish(std::optional<QVMappedResponse> mainCallback) {
+  const auto hideNetworkActivity = [] { platform::NetworkActivityIndicator::shared().setVisible(false); };
+  if (!mainCallback) return platform::dispatchMain(hideNetworkActivity);
+  // One trip to the main thread: the main callback of a success (due
+  // whatever happened after it was decided), then the indicator.
+  platform::dispatchMain([self = shared_from_this(), mapped = std::move(*mainCallback), hideNetworkActivity] {
+    self->callbackWithMappedResponse(mapped);
+    hideNetworkActivity();
+  });
+}

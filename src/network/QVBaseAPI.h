@@ -6,6 +6,7 @@
 #include "network/QVMappedClass.h"
 #include "network/QVMappedResponse.h"
 #include "network/QVResponseMapper.h"
+#include "platform/HttpClient.h"
 
 #include <nlohmann/json.hpp>
 
@@ -32,8 +33,8 @@ enum QVRequestMethod : int {
 //   api->setErrorHandler([](const QVAPIError& error) { ... });
 //   api->addToQueue();
 // The queue keeps the object alive until it has run. The three handlers are
-// called on the worker thread that runs the request; callbackWithMappedResponse
-// runs on the main thread. Objects must be owned by a std::shared_ptr.
+// called on the queue's thread that runs the request (never the main
+// thread); callbackWithMappedResponse runs on the main thread. Objects must be owned by a std::shared_ptr.
 class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
  public:
   using CompletionHandler = std::function<void(const QVMappedResponse&)>;
@@ -80,8 +81,11 @@ class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
   void waitUntilFinished() const;
 
   // Runs the request on the calling thread, unless it was cancelled first.
-  // The queue calls it on a worker thread.
   void start();
+  // The same on `loop`'s thread, where the queue calls it: the transfer
+  // goes out on the loop, and the answer is handled there when it is in.
+  // `finished` runs once the request has finished.
+  void startOn(platform::HttpTransferLoop& loop, std::function<void()> finished);
 
   // The signed HTTP request: the class's parameters with the device
   // parameters, as a query for GET and as a form body otherwise. nullopt for
@@ -91,11 +95,17 @@ class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
   static QVAPIParams deviceParams();
 
  private:
-  void main();
+  // Before the transfer: the local fetch and the indicator; the transfer
+  // to send, or nullopt for an unknown method code.
+  std::optional<platform::HttpRequest> begin();
+  // After it: `reply` is null when nothing was sent.
+  void end(const platform::HttpResponse* reply);
   void fetchLocal();
   void fail(const QVAPIError& error);
   void succeed();
-  void finish();
+  // `mainCallback` is the mapped result of a success that reports.
+  void finish(std::optional<QVMappedResponse> mainCallback);
+  void markFinished();
 
   std::atomic<bool> localFetchEnabled_{false};
   CompletionHandler completionHandler_;

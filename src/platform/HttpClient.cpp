@@ -7,6 +7,9 @@
 
 #include <exception>
 #include <mutex>
+#include <thread>
+#include <tuple>
+#include <unordered_map>
 
 namespace platform {
 namespace {
@@ -27,9 +30,13 @@ using Mime = std::unique_ptr<curl_mime, MimeDeleter>;
 constexpr long kMaxRedirects = 5;
 constexpr const char* kAllowedProtocols = "http,https";
 
-EasyHandle newEasyHandle() {
+void initialiseCurl() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+EasyHandle newEasyHandle() {
+  initialiseCurl();
   return EasyHandle(curl_easy_init());
 }
 
@@ -262,8 +269,12 @@ HeaderList headerList(const HttpRequest& request) {
       list.reset(grown);
     }
   };
+  QByteArray line;
   for (const auto& [name, value] : request.headers) {
-    if (!sameName(name, "Accept-Encoding")) add(name + ": " + value);
+    if (sameName(name, "Accept-Encoding")) continue;
+    line.clear();
+    line.append(name).append(": ").append(value);
+    add(line);
   }
   if (request.range && !request.range->validator.isEmpty()) add("If-Range: " + request.range->validator);
   // curl would add "Expect: 100-continue" to larger bodies and wait for it.
@@ -279,7 +290,7 @@ std::optional<QByteArray> acceptedEncoding(const HttpRequest& request) {
 }
 
 // Builds the multipart body; nullopt names the file that cannot be read.
-std::optional<QString> addForm(CURL* handle, curl_mime* form, const std::vector<FormField>& fields) {
+std::optional<QString> addForm(curl_mime* form, const std::vector<FormField>& fields) {
   for (const FormField& field : fields) {
     curl_mimepart* part = curl_mime_addpart(form);
     curl_mime_name(part, field.name.toUtf8().constData());
@@ -295,30 +306,124 @@ std::optional<QString> addForm(CURL* handle, curl_mime* form, const std::vector<
       curl_mime_type(part, "application/octet-stream");
     }
   }
-  curl_easy_setopt(handle, CURLOPT_MIMEPOST, form);
   return std::nullopt;
 }
 
-void setLimits(CURL* handle, const HttpRequest& request, const HttpOptions& options, bool decoded) {
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connectTimeout.count()));
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(options.totalTimeout.count()));
-  if (options.idleTimeout.count() > 0) {
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.idleTimeout.count()));
-  }
-  // A declared length over the limit is refused before any byte is read; the
-  // write callback bounds the rest (no length, decoded bodies, resumed files).
-  if (!decoded && !request.range) {
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
-  }
-  if (options.followRedirects) {
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-  }
+// What every transfer of a handle shares, set once when the handle is made.
+EasyHandle newPreparedHandle() {
+  EasyHandle handle = newEasyHandle();
+  if (!handle) return handle;
+  CURL* curl = handle.get();
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+  return handle;
 }
+
+HttpResponse failedResponse(HttpError::Kind kind, const QString& message) {
+  HttpResponse response;
+  response.error = HttpError{kind, message};
+  return response;
+}
+
+// One exchange on a prepared handle. Handles are reused without a reset, so
+// configure() sets every option that differs between exchanges, and
+// detach() clears what points into this object before it goes.
+class Exchange {
+ public:
+  Exchange(CURL* handle, HttpRequest request, HttpOptions options)
+      : handle_(handle),
+        request_(std::move(request)),
+        options_(std::move(options)),
+        transfer_(handle, request_, options_) {}
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+  ~Exchange() { detach(); }
+
+  // An error when the exchange cannot start (a form file cannot be read).
+  std::optional<HttpError> configure() {
+    CURL* curl = handle_;
+    url_ = request_.url.toUtf8();
+    const std::optional<QByteArray> encoding = acceptedEncoding(request_);
+    headers_ = headerList(request_);
+    curl_easy_setopt(curl, CURLOPT_URL, url_.constData());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText_);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers_.get());
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer_);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer_);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer_);
+    const bool watched = options_.uploadProgress || options_.downloadProgress || options_.isCancelled;
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, watched ? 0L : 1L);
+
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options_.connectTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(options_.totalTimeout.count()));
+    const bool idleBound = options_.idleTimeout.count() > 0;
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, idleBound ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                     idleBound ? static_cast<long>(options_.idleTimeout.count()) : 0L);
+    // A declared length over the limit is refused before any byte is read;
+    // the write callback bounds the rest (no length, decoded bodies,
+    // resumed files).
+    const bool declaredLengthBound = !encoding && !request_.range;
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(declaredLengthBound ? options_.maxBodyBytes : 0));
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, options_.followRedirects ? 1L : 0L);
+    // Copied by curl; none asks for no decoding.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, encoding ? encoding->constData() : nullptr);
+    // A plain range, not CURLOPT_RESUME_FROM: with If-Range a whole 200
+    // answer is a valid reply, which the resume option would refuse.
+    const QByteArray range = request_.range ? QByteArray::number(request_.range->offset) + '-' : QByteArray();
+    curl_easy_setopt(curl, CURLOPT_RANGE, request_.range ? range.constData() : nullptr);
+
+    // Any method option given makes the last one set count.
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
+    if (!request_.form.empty()) {
+      form_.reset(curl_mime_init(curl));
+      if (const auto unreadable = addForm(form_.get(), request_.form))
+        return HttpError{HttpError::Kind::FileError, *unreadable};
+      curl_easy_setopt(curl, CURLOPT_MIMEPOST, form_.get());
+    } else if (request_.method == "GET") {
+      curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else {
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size()));
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request_.body.constData());
+    }
+    const bool customMethod = request_.method != "GET" && request_.method != "POST";
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, customMethod ? request_.method.constData() : nullptr);
+    return std::nullopt;
+  }
+
+  HttpResponse finish(CURLcode code) {
+    transfer_.finish(code, errorText_);
+    return std::move(transfer_.response());
+  }
+
+ private:
+  // The handle outlives this exchange: nothing it keeps may point here.
+  void detach() {
+    curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(handle_, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(handle_, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, nullptr);
+    curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(handle_, CURLOPT_MIMEPOST, nullptr);
+    curl_easy_setopt(handle_, CURLOPT_HTTPGET, 1L);
+  }
+
+  CURL* handle_;
+  HttpRequest request_;
+  HttpOptions options_;
+  Transfer transfer_;
+  QByteArray url_;
+  HeaderList headers_;
+  Mime form_;
+  char errorText_[CURL_ERROR_SIZE] = {};
+};
 
 }  // namespace
 
@@ -329,9 +434,12 @@ std::optional<QByteArray> HttpResponse::header(const QByteArray& name) const {
   return std::nullopt;
 }
 
-// Idle easy handles, each with its own cache of open connections. A handle
-// is taken for one transfer and given back afterwards.
-class HttpClient::Pool {
+namespace {
+
+// Idle prepared handles. A handle is taken for one exchange and given back
+// afterwards, its options left as they were (the next exchange sets them
+// anew) and, outside a multi handle, its open connections kept.
+class HandlePool {
  public:
   EasyHandle take() {
     {
@@ -342,28 +450,28 @@ class HttpClient::Pool {
         return handle;
       }
     }
-    return newEasyHandle();
+    return newPreparedHandle();
   }
 
   void giveBack(EasyHandle handle) {
-    // Options go, open connections stay.
-    curl_easy_reset(handle.get());
     std::lock_guard lock(mutex_);
     idle_.push_back(std::move(handle));
   }
 
   void clear() {
     std::vector<EasyHandle> closing;
-    {
-      std::lock_guard lock(mutex_);
-      closing.swap(idle_);
-    }
+    std::lock_guard lock(mutex_);
+    closing.swap(idle_);
   }
 
  private:
   std::mutex mutex_;
   std::vector<EasyHandle> idle_;
 };
+
+}  // namespace
+
+class HttpClient::Pool : public HandlePool {};
 
 HttpClient::HttpClient() : pool_(std::make_unique<Pool>()) {}
 
@@ -374,63 +482,292 @@ HttpClient& HttpClient::shared() {
   return client;
 }
 
-void HttpClient::closeIdleConnections() { pool_->clear(); }
+void HttpClient::closeIdleConnections() {
+  pool_->clear();
+  HttpTransferLoop::closeIdleConnectionsOfAll();
+}
 
 HttpResponse HttpClient::perform(const HttpRequest& request, const HttpOptions& options) {
   EasyHandle handle = pool_->take();
-  if (!handle) {
-    HttpResponse response;
-    response.error = HttpError{HttpError::Kind::Transport, QStringLiteral("cannot start a transfer")};
-    return response;
-  }
-  CURL* curl = handle.get();
-  Transfer transfer(curl, request, options);
-  char errorText[CURL_ERROR_SIZE] = {};
-  const QByteArray url = request.url.toUtf8();
-  const std::optional<QByteArray> encoding = acceptedEncoding(request);
-  const HeaderList headers = headerList(request);
-  const QByteArray range = request.range ? QByteArray::number(request.range->offset) + '-' : QByteArray();
-  Mime form;
-
-  setLimits(curl, request, options, encoding.has_value());
-  curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-  if (options.uploadProgress || options.downloadProgress || options.isCancelled) {
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  }
-  if (encoding) curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, encoding->constData());  // copied by curl
-  // A plain range, not CURLOPT_RESUME_FROM: with If-Range a whole 200 answer
-  // is a valid reply, which the resume option would refuse.
-  if (request.range) curl_easy_setopt(curl, CURLOPT_RANGE, range.constData());
-
-  if (!request.form.empty()) {
-    form.reset(curl_mime_init(curl));
-    if (const auto unreadable = addForm(curl, form.get(), request.form)) {
-      pool_->giveBack(std::move(handle));
-      HttpResponse response;
-      response.error = HttpError{HttpError::Kind::FileError, *unreadable};
-      return response;
+  if (!handle) return failedResponse(HttpError::Kind::Transport, QStringLiteral("cannot start a transfer"));
+  HttpResponse response;
+  {
+    Exchange exchange(handle.get(), request, options);
+    if (auto refused = exchange.configure()) {
+      response.error = std::move(refused);
+    } else {
+      response = exchange.finish(curl_easy_perform(handle.get()));
     }
-  } else if (request.method == "GET") {
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-  } else {
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.constData());
   }
-  if (request.method != "GET" && request.method != "POST") {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
+  pool_->giveBack(std::move(handle));
+  return response;
+}
+
+// The thread that drives a multi handle. Everything that touches the multi
+// handle or the exchanges runs there; other threads only queue work and
+// wake it.
+class HttpTransferLoop::Loop {
+ public:
+  explicit Loop(long maxConnections) : maxConnections_(maxConnections), multi_(newMulti()) {
+    thread_ = std::thread([this] { run(); });
   }
 
-  transfer.finish(curl_easy_perform(curl), errorText);
-  pool_->giveBack(std::move(handle));
-  return std::move(transfer.response());
+  ~Loop() { stop(); }
+
+  // Takes `work` unless the loop has stopped taking work.
+  bool tryPost(std::function<void()>& work) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return false;
+      work_.push_back(std::move(work));
+    }
+    wake();
+    return true;
+  }
+
+  bool isLoopThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+  // On the loop's thread only.
+  void start(HttpRequest request, HttpOptions options, Completion completion) {
+    EasyHandle handle = handles_.take();
+    if (!handle) {
+      completion(failedResponse(HttpError::Kind::Transport, QStringLiteral("cannot start a transfer")));
+      return;
+    }
+    auto running = std::make_unique<Running>(std::move(handle), std::move(request), std::move(options),
+                                             std::move(completion));
+    if (auto refused = running->exchange.configure()) {
+      HttpResponse response;
+      response.error = std::move(refused);
+      end(std::move(running), std::move(response));
+      return;
+    }
+    CURL* curl = running->handle.get();
+    if (curl_multi_add_handle(multi_.get(), curl) != CURLM_OK) {
+      end(std::move(running),
+          failedResponse(HttpError::Kind::Transport, QStringLiteral("cannot start a transfer")));
+      return;
+    }
+    running_.emplace(curl, std::move(running));
+  }
+
+  void closeIdleConnections() {
+    {
+      std::lock_guard lock(mutex_);
+      closeIdlePending_ = true;
+    }
+    wake();
+  }
+
+  bool isStopping() const {
+    std::lock_guard lock(mutex_);
+    return stopping_;
+  }
+
+  // Lets what runs finish, then ends the thread.
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  };
+  using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+
+  struct Running {
+    Running(EasyHandle easy, HttpRequest request, HttpOptions options, Completion done)
+        : handle(std::move(easy)),
+          exchange(handle.get(), std::move(request), std::move(options)),
+          completion(std::move(done)) {}
+    EasyHandle handle;
+    Exchange exchange;
+    Completion completion;
+  };
+
+  MultiHandle newMulti() const {
+    initialiseCurl();
+    MultiHandle multi(curl_multi_init());
+    // Transfers past this many wait in curl for a free connection.
+    curl_multi_setopt(multi.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, maxConnections_);
+    curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, maxConnections_);
+    return multi;
+  }
+
+  void wake() {
+    std::lock_guard lock(multiMutex_);
+    curl_multi_wakeup(multi_.get());
+  }
+
+  void run() {
+    for (;;) {
+      std::vector<std::function<void()>> work;
+      bool closeIdle = false;
+      bool stopping = false;
+      {
+        std::lock_guard lock(mutex_);
+        work.swap(work_);
+        std::swap(closeIdle, closeIdlePending_);
+        stopping = stopping_;
+      }
+      // Before the work that was posted after it.
+      if (closeIdle) closeIdleWhenQuiet();
+      for (auto& task : work) {
+        task();
+        task = nullptr;  // what the task holds goes on this thread
+      }
+      int stillRunning = 0;
+      curl_multi_perform(multi_.get(), &stillRunning);
+      endFinished();
+      if (running_.empty() && closeIdleWaiting_) closeIdleWhenQuiet();
+      if (stopping && running_.empty() && !hasWork()) break;
+      if (!hasWork()) curl_multi_poll(multi_.get(), nullptr, 0, kPollMilliseconds, nullptr);
+    }
+  }
+
+  bool hasWork() const {
+    std::lock_guard lock(mutex_);
+    return !work_.empty();
+  }
+
+  void endFinished() {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      const auto it = running_.find(message->easy_handle);
+      if (it == running_.end()) continue;
+      std::unique_ptr<Running> finished = std::move(it->second);
+      running_.erase(it);
+      const CURLcode code = message->data.result;
+      curl_multi_remove_handle(multi_.get(), finished->handle.get());
+      HttpResponse response = finished->exchange.finish(code);
+      end(std::move(finished), std::move(response));
+    }
+  }
+
+  // Gives the handle back before the completion runs, so that a transfer
+  // the completion starts can take it.
+  void end(std::unique_ptr<Running> running, HttpResponse response) {
+    Completion completion = std::move(running->completion);
+    EasyHandle handle = std::move(running->handle);
+    running.reset();
+    handles_.giveBack(std::move(handle));
+    completion(std::move(response));
+  }
+
+  // The multi handle keeps the connections; a new one starts with none.
+  // Transfers under way keep theirs, so this waits until none runs.
+  void closeIdleWhenQuiet() {
+    if (!running_.empty()) {
+      closeIdleWaiting_ = true;
+      return;
+    }
+    closeIdleWaiting_ = false;
+    MultiHandle fresh = newMulti();
+    std::lock_guard lock(multiMutex_);
+    multi_.swap(fresh);
+  }
+
+  static constexpr int kPollMilliseconds = 1000;
+
+  const long maxConnections_;
+  mutable std::mutex mutex_;
+  std::vector<std::function<void()>> work_;
+  bool closeIdlePending_ = false;
+  bool stopping_ = false;
+
+  // Guards the multi handle's replacement against a wake from elsewhere.
+  std::mutex multiMutex_;
+  MultiHandle multi_;
+
+  // The loop thread's own.
+  HandlePool handles_;
+  std::unordered_map<CURL*, std::unique_ptr<Running>> running_;
+  bool closeIdleWaiting_ = false;
+  std::thread thread_;
+};
+
+namespace {
+
+// Every transfer loop alive, for stopAll(). Never destroyed, so that loops
+// made static can still leave it during the process's exit.
+struct LoopRegistry {
+  std::mutex mutex;
+  std::vector<HttpTransferLoop*> loops;
+};
+
+LoopRegistry& loopRegistry() {
+  static auto* registry = new LoopRegistry;
+  return *registry;
+}
+
+}  // namespace
+
+HttpTransferLoop::HttpTransferLoop(long maxConnections) : loop_(std::make_unique<Loop>(maxConnections)) {
+  std::lock_guard lock(loopRegistry().mutex);
+  loopRegistry().loops.push_back(this);
+}
+
+HttpTransferLoop::~HttpTransferLoop() {
+  {
+    std::lock_guard lock(loopRegistry().mutex);
+    std::erase(loopRegistry().loops, this);
+  }
+  loop_->stop();
+}
+
+void HttpTransferLoop::post(std::function<void()> work) {
+  if (!loop_->tryPost(work)) work();
+}
+
+void HttpTransferLoop::send(HttpRequest request, HttpOptions options, Completion completion) {
+  if (isLoopThread()) {
+    loop_->start(std::move(request), std::move(options), std::move(completion));
+    return;
+  }
+  auto held = std::make_shared<std::tuple<HttpRequest, HttpOptions, Completion>>(
+      std::move(request), std::move(options), std::move(completion));
+  std::function<void()> start = [this, held] {
+    auto& [queuedRequest, queuedOptions, queuedCompletion] = *held;
+    loop_->start(std::move(queuedRequest), std::move(queuedOptions), std::move(queuedCompletion));
+  };
+  if (!loop_->tryPost(start)) {
+    // Stopped: the caller's thread does the work, as a worker pool's would.
+    auto& [lateRequest, lateOptions, lateCompletion] = *held;
+    lateCompletion(HttpClient::shared().perform(lateRequest, lateOptions));
+  }
+}
+
+void HttpTransferLoop::closeIdleConnections() { loop_->closeIdleConnections(); }
+
+void HttpTransferLoop::stop() { loop_->stop(); }
+
+bool HttpTransferLoop::isStopping() const { return loop_->isStopping(); }
+
+bool HttpTransferLoop::isLoopThread() const { return loop_->isLoopThread(); }
+
+void HttpTransferLoop::closeIdleConnectionsOfAll() {
+  std::lock_guard lock(loopRegistry().mutex);
+  for (HttpTransferLoop* loop : loopRegistry().loops) loop->closeIdleConnections();
+}
+
+void HttpTransferLoop::stopAll() {
+  for (;;) {
+    std::vector<HttpTransferLoop*> running;
+    {
+      std::lock_guard lock(loopRegistry().mutex);
+      for (HttpTransferLoop* loop : loopRegistry().loops) {
+        if (!loop->isStopping()) running.push_back(loop);
+      }
+    }
+    if (running.empty()) return;
+    for (HttpTransferLoop* loop : running) loop->stop();
+  }
 }
 
 HttpResponse HttpClient::get(const QString& url, const HttpOptions& options) {

@@ -1,5 +1,7 @@
 #include "platform/WorkerPool.h"
 
+#include "platform/HttpClient.h"
+
 #include <algorithm>
 
 namespace platform {
@@ -33,6 +35,9 @@ WorkerPool::~WorkerPool() {
 }
 
 void joinWorkerThreads() {
+  // Transfer loops first: the completions of what they finish may still
+  // hand work to the pools.
+  HttpTransferLoop::stopAll();
   // Pools made while others shut down (a task's first use of a static
   // pool) are taken in the next round.
   for (;;) {

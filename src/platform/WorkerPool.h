@@ -50,8 +50,9 @@ class WorkerPool {
   bool stopping_ = false;
 };
 
-// Shuts down every WorkerPool of the process (global work, requests, image
-// loads, uploads, analytics, downloads, ...). The program and every test
+// Stops every HttpTransferLoop (API requests) and then shuts down every
+// WorkerPool of the process (global work, image loads, uploads, analytics,
+// downloads, ...). The program and every test
 // main call it once the event loop is over, before returning from main():
 // a worker thread still tearing down curl's TLS state while exit() cleans
 // the TLS library up corrupts the heap. Work handed over later runs on the

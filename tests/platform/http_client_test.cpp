@@ -8,8 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -18,9 +25,32 @@ using platform::HttpError;
 using platform::HttpOptions;
 using platform::HttpRequest;
 using platform::HttpResponse;
+using platform::HttpTransferLoop;
 using tunora::test::LoopbackHttpServer;
 
 constexpr qint64 kLimit = 1024 * 1024;
+
+// One exchange, waited for, through a transfer loop.
+HttpResponse sendThroughLoop(const HttpRequest& request, const HttpOptions& options = {}) {
+  static HttpTransferLoop loop(8);
+  std::promise<HttpResponse> answer;
+  loop.send(request, options, [&answer](HttpResponse response) { answer.set_value(std::move(response)); });
+  return answer.get_future().get();
+}
+
+// The two ways to drive an exchange; the same rules hold for both.
+struct Driver {
+  const char* name;
+  std::function<HttpResponse(const HttpRequest&, const HttpOptions&)> exchange;
+};
+
+const std::vector<Driver>& drivers() {
+  static const std::vector<Driver> all{
+      {"perform", [](const HttpRequest& request,
+                     const HttpOptions& options) { return HttpClient::shared().perform(request, options); }},
+      {"loop", sendThroughLoop}};
+  return all;
+}
 
 std::string bytes(std::size_t count, char fill) { return std::string(count, fill); }
 
@@ -83,10 +113,13 @@ TEST_P(AnswerLimitTest, AnAnswerPastItsLimitEndsTheTransfer) {
   HttpOptions options;
   options.maxBodyBytes = kLimit - 1;
   options.followRedirects = true;
-  const HttpResponse response = HttpClient::shared().perform(request, options);
-  ASSERT_TRUE(response.error.has_value());
-  EXPECT_EQ(response.error->kind, GetParam().expected) << response.error->message.toStdString();
-  EXPECT_TRUE(response.body.isEmpty());
+  for (const Driver& driver : drivers()) {
+    const HttpResponse response = driver.exchange(request, options);
+    ASSERT_TRUE(response.error.has_value()) << driver.name;
+    EXPECT_EQ(response.error->kind, GetParam().expected)
+        << driver.name << ": " << response.error->message.toStdString();
+    EXPECT_TRUE(response.body.isEmpty()) << driver.name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,12 +155,16 @@ TEST_F(AnswerLimitTest, AGzipAnswerWithinTheLimitIsDecoded) {
 }
 
 TEST(HttpClientSchemes, OnlyHttpAndHttpsAreFetched) {
-  for (const char* url :
-       {"file:///dev/zero", "file:///etc/hostname", "ftp://127.0.0.1/x", "gopher://127.0.0.1/"}) {
-    const HttpResponse response = HttpClient::shared().get(QString::fromLatin1(url));
-    ASSERT_TRUE(response.error.has_value()) << url;
-    EXPECT_EQ(response.error->kind, HttpError::Kind::UnsupportedScheme) << url;
-    EXPECT_TRUE(response.body.isEmpty()) << url;
+  for (const Driver& driver : drivers()) {
+    for (const char* url :
+         {"file:///dev/zero", "file:///etc/hostname", "ftp://127.0.0.1/x", "gopher://127.0.0.1/"}) {
+      HttpRequest request;
+      request.url = QString::fromLatin1(url);
+      const HttpResponse response = driver.exchange(request, {});
+      ASSERT_TRUE(response.error.has_value()) << driver.name << " " << url;
+      EXPECT_EQ(response.error->kind, HttpError::Kind::UnsupportedScheme) << driver.name << " " << url;
+      EXPECT_TRUE(response.body.isEmpty()) << driver.name << " " << url;
+    }
   }
 }
 
@@ -139,13 +176,17 @@ TEST_F(AnswerLimitTest, FailuresAreTyped) {
     HttpError::Kind expected;
   };
   const tunora::test::RefusingLoopbackPort refusing;
-  for (const Case& c : {Case{refusing.url() + "/x", HttpError::Kind::CannotConnect},
-                        Case{server->url("/slow"), HttpError::Kind::TimedOut},
-                        Case{"http://[::1/x", HttpError::Kind::InvalidRequest}}) {
-    const HttpResponse response = HttpClient::shared().get(c.url, quick);
-    ASSERT_TRUE(response.error.has_value()) << c.url.toStdString();
-    EXPECT_EQ(response.error->kind, c.expected)
-        << c.url.toStdString() << ": " << response.error->message.toStdString();
+  for (const Driver& driver : drivers()) {
+    for (const Case& c : {Case{refusing.url() + "/x", HttpError::Kind::CannotConnect},
+                          Case{server->url("/slow"), HttpError::Kind::TimedOut},
+                          Case{"http://[::1/x", HttpError::Kind::InvalidRequest}}) {
+      HttpRequest request;
+      request.url = c.url;
+      const HttpResponse response = driver.exchange(request, quick);
+      ASSERT_TRUE(response.error.has_value()) << driver.name << " " << c.url.toStdString();
+      EXPECT_EQ(response.error->kind, c.expected)
+          << driver.name << " " << c.url.toStdString() << ": " << response.error->message.toStdString();
+    }
   }
 }
 
@@ -302,6 +343,208 @@ TEST_F(RangedDownloadTest, ACancelledDownloadKeepsWhatItWrote) {
   const std::string written = fileContent();
   EXPECT_GT(written.size(), 0u);
   EXPECT_EQ(written, FileHost::kContent.substr(0, written.size()));
+}
+
+// What a server saw of one request.
+struct Seen {
+  std::string method;
+  std::string range;
+  std::string contentType;
+  std::string body;
+  int remotePort = 0;
+};
+
+// Records every request to "/echo" and answers "ok".
+class RecordingServer {
+ public:
+  RecordingServer() {
+    const auto record = [this](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard lock(mutex_);
+      seen_.push_back({request.method, request.get_header_value("Range"),
+                       request.get_header_value("Content-Type"), request.body, request.remote_port});
+      response.set_content("ok", "text/plain");
+    };
+    server_.routes().Get("/echo", record);
+    server_.routes().Post("/echo", record);
+    server_.routes().Delete("/echo", record);
+    server_.start();
+  }
+  QString url() const { return server_.baseUrl() + "/echo"; }
+  Seen last() const {
+    std::lock_guard lock(mutex_);
+    return seen_.back();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Seen> seen_;
+  LoopbackHttpServer server_;
+};
+
+struct LeftoverCase {
+  const char* name;
+  std::function<void(HttpRequest&)> shape;
+  bool answered = true;  // false: refused before it went out
+};
+
+class HandleReuseTest : public ::testing::TestWithParam<LeftoverCase> {
+ protected:
+  RecordingServer server_;
+  QTemporaryDir folder_;
+};
+
+// Handles are reused without a reset: nothing of one exchange may leak into
+// the next on the same handle.
+TEST_P(HandleReuseTest, APlainGetAfterwardsCarriesNothingOfIt) {
+  for (const Driver& driver : drivers()) {
+    HttpRequest shaped;
+    shaped.url = server_.url();
+    GetParam().shape(shaped);
+    ASSERT_EQ(driver.exchange(shaped, {}).answered(), GetParam().answered) << driver.name;
+
+    HttpRequest plain;
+    plain.url = server_.url();
+    const HttpResponse response = driver.exchange(plain, {});
+    ASSERT_TRUE(response.succeeded()) << driver.name;
+    EXPECT_EQ(response.body, "ok") << driver.name;
+    const Seen seen = server_.last();
+    EXPECT_EQ(seen.method, "GET") << driver.name;
+    EXPECT_EQ(seen.range, "") << driver.name;
+    EXPECT_EQ(seen.contentType, "") << driver.name;
+    EXPECT_EQ(seen.body, "") << driver.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchanges, HandleReuseTest,
+    ::testing::Values(LeftoverCase{"Ranged",
+                                   [](HttpRequest& request) {
+                                     request.range = platform::ByteRange{2, "\"v\""};
+                                   }},
+                      LeftoverCase{"Form",
+                                   [](HttpRequest& request) {
+                                     request.method = "POST";
+                                     request.form = {platform::FormField{"name", "value", {}, {}}};
+                                   }},
+                      LeftoverCase{"Delete",
+                                   [](HttpRequest& request) {
+                                     request.method = "DELETE";
+                                     request.body = "id=1";
+                                   }},
+                      LeftoverCase{"UnreadableForm",
+                                   [](HttpRequest& request) {
+                                     request.method = "POST";
+                                     request.form = {platform::FormField{"f", {}, "f.bin", "/no/such/file"}};
+                                   },
+                                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A server whose "/gather" answers only once `count` requests wait there
+// together (or, failing that, "alone" after a while).
+class GatheringServer {
+ public:
+  explicit GatheringServer(int count) : count_(count) {
+    server_.serveKeptAliveClients(static_cast<std::size_t>(count) + 2);
+    server_.routes().Get("/gather", [this](const httplib::Request&, httplib::Response& response) {
+      std::unique_lock lock(mutex_);
+      ++waiting_;
+      arrived_.notify_all();
+      const bool together =
+          arrived_.wait_for(lock, std::chrono::seconds(10), [this] { return waiting_ >= count_; });
+      response.set_content(together ? "together" : "alone", "text/plain");
+    });
+    server_.routes().Get("/port", [](const httplib::Request& request, httplib::Response& response) {
+      response.set_content(std::to_string(request.remote_port), "text/plain");
+    });
+    server_.start();
+  }
+  QString url(const char* path) const { return server_.baseUrl() + path; }
+
+ private:
+  const int count_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  int waiting_ = 0;
+  LoopbackHttpServer server_;
+};
+
+TEST(HttpTransferLoopTest, TransfersRunTogetherAndCompleteOnTheLoopsThread) {
+  constexpr int kTogether = 12;
+  GatheringServer server(kTogether);
+  HttpTransferLoop loop(kTogether);
+  std::mutex mutex;
+  std::condition_variable done;
+  std::vector<std::pair<QByteArray, bool>> answers;
+  HttpRequest request;
+  request.url = server.url("/gather");
+  for (int i = 0; i < kTogether; ++i) {
+    loop.send(request, {}, [&](HttpResponse response) {
+      std::lock_guard lock(mutex);
+      answers.emplace_back(response.body, loop.isLoopThread());
+      done.notify_all();
+    });
+  }
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(60), [&] { return answers.size() == kTogether; }));
+  for (const auto& [body, onLoopThread] : answers) {
+    EXPECT_EQ(body, "together");
+    EXPECT_TRUE(onLoopThread);
+  }
+}
+
+TEST(HttpTransferLoopTest, ACompletionMaySendTheNextTransferOnAKeptConnection) {
+  GatheringServer server(1);
+  HttpTransferLoop loop(4);
+  std::promise<std::pair<QByteArray, QByteArray>> ports;
+  HttpRequest request;
+  request.url = server.url("/port");
+  loop.post([&] {
+    loop.send(request, {}, [&](HttpResponse first) {
+      loop.send(request, {}, [&, first = first.body](HttpResponse second) {
+        ports.set_value({first, second.body});
+      });
+    });
+  });
+  const auto [first, second] = ports.get_future().get();
+  EXPECT_FALSE(first.isEmpty());
+  EXPECT_EQ(second, first);
+}
+
+TEST(HttpTransferLoopTest, ClosingIdleConnectionsMakesTheNextTransferConnectAgain) {
+  GatheringServer server(1);
+  HttpTransferLoop loop(4);
+  HttpRequest request;
+  request.url = server.url("/port");
+  const auto portOfOne = [&] {
+    std::promise<QByteArray> port;
+    loop.send(request, {}, [&port](HttpResponse response) { port.set_value(response.body); });
+    return port.get_future().get();
+  };
+  const QByteArray first = portOfOne();
+  EXPECT_EQ(portOfOne(), first) << "kept for reuse";
+  loop.closeIdleConnections();
+  EXPECT_NE(portOfOne(), first);
+}
+
+TEST(HttpTransferLoopTest, AfterStopWorkRunsOnTheCallersThread) {
+  GatheringServer server(1);
+  HttpTransferLoop loop(4);
+  loop.stop();
+  const auto caller = std::this_thread::get_id();
+  std::thread::id ranOn;
+  loop.post([&] { ranOn = std::this_thread::get_id(); });
+  EXPECT_EQ(ranOn, caller);
+
+  HttpRequest request;
+  request.url = server.url("/port");
+  std::optional<HttpResponse> answer;
+  loop.send(request, {}, [&](HttpResponse response) {
+    ranOn = std::this_thread::get_id();
+    answer = std::move(response);
+  });
+  ASSERT_TRUE(answer.has_value()) << "answered before send() returned";
+  EXPECT_TRUE(answer->succeeded());
+  EXPECT_EQ(ranOn, caller);
 }
 
 }  // namespace
