@@ -1,6 +1,7 @@
 // The lyric editor's line preview with the espeak-ng test voice: the time from
 // the listen press to the sung line handed to the player (goal under 300 ms),
-// and the synthesis of the line alone (goal under 10 ms). Run on one core:
+// and the synthesis of the line alone (goal under 10 ms for a singer's first line, 5 ms after).
+// Run on one core:
 //   taskset -c 0 build/bin/bench_line_preview
 
 #include "creation/QVLyricEditVC.h"
@@ -25,6 +26,7 @@
 
 #include <chrono>
 #include <future>
+#include <vector>
 
 namespace {
 
@@ -102,17 +104,21 @@ void ListenPressToPlayer(benchmark::State& benchState) {
 }
 BENCHMARK(ListenPressToPlayer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The same line sung by the wrapper without the mix (equal start and end).
-void LineSynthesis(benchmark::State& benchState) {
+// The same line sung by the wrapper without the mix (equal start and end), by the singer in
+// `singerFolders`, taken in turn: with one folder the loaded singer is kept from line to line, with
+// two every line is the first of its singer and loads the library.
+void singLines(benchmark::State& benchState, const std::vector<QString>& singerFolders) {
   QTemporaryDir folder;
   QVLirraHelper::shared().setDataFolder(folder.path());
   QVLirraHelper::Request request;
   request.lyrics = kWords;
   request.rangeLength = 9;
-  request.infPath = fixture("inf.n");
-  request.voicePath = fixture("voice.n");
   request.songPath = fixture("line.txt");
+  std::size_t turn = 0;
   for (auto _ : benchState) {
+    const QString& singer = singerFolders[turn++ % singerFolders.size()];
+    request.infPath = singer + "/inf.n";
+    request.voicePath = singer + "/voice.n";
     std::promise<bool> sung;
     QVLirraHelper::shared().mixSongWithBGMPath(
         request, [&](const QString&) { sung.set_value(true); },
@@ -124,7 +130,28 @@ void LineSynthesis(benchmark::State& benchState) {
   }
   QVLirraHelper::shared().setDataFolder({});
 }
+
+void LineSynthesis(benchmark::State& benchState) {
+  singLines(benchState, {QStringLiteral(TUNORA_SYNTHESIS_FIXTURES)});
+}
 BENCHMARK(LineSynthesis)->Unit(benchmark::kMillisecond);
+
+void LineSynthesisFirstOfItsSinger(benchmark::State& benchState) {
+  QTemporaryDir copies;
+  std::vector<QString> singers;
+  for (const char* name : {"a", "b"}) {
+    const QString singer = copies.filePath(name);
+    QDir().mkpath(singer);
+    if (!QFile::copy(fixture("inf.n"), singer + "/inf.n") ||
+        !QFile::copy(fixture("voice.n"), singer + "/voice.n")) {
+      benchState.SkipWithError("cannot copy the singer");
+      return;
+    }
+    singers.push_back(singer);
+  }
+  singLines(benchState, singers);
+}
+BENCHMARK(LineSynthesisFirstOfItsSinger)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
