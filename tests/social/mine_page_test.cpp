@@ -291,6 +291,31 @@ TEST_F(MinePageTest, SignOutAsksSendsNothingAndLeavesNothingOnDisk) {
   EXPECT_EQ(server.receivedCount(), sent) << "signing out sends nothing";
 }
 
+TEST_F(MinePageTest, OutOfSightAMemoryWarningBringsThePageBackOnItsSongsKeepingTheDrafts) {
+  signInMe();
+  saveDraft("t1", "s1");
+  QVMineVC* page = open();
+  ASSERT_NE(page, nullptr);
+  click(page->mineHeaderView()->draftButton());
+  ASSERT_TRUE(waitUntil([&] { return itemCount(*page) == 1; }));
+  const auto drafts = page->draftListViewModel();
+  const auto songs = page->songListViewModel();
+  const std::size_t loads = requestsTo("song");
+
+  auto* cover = new tunora::test::RoutedScreen;
+  stack_->pushScreen(cover, false);
+  ASSERT_TRUE(waitUntil([&] { return cover->isViewInWindow(); }));
+  window_.receiveMemoryWarning();
+  EXPECT_FALSE(page->isViewLoaded());
+  stack_->popScreen(false);
+  ASSERT_TRUE(waitUntil([&] { return page->isViewInWindow(); }));
+  EXPECT_EQ(page->selectedTabIndex(), QVMineVC::SongTab);
+  EXPECT_EQ(page->listViewModel(), page->songListViewModel());
+  EXPECT_NE(page->songListViewModel(), songs) << "a new song list";
+  EXPECT_EQ(page->draftListViewModel(), drafts) << "the drafts are kept";
+  EXPECT_TRUE(waitUntil([&] { return requestsTo("song") == loads + 1 && itemCount(*page) == 20; }));
+}
+
 TEST_F(MinePageTest, OpenedSignedOutGoesToSignInAndListsNoSongs) {
   // Presented (the home page's way) or pushed (a notice's or banner's route).
   for (const bool pushed : {false, true}) {
