@@ -126,11 +126,21 @@ class MinePageTest : public tunora::test::SocialScreenTest {
     for (const auto& request : server.received()) count += request.path == path ? 1 : 0;
     return count;
   }
-  // Pushes a screen over the page and goes back to it.
-  void coverAndReturn(QVMineVC& page) {
+  // Signed in with one saved draft, the page open on its drafts tab.
+  QVMineVC* openOnOneDraft() {
+    signInMe();
+    saveDraft("t1", "s1");
+    QVMineVC* page = open();
+    if (page == nullptr) return nullptr;
+    click(page->mineHeaderView()->draftButton());
+    return waitUntil([&] { return itemCount(*page) == 1; }) ? page : nullptr;
+  }
+  // Pushes a screen over the page, runs `whileCovered` and goes back to it.
+  void coverAndReturn(QVMineVC& page, const std::function<void()>& whileCovered = {}) {
     auto* cover = new tunora::test::RoutedScreen;
     stack_->pushScreen(cover, false);
     ASSERT_TRUE(waitUntil([&] { return cover->isViewInWindow(); }));
+    if (whileCovered) whileCovered();
     stack_->popScreen(false);
     ASSERT_TRUE(waitUntil([&] { return page.isViewInWindow(); }));
   }
@@ -221,12 +231,8 @@ TEST_F(MinePageTest, ComingBackReloadsBothListsOnlyAfterADraftChanged) {
 }
 
 TEST_F(MinePageTest, ADraftFillsTuneSingerCoverAndLinesOnlyAndOpensTheEditor) {
-  signInMe();
-  saveDraft("t1", "s1");
-  QVMineVC* page = open();
+  QVMineVC* page = openOnOneDraft();
   ASSERT_NE(page, nullptr);
-  click(page->mineHeaderView()->draftButton());
-  ASSERT_TRUE(waitUntil([&] { return itemCount(*page) == 1; }));
   QVSongCreateHelper& state = QVSongCreateHelper::shared();
   EXPECT_FALSE(state.tune()) << "appearing cleared the creation state";
 
@@ -292,23 +298,16 @@ TEST_F(MinePageTest, SignOutAsksSendsNothingAndLeavesNothingOnDisk) {
 }
 
 TEST_F(MinePageTest, OutOfSightAMemoryWarningBringsThePageBackOnItsSongsKeepingTheDrafts) {
-  signInMe();
-  saveDraft("t1", "s1");
-  QVMineVC* page = open();
+  QVMineVC* page = openOnOneDraft();
   ASSERT_NE(page, nullptr);
-  click(page->mineHeaderView()->draftButton());
-  ASSERT_TRUE(waitUntil([&] { return itemCount(*page) == 1; }));
   const auto drafts = page->draftListViewModel();
   const auto songs = page->songListViewModel();
   const std::size_t loads = requestsTo("song");
 
-  auto* cover = new tunora::test::RoutedScreen;
-  stack_->pushScreen(cover, false);
-  ASSERT_TRUE(waitUntil([&] { return cover->isViewInWindow(); }));
-  window_.receiveMemoryWarning();
-  EXPECT_FALSE(page->isViewLoaded());
-  stack_->popScreen(false);
-  ASSERT_TRUE(waitUntil([&] { return page->isViewInWindow(); }));
+  coverAndReturn(*page, [&] {
+    window_.receiveMemoryWarning();
+    EXPECT_FALSE(page->isViewLoaded());
+  });
   EXPECT_EQ(page->selectedTabIndex(), QVMineVC::SongTab);
   EXPECT_EQ(page->listViewModel(), page->songListViewModel());
   EXPECT_NE(page->songListViewModel(), songs) << "a new song list";
