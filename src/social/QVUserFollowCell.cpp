@@ -3,9 +3,8 @@
 #include "model/QVUserModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "social/QVSocialStyle.h"
+#include "ui/QVFollowButton.h"
 #include "ui/QVImageLoading.h"
-#include "ui/QVImages.h"
 #include "ui/QVStyle.h"
 
 #include <QLabel>
@@ -32,16 +31,7 @@ QVUserFollowCell::QVUserFollowCell(QWidget* parent)
   nameLabel_->setObjectName(QStringLiteral("nameLabel"));
   nameLabel_->setFont(QVStyle::font(14));
   followBtn_->setObjectName(QStringLiteral("followBtn"));
-  followBtn_->setFont(QVStyle::font(12));
-  followBtn_->setCornerRadius(4);
-  const QPixmap add = QVImages::named(QStringLiteral("global_footer_icon_add"));
-  followBtn_->setTitle(QStringLiteral("关注"));
-  followBtn_->setTitle(QStringLiteral("已关注"), Button::State::Selected);
-  followBtn_->setImage(add);
-  followBtn_->setImagePlacement(Button::ImagePlacement::BeforeTitle, 4);
-  followBtn_->setBackgroundImage(platform::ui::solidColorImage(QVStyle::kAccentColor));
-  followBtn_->setBackgroundImage(platform::ui::solidColorImage(QVSocialStyle::kLightGrayColor),
-                                 Button::State::Selected);
+  setUpFollowButton(*followBtn_);
   connect(followBtn_, &Button::clicked, this, &QVUserFollowCell::followBtnClick);
   layOut();
 }

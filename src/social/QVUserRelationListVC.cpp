@@ -2,7 +2,7 @@
 
 #include "model/QVUserModel.h"
 #include "network/QVBaseAPI.h"
-#include "social/QVFollowRequest.h"
+#include "network/QVFollowRequest.h"
 #include "social/QVScreenSupport.h"
 #include "social/QVSocialResources.h"
 #include "ui/QVRouting.h"

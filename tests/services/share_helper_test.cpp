@@ -1,6 +1,7 @@
 #include "services/QVShareHelper.h"
 
 #include "QtPrinters.h"
+#include "RecordingShareClient.h"
 #include "platform/BuildSettings.h"
 #include "ui/QVImages.h"
 
@@ -13,21 +14,7 @@ using platform::ShareService;
 
 namespace {
 
-// Keeps every message and answers with the error it is given, if any.
-class RecordingShareClient : public platform::ShareClient {
- public:
-  bool isInstalled(ShareService service) const override { return installed.contains(service); }
-  bool supportsApi(ShareService service) const override { return supported.contains(service); }
-  void send(const ShareMessage& message, platform::ShareCompletion completion) override {
-    sent.push_back(message);
-    completion(answer);
-  }
-
-  QSet<ShareService> installed;
-  QSet<ShareService> supported;
-  std::optional<ShareError> answer;
-  std::vector<ShareMessage> sent;
-};
+using tunora::test::RecordingShareClient;
 
 class ShareHelperTest : public ::testing::Test {
  protected:

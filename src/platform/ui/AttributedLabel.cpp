@@ -50,13 +50,40 @@ QColor AttributedLabel::textColorAt(int index) const {
   return color;
 }
 
-void AttributedLabel::layOut(QTextLayout& layout, double width) const {
-  layout.setText(text_);
-  layout.setFont(font());
-  QTextOption option(alignment_ & Qt::AlignHorizontal_Mask);
+namespace {
+
+// Lays `text` out in lines of `width`; a line break in the text starts a new
+// line (the layout itself only breaks at line separators, which take the
+// same one unit, so ranges still match).
+void layOutLines(QTextLayout& layout, QString text, const QFont& font, Qt::Alignment alignment, double width,
+                 const QList<QTextLayout::FormatRange>& formats) {
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  layout.setText(text);
+  layout.setFont(font);
+  QTextOption option(alignment & Qt::AlignHorizontal_Mask);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
+  layout.setFormats(formats);
 
+  layout.beginLayout();
+  double y = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+  }
+  layout.endLayout();
+}
+
+QSizeF usedSize(const QTextLayout& layout) {
+  double used = 0;
+  for (int i = 0; i < layout.lineCount(); ++i) used = std::max(used, layout.lineAt(i).naturalTextWidth());
+  return QSizeF(used, layout.boundingRect().height());
+}
+
+}  // namespace
+
+void AttributedLabel::layOut(QTextLayout& layout, double width) const {
   QList<QTextLayout::FormatRange> formats;
   for (const Colouring& colouring : colourings_) {
     QTextLayout::FormatRange format;
@@ -73,16 +100,7 @@ void AttributedLabel::layOut(QTextLayout& layout, double width) const {
     format.format.setBackground(link.highlight);
     formats.append(format);
   }
-  layout.setFormats(formats);
-
-  layout.beginLayout();
-  double y = 0;
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(width);
-    line.setPosition(QPointF(0, y));
-    y += line.height();
-  }
-  layout.endLayout();
+  layOutLines(layout, text_, font(), alignment_, width, formats);
 }
 
 double AttributedLabel::verticalOffset(const QTextLayout& layout) const {
@@ -92,9 +110,13 @@ double AttributedLabel::verticalOffset(const QTextLayout& layout) const {
 QSizeF AttributedLabel::sizeThatFits(double width) const {
   QTextLayout layout;
   layOut(layout, width);
-  double used = 0;
-  for (int i = 0; i < layout.lineCount(); ++i) used = std::max(used, layout.lineAt(i).naturalTextWidth());
-  return QSizeF(used, layout.boundingRect().height());
+  return usedSize(layout);
+}
+
+QSizeF AttributedLabel::sizeThatFits(const QString& text, const QFont& font, double width) {
+  QTextLayout layout;
+  layOutLines(layout, text, font, Qt::AlignLeft, width, {});
+  return usedSize(layout);
 }
 
 QRectF AttributedLabel::rectForRange(TextRange range) const {

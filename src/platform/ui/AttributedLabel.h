@@ -24,7 +24,8 @@ struct TextRange {
 
 // A label whose text has colours over ranges of it, and links: ranges that
 // run an action when tapped (pressed and released on the same link). The text
-// wraps at the label's width and sits in its vertical middle.
+// wraps at the label's width, breaks at line breaks, and sits in its
+// vertical middle.
 class AttributedLabel : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString text READ text)
@@ -50,6 +51,8 @@ class AttributedLabel : public QWidget {
   QColor textColorAt(int index) const;
   // Size of the text laid out for `width` (no limit on the height).
   QSizeF sizeThatFits(double width) const;
+  // The same for a label of `font` showing `text`, before any label exists.
+  static QSizeF sizeThatFits(const QString& text, const QFont& font, double width);
   // Where the first line part of `range` is drawn, in the label's coordinates.
   QRectF rectForRange(TextRange range) const;
   // The link under `point`, by its index in the order added.

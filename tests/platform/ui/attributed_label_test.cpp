@@ -101,3 +101,26 @@ TEST(AttributedLabelMeasure, WrapsAtTheGivenWidth) {
 
 }  // namespace
 }  // namespace platform::ui
+
+namespace platform::ui {
+namespace {
+
+TEST(AttributedLabelSizeTest, ALineBreakStartsANewLineAndALabelMeasuresAsItsTextDoes) {
+  const double oneLine = AttributedLabel::sizeThatFits("天空", font(14), 300).height();
+  ASSERT_GT(oneLine, 0);
+  EXPECT_DOUBLE_EQ(AttributedLabel::sizeThatFits("天空\n大地", font(14), 300).height(), 2 * oneLine);
+  EXPECT_LT(AttributedLabel::sizeThatFits("天空\n大地", font(14), 300).width(),
+            AttributedLabel::sizeThatFits("天空大地", font(14), 300).width());
+
+  AttributedLabel label;
+  label.setFont(font(14));
+  label.setText("天空\n大地");
+  label.addLink({3, 2}, Qt::blue, [] {});
+  EXPECT_EQ(label.sizeThatFits(300), AttributedLabel::sizeThatFits("天空\n大地", font(14), 300));
+  label.setGeometry(0, 0, 300, 80);
+  EXPECT_GT(label.rectForRange({3, 2}).top(), label.rectForRange({0, 2}).bottom() - 1)
+      << "大地 on the second line";
+}
+
+}  // namespace
+}  // namespace platform::ui

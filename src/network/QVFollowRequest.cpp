@@ -1,4 +1,4 @@
-#include "social/QVFollowRequest.h"
+#include "network/QVFollowRequest.h"
 
 #include "network/QVUserFollowAPI.h"
 #include "network/QVUserUnfollowAPI.h"
