@@ -6,7 +6,7 @@
 #include "network/QVAPIHelper.h"
 
 QString QVPageObjectAPI::apiPath() const {
-  return kind() + QLatin1Char('/') + QVAPIHelper::encodeUrl(_id.value_or(QString()));
+  return kind() + QLatin1Char('/') + QVAPIHelper::encodePathSegment(_id.value_or(QString()));
 }
 
 QVMappedClass QVTuneAPI::mappedClass() const { return QVMappedClass::of<QVTuneModel>(); }

@@ -3,7 +3,7 @@
 #include "network/QVBaseAPI.h"
 
 // GET "<kind>/<id>" for the one tune, singer or event a page shows. The id
-// is escaped: it comes from a route that anyone can open.
+// is escaped, "." and ".." too: it comes from a route that anyone can open.
 class QVPageObjectAPI : public QVBaseAPI {
  public:
   std::optional<QString> _id;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "listening/QVPageObjectAPIs.h"
+#include "listening/QVSongAPIs.h"
 #include "ui/QVBaseViewModel.h"
 
 #include <QString>
@@ -28,6 +29,7 @@ class QVPageObjectViewModel : public QVBaseViewModel {
 
 class QVTuneViewModel : public QVPageObjectViewModel<QVTuneAPI> {};
 class QVSingerViewModel : public QVPageObjectViewModel<QVSingerAPI> {};
+class QVSongViewModel : public QVPageObjectViewModel<QVSongAPI> {};
 
 // The event is shown from the cache first: the cached answer becomes the
 // object at once, without telling the page (it shows with the page's next

@@ -10,6 +10,8 @@
 #include "services/QVTracker.h"
 #include "ui/QVRouting.h"
 
+#include <QUrl>
+
 using platform::ui::CollectionView;
 using platform::ui::IndexPath;
 using platform::ui::WaterfallLayout;
@@ -25,11 +27,17 @@ QVSongListVC::~QVSongListVC() { detachFromViewModels(); }
 std::shared_ptr<QVSongListViewModel> QVSongListVC::hotSongListViewModel() {
   if (!hotSongListViewModel_) {
     hotSongListViewModel_ = std::make_shared<QVSongListViewModel>();
-    hotSongListViewModel_->tagName = routeParameters().value(QStringLiteral("tagName"));
+    hotSongListViewModel_->tagName = tagName();
     hotSongListViewModel_->orderBy = QStringLiteral("recommendValue DESC");
     hotSongListViewModel_->setBaseListVC(this);
   }
   return hotSongListViewModel_;
+}
+
+// Pages that open a tag escape its name, so that route characters in it
+// stay part of the name.
+QString QVSongListVC::tagName() const {
+  return QUrl::fromPercentEncoding(routeParameters().value(QStringLiteral("tagName")).toUtf8());
 }
 
 std::shared_ptr<WaterfallLayout> QVSongListVC::waterfallLayout() {
@@ -52,7 +60,7 @@ void QVSongListVC::viewDidLoad() {
   refreshBlock = [screen = QPointer<QVSongListVC>(this)] {
     if (screen) screen->listViewModel()->loadData();
   };
-  setTitle(routeParameters().value(QStringLiteral("tagName")));
+  setTitle(tagName());
   QVBaseCollectionVC::viewDidLoad();
   // The grid starts below the bars.
   const int statusBar = platform::StatusBar::isHidden() ? 0 : platform::ui::kStatusBarHeight;

@@ -16,6 +16,8 @@ class QVSongListVC : public QVBaseCollectionVC, public platform::ui::WaterfallLa
   explicit QVSongListVC(QObject* parent = nullptr);
   ~QVSongListVC() override;
 
+  // The route's "tagName", percent-decoded.
+  QString tagName() const;
   // Made on first use, filtered by the route's "tagName".
   std::shared_ptr<QVSongListViewModel> hotSongListViewModel();
   std::shared_ptr<platform::ui::WaterfallLayout> waterfallLayout();

@@ -9,3 +9,5 @@ bool savePicture(const QImage& image, const QString& folder, const QString& name
 
 // The marks of the sign-in, profile and user pages.
 bool drawSocialPictures(const QString& folder);
+// The song page's bar marks and its hint after publishing.
+bool drawSongPagePictures(const QString& folder);

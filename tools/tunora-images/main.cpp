@@ -347,5 +347,6 @@ int main(int argc, char** argv) {
   ok &= savePicture(playMark(), folder, QStringLiteral("song_icon_play"));
   ok &= savePicture(bulletSendMark(), folder, QStringLiteral("song_icon_bullet_send"));
   ok &= drawSocialPictures(folder);
+  ok &= drawSongPagePictures(folder);
   return ok ? 0 : 1;
 }

@@ -1,0 +1,290 @@
+#include "listening/QVSongVC.h"
+
+#include "creation/QVSongFirstCreateView.h"
+#include "listening/QVNavigationBarFade.h"
+#include "listening/QVSongAPIs.h"
+#include "listening/QVSongSharing.h"
+#include "model/QVSongModel.h"
+#include "model/QVSuccessModel.h"
+#include "network/QVFollowRequest.h"
+#include "platform/BuildSettings.h"
+#include "platform/Dispatch.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Metrics.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/TableView.h"
+#include "services/QVAudioPlayer.h"
+#include "services/QVRateHelper.h"
+#include "services/QVTracker.h"
+#include "ui/QVImageLoading.h"
+#include "ui/QVRouting.h"
+#include "ui/QVSignInGate.h"
+
+#include <QUrl>
+
+using platform::ui::AlertAction;
+using platform::ui::AlertController;
+using platform::ui::ProgressOverlay;
+using platform::ui::TableView;
+
+namespace {
+
+const QString kInfoCellIdentifier = QStringLiteral("QVSongInfoCell");
+const QString kReportFailedText = QStringLiteral("举报失败");
+
+int playerSide() { return platform::BuildSettings::current().windowWidth; }
+
+}  // namespace
+
+QVSongVC::QVSongVC(QObject* parent) : QVBaseTableVC(parent) {}
+
+QVSongVC::~QVSongVC() { detachFromViewModels(); }
+
+void QVSongVC::setSong(std::shared_ptr<QVSongModel> song) { song_ = std::move(song); }
+
+QString QVSongVC::songId() const { return routeParameters().value(QStringLiteral("songId")); }
+
+std::shared_ptr<QVSongViewModel> QVSongVC::songViewModel() {
+  if (!songViewModel_) {
+    songViewModel_ = std::make_shared<QVSongViewModel>();
+    songViewModel_->_id = songId();
+    songViewModel_->setBaseListVC(this);
+  }
+  return songViewModel_;
+}
+
+void QVSongVC::viewDidLoad() {
+  QVBaseTableVC::viewDidLoad();
+  TableView* table = tableView();
+  platform::ui::EdgeInsets inset = table->contentInset();
+  inset.top = 0;
+  table->setContentInset(inset);
+  table->setContentOffset(QPointF(0, 0));
+  isCreate_ = routeParameters().value(QStringLiteral("isCreate")).toInt() == 1;
+  if (song_) {
+    setTitle(song_->name.value_or(QString()));
+    setUpPlayerWithSong();
+    table->reloadData();
+  } else {
+    setTitle(QString());
+  }
+  songViewModel()->loadData();
+  barHeight_ = platform::ui::kNavigationBarHeight + platform::ui::kStatusBarHeight;
+  offsetYThresHold_ = playerSide() - barHeight_;
+  showFirstCreateTipOnce();
+  userObservation_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kUserNotification, [page = QPointer<QVSongVC>(this)](const platform::Notification& notification) {
+        platform::dispatchMain(page, [page, notification] {
+          if (page) page->notificationUserChange(notification);
+        });
+      });
+}
+
+void QVSongVC::showFirstCreateTipOnce() {
+  if (!isCreate_ || platform::UserDefaults::value(QVSongFirstCreateView::kShownKey).toBool()) return;
+  songFirstCreateView_ = new QVSongFirstCreateView(view()->rect());
+  fillView(songFirstCreateView_);
+  songFirstCreateView_->raise();
+  platform::UserDefaults::setValue(QVSongFirstCreateView::kShownKey, true);
+}
+
+void QVSongVC::finishLoadingData() {
+  const auto loaded = songViewModel()->objectAs<QVSongModel>();
+  if (!loaded) return;
+  song_ = loaded;
+  setUpPlayerWithSong();
+  setTitle(song_->name.value_or(QString()));
+  setUpNavigationBar();
+  QVBaseTableVC::finishLoadingData();
+}
+
+void QVSongVC::setUpPlayerWithSong() {
+  if (!playerView_) {
+    playerView_ = new platform::ui::ImageView;
+    playerView_->setObjectName(QStringLiteral("songPlayerView"));
+    playerView_->setContentMode(platform::ui::ContentMode::AspectFill);
+    playerView_->resize(playerSide(), playerSide());
+  }
+  qv_setImageWithFile(playerView_, song_->cover);
+  QVAudioPlayer* player = QVAudioPlayer::sharedPlayer();
+  player->setUpWithAudio(song_->audio);
+  player->play();
+  if (tableView()->tableHeaderView() != playerView_) tableView()->setTableHeaderView(playerView_);
+}
+
+QImage QVSongVC::shownCover() const { return playerView_ ? playerView_->image().toImage() : QImage(); }
+
+void QVSongVC::viewWillAppear(bool animated) {
+  QVBaseTableVC::viewWillAppear(animated);
+  setUpNavigationBar();
+}
+
+void QVSongVC::viewDidAppear(bool /*animated*/) {
+  QVTracker::trackBeginPageView(pageView());
+  if (isPreviousPlaying_ && song_) {
+    QVAudioPlayer* player = QVAudioPlayer::sharedPlayer();
+    if (player->isCurrentPlaying(song_->audio)) {
+      player->play();
+    } else {
+      setUpPlayerWithSong();
+    }
+  }
+  if (!playCountAdded_) {
+    playCountAdded_ = true;
+    QVRateHelper& rate = QVRateHelper::shared();
+    rate.addPlayCount();
+    if (rate.shouldShowRateAlert()) rate.showRateAlertFromVC(this);
+  }
+}
+
+void QVSongVC::viewDidDisappear(bool /*animated*/) {
+  QVTracker::trackEndPageView(pageView());
+  QVAudioPlayer* player = QVAudioPlayer::sharedPlayer();
+  if (!song_ || !player->isCurrentPlaying(song_->audio)) return;
+  isPreviousPlaying_ = player->isPlaying();
+  const platform::ui::NavigationController* stack = navigationController();
+  if (stack != nullptr && stack->screens().contains(this)) {
+    player->pause();
+  } else {
+    player->stop();
+  }
+}
+
+void QVSongVC::setUpNavigationBar() {
+  if (!isViewLoaded()) return;
+  QVNavigationBarFade::apply(
+      *this, QVNavigationBarFade::pageAlpha(tableView()->contentOffset().y(), offsetYThresHold_));
+}
+
+void QVSongVC::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
+  QVBaseTableVC::scrollViewDidScroll(scrollView);
+  if (scrollView.contentOffset().y() < 1 && scrollView.contentOffset() != QPointF(0, 0)) {
+    scrollView.setContentOffset(QPointF(0, 0));
+  }
+  setUpNavigationBar();
+}
+
+void QVSongVC::registerCell() { tableView()->registerCellClass<QVSongInfoCell>(kInfoCellIdentifier); }
+
+int QVSongVC::numberOfRowsInSection(TableView& /*tableView*/, int /*section*/) { return song_ ? 1 : 0; }
+
+platform::ui::ListCell* QVSongVC::cellForRowAtIndexPath(TableView& tableView,
+                                                        const platform::ui::IndexPath& /*indexPath*/) {
+  auto* cell = static_cast<QVSongInfoCell*>(tableView.dequeueReusableCell(kInfoCellIdentifier));
+  cell->setUpWithSong(song_);
+  cell->setDelegate(this);
+  return cell;
+}
+
+double QVSongVC::heightForRowAtIndexPath(TableView& /*tableView*/,
+                                         const platform::ui::IndexPath& /*indexPath*/) {
+  return QVSongInfoCell::heightForSong(song_);
+}
+
+bool QVSongVC::isLogin() { return passSignInGate(*this); }
+
+void QVSongVC::showVCWithRoute(const QString& route) {
+  if (platform::ui::NavigationController* stack = navigationController()) {
+    pushViewControllerWithRoute(*stack, route);
+  }
+}
+
+// The tag goes into the route escaped, so that "&", "?", "#" or "/" in it
+// stay part of the name.
+void QVSongVC::tagPressWithName(const QString& name) {
+  QVTracker::trackEvent(QStringLiteral("song_tag.click"));
+  navigationToRoute(*this,
+                    QStringLiteral("/song/?tagName=") + QString::fromLatin1(QUrl::toPercentEncoding(name)));
+}
+
+void QVSongVC::follow() { sendFollow(true); }
+
+void QVSongVC::unfollow() { sendFollow(false); }
+
+void QVSongVC::sendFollow(bool followed) {
+  const auto owner = song_ ? song_->owner : nullptr;
+  if (!owner) return;
+  const auto api = makeFollowRequest(owner->_id, followed);
+  api->setErrorHandler([page = QPointer<QVSongVC>(this), owner, followed](const QVAPIError&) {
+    platform::dispatchMain(page, [page, owner, followed] {
+      if (!page || owner->hasFollowed != followed) return;
+      owner->hasFollowed = !followed;
+      page->reloadListView();
+    });
+  });
+  api->addToQueue();
+}
+
+void QVSongVC::vote(const QVVoteChange& change) {
+  QVTracker::trackEvent(QStringLiteral("song_like"));
+  sendVote(std::make_shared<QVSongVoteAPI>(), change);
+}
+
+void QVSongVC::unvote(const QVVoteChange& change) {
+  QVTracker::trackEvent(QStringLiteral("song_unlike"));
+  sendVote(std::make_shared<QVSongUnvoteAPI>(), change);
+}
+
+void QVSongVC::sendVote(const std::shared_ptr<QVBaseAPI>& api, const QVVoteChange& change) {
+  static_cast<QVSongActionAPI&>(*api)._id = songId();
+  api->setErrorHandler([page = QPointer<QVSongVC>(this), change](const QVAPIError&) {
+    platform::dispatchMain(page, [page, change] {
+      if (!page) return;
+      change.undo();
+      page->reloadListView();
+    });
+  });
+  api->addToQueue();
+}
+
+void QVSongVC::share() {
+  QVTracker::trackEvent(QStringLiteral("song_share.click"));
+  if (!song_) return;
+  AlertController* sheet = QVSongSharing::makeShareSheet(song_, shownCover());
+  if (!presentScreen(sheet, true)) delete sheet;
+}
+
+void QVSongVC::more() {
+  QVTracker::trackEvent(QStringLiteral("song_more.click"));
+  auto* sheet = new AlertController(QString(), QString(), AlertController::Style::ActionSheet);
+  sheet->addAction(
+      {QStringLiteral("举报"), AlertAction::Style::Destructive, [page = QPointer<QVSongVC>(this)] {
+         if (page) page->report();
+       }});
+  sheet->addAction({QStringLiteral("取消"), AlertAction::Style::Cancel, {}});
+  if (!presentScreen(sheet, true)) delete sheet;
+}
+
+// "举报成功" only once the server has taken the report.
+void QVSongVC::report() {
+  QVTracker::trackEvent(QStringLiteral("song_report.click"));
+  auto api = std::make_shared<QVSongReportAPI>();
+  api->_id = songId();
+  api->setCompletionHandler([](const QVMappedResponse& answer) {
+    const auto result = answer.object<QVSuccessModel>();
+    const bool taken = result && result->success;
+    platform::dispatchMain([taken] {
+      if (taken) {
+        ProgressOverlay::showSuccess(QStringLiteral("举报成功"));
+      } else {
+        ProgressOverlay::showError(kReportFailedText);
+      }
+    });
+  });
+  api->setErrorHandler([](const QVAPIError& error) {
+    const QString text = error.description().isEmpty() ? kReportFailedText : error.description();
+    platform::dispatchMain([text] { ProgressOverlay::showError(text); });
+  });
+  api->addToQueue();
+}
+
+void QVSongVC::notificationUserChange(const platform::Notification& notification) {
+  const auto* user = std::any_cast<std::shared_ptr<QVUserModel>>(&notification.object);
+  if (user == nullptr || !*user || !song_ || !song_->owner) return;
+  if (!(**user == *song_->owner)) return;
+  song_->owner = *user;
+  reloadListView();
+}
