@@ -19,7 +19,6 @@
 #include "services/QVAudioPlayer.h"
 #include "services/QVRateHelper.h"
 #include "services/QVTracker.h"
-#include "ui/QVImageLoading.h"
 #include "ui/QVRouting.h"
 #include "ui/QVSignInGate.h"
 
@@ -58,9 +57,11 @@ std::shared_ptr<QVSongViewModel> QVSongVC::songViewModel() {
 
 void QVSongVC::viewDidLoad() {
   QVBaseTableVC::viewDidLoad();
+  addFooterInputView();
   TableView* table = tableView();
   platform::ui::EdgeInsets inset = table->contentInset();
   inset.top = 0;
+  inset.bottom += QVFooterInputView::kHeight;
   table->setContentInset(inset);
   table->setContentOffset(QPointF(0, 0));
   isCreate_ = routeParameters().value(QStringLiteral("isCreate")).toInt() == 1;
@@ -101,21 +102,31 @@ void QVSongVC::finishLoadingData() {
   QVBaseTableVC::finishLoadingData();
 }
 
-void QVSongVC::setUpPlayerWithSong() {
-  if (!playerView_) {
-    playerView_ = new platform::ui::ImageView;
-    playerView_->setObjectName(QStringLiteral("songPlayerView"));
-    playerView_->setContentMode(platform::ui::ContentMode::AspectFill);
-    playerView_->resize(playerSide(), playerSide());
+QVSongPlayerView* QVSongVC::songPlayerView() {
+  if (!songPlayerView_) {
+    songPlayerView_ = new QVSongPlayerView;
+    songPlayerView_->setObjectName(QStringLiteral("songPlayerView"));
+    songPlayerView_->setDataSource(this);
+    songPlayerView_->setDelegate(this);
   }
-  qv_setImageWithFile(playerView_, song_->cover);
-  QVAudioPlayer* player = QVAudioPlayer::sharedPlayer();
-  player->setUpWithAudio(song_->audio);
-  player->play();
-  if (tableView()->tableHeaderView() != playerView_) tableView()->setTableHeaderView(playerView_);
+  return songPlayerView_;
 }
 
-QImage QVSongVC::shownCover() const { return playerView_ ? playerView_->image().toImage() : QImage(); }
+void QVSongVC::setUpPlayerWithSong() {
+  QVSongPlayerView* player = songPlayerView();
+  player->setUpWithSong(song_);
+  if (tableView()->tableHeaderView() != player) tableView()->setTableHeaderView(player);
+}
+
+QImage QVSongVC::shownCover() const {
+  return songPlayerView_ ? songPlayerView_->coverImageView()->image().toImage() : QImage();
+}
+
+// The bar stays on the page's bottom edge as the page changes size.
+void QVSongVC::addFooterInputView() {
+  footerInputView_ = new QVFooterInputView;
+  pinToBottom(footerInputView_, QVFooterInputView::kHeight);
+}
 
 void QVSongVC::viewWillAppear(bool animated) {
   QVBaseTableVC::viewWillAppear(animated);

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "creation/QVSongFirstCreateView.h"
+#include "listening/QVFooterInputView.h"
 #include "listening/QVPageObjectViewModels.h"
 #include "listening/QVSongInfoCell.h"
+#include "listening/QVSongPlayerView.h"
 #include "platform/NotificationCenter.h"
-#include "platform/ui/ImageView.h"
 #include "ui/QVBaseTableVC.h"
 #include "ui/QVSongPage.h"
 
@@ -21,7 +22,11 @@ class QVSongModel;
 // pauses while another screen covers the page, resumes when the page comes
 // back (if it was playing) and stops when the page leaves its stack.
 // "isCreate=1" marks a song just published: a hint shows, once per device.
-class QVSongVC : public QVBaseTableVC, public QVSongPage, public QVSongInfoCellDelegate {
+class QVSongVC : public QVBaseTableVC,
+                 public QVSongPage,
+                 public QVSongInfoCellDelegate,
+                 public QVSongPlayerViewDataSource,
+                 public QVSongPlayerViewDelegate {
   Q_OBJECT
  public:
   static inline const QString kRoute = QStringLiteral("/song/:songId");
@@ -40,14 +45,16 @@ class QVSongVC : public QVBaseTableVC, public QVSongPage, public QVSongInfoCellD
   bool isPreviousPlaying() const { return isPreviousPlaying_; }
   bool playCountAdded() const { return playCountAdded_; }
   double offsetYThresHold() const { return offsetYThresHold_; }
-  QWidget* playerView() const { return playerView_; }
+  // Made on first use, with the page as its data source and delegate.
+  QVSongPlayerView* songPlayerView();
+  QVFooterInputView* footerInputView() const { return footerInputView_; }
   QVSongFirstCreateView* songFirstCreateView() const { return songFirstCreateView_; }
 
   void finishLoadingData() override;
   QString pageView() const override { return QStringLiteral("song_view"); }
   void setUpNavigationBar();
 
-  // Info cell.
+  // Info cell and player.
   bool isLogin() override;
   void showVCWithRoute(const QString& route) override;
   void follow() override;
@@ -77,6 +84,7 @@ class QVSongVC : public QVBaseTableVC, public QVSongPage, public QVSongInfoCellD
   // Shows the song in the player, which plays it, and puts the player on
   // top of the table.
   void setUpPlayerWithSong();
+  void addFooterInputView();
   QImage shownCover() const;
   void showFirstCreateTipOnce();
   void notificationUserChange(const platform::Notification& notification);
@@ -87,7 +95,8 @@ class QVSongVC : public QVBaseTableVC, public QVSongPage, public QVSongInfoCellD
 
   std::shared_ptr<QVSongModel> song_;
   std::shared_ptr<QVSongViewModel> songViewModel_;
-  QPointer<platform::ui::ImageView> playerView_;
+  QPointer<QVSongPlayerView> songPlayerView_;
+  QPointer<QVFooterInputView> footerInputView_;
   QPointer<QVSongFirstCreateView> songFirstCreateView_;
   double barHeight_ = 0;
   double offsetYThresHold_ = 0;

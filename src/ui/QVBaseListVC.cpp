@@ -5,29 +5,42 @@
 #include <QEvent>
 #include <QPointer>
 
+#include <functional>
+
 namespace {
 
 constexpr double kLoadMoreDistance = 80;
 
-// Resizes a child with its parent.
-class FillParent : public QObject {
+// Places a child again, from its parent's rectangle, whenever the parent
+// changes size.
+class FollowParent : public QObject {
  public:
-  FillParent(QWidget* child, QWidget* parent) : QObject(child), child_(child) {
+  using Placement = std::function<QRect(const QRect& parentRect)>;
+
+  FollowParent(QWidget* child, QWidget* parent, Placement placement)
+      : QObject(child), child_(child), placement_(std::move(placement)) {
     parent->installEventFilter(this);
-    child->setGeometry(parent->rect());
+    child->setGeometry(placement_(parent->rect()));
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Resize && child_ && watched == child_->parentWidget()) {
-      child_->setGeometry(child_->parentWidget()->rect());
+      child_->setGeometry(placement_(child_->parentWidget()->rect()));
     }
     return false;
   }
 
  private:
   QPointer<QWidget> child_;
+  Placement placement_;
 };
+
+void followParent(QWidget* child, QWidget* parent, FollowParent::Placement placement) {
+  child->setParent(parent);
+  new FollowParent(child, parent, std::move(placement));
+  child->show();
+}
 
 }  // namespace
 
@@ -50,8 +63,12 @@ void QVBaseListVC::loadMoreIfNearTheEnd(const platform::ui::ScrollView& scrollVi
 }
 
 void QVBaseListVC::fillView(QWidget* list) {
-  QWidget* parent = view();
-  list->setParent(parent);
-  new FillParent(list, parent);
-  list->show();
+  followParent(list, view(), [](const QRect& parentRect) { return parentRect; });
+}
+
+void QVBaseListVC::pinToBottom(QWidget* bar, int height) {
+  followParent(bar, view(), [height](const QRect& parentRect) {
+    return QRect(0, parentRect.height() - height, parentRect.width(), height);
+  });
+  bar->raise();
 }

@@ -38,6 +38,9 @@ class QVBaseListVC : public QVBaseVC, public QVViewModelScreen {
   void loadMoreIfNearTheEnd(const platform::ui::ScrollView& scrollView);
   // Keeps `list` covering this screen's view as the view changes size.
   void fillView(QWidget* list);
+  // Keeps `bar` along the bottom of this screen's view, `height` high and as
+  // wide as the view, above what the view already holds.
+  void pinToBottom(QWidget* bar, int height);
 
  private:
   std::shared_ptr<QVBaseListViewModel> listViewModel_;

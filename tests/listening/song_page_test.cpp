@@ -201,14 +201,20 @@ TEST_F(SongPageTest, AHandedSongShowsAtOnceAndTheServersCopyReplacesIt) {
   QVSongVC* page = open("/song/s1", handedSong("晚风"));
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(title(*page), "晚风");
-  ASSERT_NE(page->playerView(), nullptr);
-  EXPECT_EQ(page->tableView()->tableHeaderView(), page->playerView());
+  EXPECT_EQ(page->tableView()->tableHeaderView(), page->songPlayerView());
+  ASSERT_NE(page->songPlayerView()->song(), nullptr);
+  EXPECT_EQ(page->songPlayerView()->song()->name, "晚风");
+  // The input bar lies along the bottom, and the table scrolls clear of it.
+  ASSERT_NE(page->footerInputView(), nullptr);
+  EXPECT_EQ(page->footerInputView()->geometry().bottom(), page->view()->rect().bottom());
+  EXPECT_EQ(page->tableView()->contentInset().bottom, QVFooterInputView::kHeight);
   ASSERT_TRUE(shows(*page, "晚风"));
   EXPECT_TRUE(waitUntil([&] { return playing(); })) << "the handed song plays";
 
   ASSERT_TRUE(shows(*page, "晚风 (新)"));
   EXPECT_EQ(title(*page), "晚风 (新)");
   EXPECT_EQ(infoCell(*page)->voteBtn()->currentTitle(), "9");
+  EXPECT_EQ(page->songPlayerView()->song(), page->song()) << "the player is set up again";
   EXPECT_EQ(requestsTo("GET", "song/s1"), 1u);
 }
 
