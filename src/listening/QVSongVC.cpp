@@ -1,6 +1,7 @@
 #include "listening/QVSongVC.h"
 
 #include "creation/QVSongFirstCreateView.h"
+#include "listening/QVListeningImages.h"
 #include "listening/QVNavigationBarFade.h"
 #include "listening/QVSongAPIs.h"
 #include "listening/QVSongSharing.h"
@@ -19,6 +20,7 @@
 #include "services/QVAudioPlayer.h"
 #include "services/QVRateHelper.h"
 #include "services/QVTracker.h"
+#include "ui/QVBarButtons.h"
 #include "ui/QVRouting.h"
 #include "ui/QVSignInGate.h"
 
@@ -65,6 +67,10 @@ void QVSongVC::viewDidLoad() {
   table->setContentInset(inset);
   table->setContentOffset(QPointF(0, 0));
   isCreate_ = routeParameters().value(QStringLiteral("isCreate")).toInt() == 1;
+  bulletController_ = new QVSongBulletController(
+      songId(), songPlayerView(), footerInputView_,
+      [page = QPointer<QVSongVC>(this)] { return page && page->isLogin(); }, this);
+  bulletController_->setIsBulletOpen(QVSongBulletController::storedIsBulletOpen());
   if (song_) {
     setTitle(song_->name.value_or(QString()));
     setUpPlayerWithSong();
@@ -75,6 +81,7 @@ void QVSongVC::viewDidLoad() {
   songViewModel()->loadData();
   barHeight_ = platform::ui::kNavigationBarHeight + platform::ui::kStatusBarHeight;
   offsetYThresHold_ = playerSide() - barHeight_;
+  setUpNavigationBarRightBtn();
   showFirstCreateTipOnce();
   userObservation_ = platform::NotificationCenter::defaultCenter().addObserver(
       kUserNotification, [page = QPointer<QVSongVC>(this)](const platform::Notification& notification) {
@@ -106,7 +113,6 @@ QVSongPlayerView* QVSongVC::songPlayerView() {
   if (!songPlayerView_) {
     songPlayerView_ = new QVSongPlayerView;
     songPlayerView_->setObjectName(QStringLiteral("songPlayerView"));
-    songPlayerView_->setDataSource(this);
     songPlayerView_->setDelegate(this);
   }
   return songPlayerView_;
@@ -176,6 +182,30 @@ void QVSongVC::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
     scrollView.setContentOffset(QPointF(0, 0));
   }
   setUpNavigationBar();
+}
+
+void QVSongVC::scrollViewWillBeginDragging(platform::ui::ScrollView& /*scrollView*/) {
+  if (QWidget* focused = view()->focusWidget()) focused->clearFocus();
+}
+
+void QVSongVC::setUpNavigationBarRightBtn() {
+  const bool open = bulletController_->isBulletOpen();
+  const QPixmap image = listeningImage(open ? QStringLiteral("song_icon_bullet_close")
+                                            : QStringLiteral("song_icon_bullet_open"));
+  setUpRightBtnWithText(*this, open ? QStringLiteral("关闭") : QStringLiteral("打开"), Qt::white, image,
+                        image, [page = QPointer<QVSongVC>(this)] {
+                          if (page) page->bulletBtnPressed();
+                        });
+}
+
+void QVSongVC::bulletBtnPressed() {
+  bulletController_->bulletBtnPressed();
+  setUpNavigationBarRightBtn();
+}
+
+void QVSongVC::songPlayerViewProgressSliderDragEnded(QVSongPlayerView* /*view*/,
+                                                     QVProgressSlider* /*slider*/) {
+  bulletController_->loadBullets();
 }
 
 void QVSongVC::registerCell() { tableView()->registerCellClass<QVSongInfoCell>(kInfoCellIdentifier); }

@@ -3,6 +3,7 @@
 #include "creation/QVSongFirstCreateView.h"
 #include "listening/QVFooterInputView.h"
 #include "listening/QVPageObjectViewModels.h"
+#include "listening/QVSongBulletController.h"
 #include "listening/QVSongInfoCell.h"
 #include "listening/QVSongPlayerView.h"
 #include "platform/NotificationCenter.h"
@@ -25,7 +26,6 @@ class QVSongModel;
 class QVSongVC : public QVBaseTableVC,
                  public QVSongPage,
                  public QVSongInfoCellDelegate,
-                 public QVSongPlayerViewDataSource,
                  public QVSongPlayerViewDelegate {
   Q_OBJECT
  public:
@@ -45,9 +45,11 @@ class QVSongVC : public QVBaseTableVC,
   bool isPreviousPlaying() const { return isPreviousPlaying_; }
   bool playCountAdded() const { return playCountAdded_; }
   double offsetYThresHold() const { return offsetYThresHold_; }
-  // Made on first use, with the page as its data source and delegate.
+  // Made on first use, with the page as its delegate.
   QVSongPlayerView* songPlayerView();
   QVFooterInputView* footerInputView() const { return footerInputView_; }
+  // The bullet comments over the player and from the input bar.
+  QVSongBulletController* bulletController() const { return bulletController_; }
   QVSongFirstCreateView* songFirstCreateView() const { return songFirstCreateView_; }
 
   void finishLoadingData() override;
@@ -64,6 +66,10 @@ class QVSongVC : public QVBaseTableVC,
   void share() override;
   void more() override;
   void tagPressWithName(const QString& name) override;
+  // A drag of the slider moves playback: the bullets of the new place load.
+  void songPlayerViewProgressSliderDragEnded(QVSongPlayerView* view, QVProgressSlider* slider) override;
+  // The bullet switch in the bar.
+  void bulletBtnPressed();
 
   // Table.
   void registerCell() override;
@@ -73,6 +79,8 @@ class QVSongVC : public QVBaseTableVC,
   double heightForRowAtIndexPath(platform::ui::TableView& tableView,
                                  const platform::ui::IndexPath& indexPath) override;
   void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
+  // Scrolling ends writing a bullet.
+  void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
 
  protected:
   void viewDidLoad() override;
@@ -85,6 +93,7 @@ class QVSongVC : public QVBaseTableVC,
   // top of the table.
   void setUpPlayerWithSong();
   void addFooterInputView();
+  void setUpNavigationBarRightBtn();
   QImage shownCover() const;
   void showFirstCreateTipOnce();
   void notificationUserChange(const platform::Notification& notification);
@@ -97,6 +106,7 @@ class QVSongVC : public QVBaseTableVC,
   std::shared_ptr<QVSongViewModel> songViewModel_;
   QPointer<QVSongPlayerView> songPlayerView_;
   QPointer<QVFooterInputView> footerInputView_;
+  QPointer<QVSongBulletController> bulletController_;
   QPointer<QVSongFirstCreateView> songFirstCreateView_;
   double barHeight_ = 0;
   double offsetYThresHold_ = 0;

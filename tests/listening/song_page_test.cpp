@@ -450,3 +450,40 @@ TEST_F(SongPageTest, TheBarFadesInAsThePlayerScrollsAwayAndThePageStopsAtItsTop)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SongPageTest, TheBarSwitchesBulletsAndTheFirstBlockLoadsWhenTheyAreOn) {
+  server_.reply("GET", "bullet", ApiReply::envelope(nlohmann::json::array()));
+  const auto bulletLoads = [&] { return requestsTo("GET", "bullet"); };
+  platform::UserDefaults::remove(QVSongBulletController::kBulletCloseKey);
+  QVSongVC* page = open("/song/s1", handedSong("晚风"));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return bulletLoads() == 1; })) << "on by default";
+  const auto load = [&] {
+    for (const auto& request : server_.received()) {
+      if (request.path == "bullet") return request;
+    }
+    return ReceivedRequest{};
+  }();
+  EXPECT_EQ(load.param("songId"), "s1");
+  EXPECT_EQ(load.param("block"), "0");
+  EXPECT_EQ(load.param("limit"), "500");
+  EXPECT_EQ(tunora::test::shownText(page->navigationItem().rightItem()), "关闭");
+
+  click(page->navigationItem().rightItem());
+  EXPECT_FALSE(page->bulletController()->isBulletOpen());
+  EXPECT_EQ(tunora::test::shownText(page->navigationItem().rightItem()), "打开");
+  EXPECT_TRUE(platform::UserDefaults::value(QVSongBulletController::kBulletCloseKey).toBool());
+
+  QVSongVC* closed = open("/song/s1", handedSong("晚风"));
+  ASSERT_NE(closed, nullptr);
+  EXPECT_FALSE(closed->bulletController()->isBulletOpen()) << "the switch is remembered";
+  EXPECT_EQ(tunora::test::shownText(closed->navigationItem().rightItem()), "打开");
+  click(closed->navigationItem().rightItem());
+  EXPECT_TRUE(waitUntil([&] { return bulletLoads() == 2; })) << "switching on loads the block";
+  closed->songPlayerViewProgressSliderDragEnded(closed->songPlayerView(), nullptr);
+  EXPECT_TRUE(waitUntil([&] { return bulletLoads() == 3; })) << "and so does every slider drag";
+}
+
+}  // namespace

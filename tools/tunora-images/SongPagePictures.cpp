@@ -1,5 +1,6 @@
 // The song page's marks: the vote, share and more buttons of the info bar,
-// and the hint laid over a song just published.
+// the bullet switch in the navigation bar, and the hint laid over a song just
+// published.
 
 #include "Drawing.h"
 
@@ -63,6 +64,28 @@ QImage more() {
   return image;
 }
 
+// The bar button of bullet comments: a speech bubble with text lines while
+// they show (tapping closes them), crossed out while they are off.
+QImage bulletSwitch(bool showing) {
+  QImage image = blankPicture(22, 22);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(linePen(Qt::white, 1.5));
+  QPainterPath bubble;
+  bubble.addRoundedRect(QRectF(2, 3, 18, 13), 3, 3);
+  QPolygonF tail;
+  tail << QPointF(6, 15.5) << QPointF(6, 20) << QPointF(10.5, 15.5);
+  bubble.addPolygon(tail);
+  painter.drawPath(bubble.simplified());
+  if (showing) {
+    painter.drawLine(QPointF(6, 7.5), QPointF(16, 7.5));
+    painter.drawLine(QPointF(6, 11.5), QPointF(13, 11.5));
+  } else {
+    painter.drawLine(QPointF(3, 19), QPointF(19, 1.5));
+  }
+  return image;
+}
+
 // A bubble pointing down at the share button of the bar below the player.
 QImage publishedTip() {
   QImage image = blankPicture(177, 82);
@@ -99,5 +122,7 @@ bool drawSongPagePictures(const QString& folder) {
   ok &= savePicture(share(), folder, QStringLiteral("song_icon_share"));
   ok &= savePicture(more(), folder, QStringLiteral("song_icon_more"));
   ok &= savePicture(publishedTip(), folder, QStringLiteral("song_tip"));
+  ok &= savePicture(bulletSwitch(true), folder, QStringLiteral("song_icon_bullet_close"));
+  ok &= savePicture(bulletSwitch(false), folder, QStringLiteral("song_icon_bullet_open"));
   return ok;
 }
