@@ -2,6 +2,7 @@
 
 #include "creation/QVSongCreateHelper.h"
 #include "listening/QVBrowseStyle.h"
+#include "listening/QVNavigationBarFade.h"
 #include "model/QVEventModel.h"
 #include "model/QVSongModel.h"
 #include "services/QVTracker.h"
@@ -45,9 +46,7 @@ void QVEventVC::didLoadObject() {
 
 void QVEventVC::adjustScrollOffset(platform::ui::ScrollView& scrollView) {
   // No pull past the top: there is nothing to refresh.
-  if (scrollView.contentOffset().y() < 1 && scrollView.contentOffset() != QPointF(0, 0)) {
-    scrollView.setContentOffset({0, 0});
-  }
+  QVNavigationBarFade::stopAtTop(scrollView);
 }
 
 void QVEventVC::didScrollBrowseView(platform::ui::ScrollView& /*scrollView*/) { setUpCreatSongBtn(); }

@@ -2,6 +2,7 @@
 
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
 #include "ui/QVStyle.h"
 
 #include <algorithm>
@@ -28,4 +29,10 @@ void QVNavigationBarFade::apply(platform::ui::ScreenController& screen, double a
   color.setAlphaF(static_cast<float>(capped(alpha)));
   stack->navigationBar()->setBackgroundOverlayColor(color);
   stack->navigationBar()->setShadowLineVisible(false);
+}
+
+void QVNavigationBarFade::stopAtTop(platform::ui::ScrollView& scrollView) {
+  if (scrollView.contentOffset().y() < 1 && scrollView.contentOffset() != QPointF(0, 0)) {
+    scrollView.setContentOffset(QPointF(0, 0));
+  }
 }

@@ -178,9 +178,7 @@ void QVSongVC::setUpNavigationBar() {
 
 void QVSongVC::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
   QVBaseTableVC::scrollViewDidScroll(scrollView);
-  if (scrollView.contentOffset().y() < 1 && scrollView.contentOffset() != QPointF(0, 0)) {
-    scrollView.setContentOffset(QPointF(0, 0));
-  }
+  QVNavigationBarFade::stopAtTop(scrollView);
   setUpNavigationBar();
 }
 

@@ -12,10 +12,6 @@ namespace {
 const QColor kGrey(170, 170, 170);
 const QColor kAccent(0, 213, 250);
 
-QPen linePen(const QColor& color, double width) {
-  return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-
 QImage triangle() {
   QImage image = blankPicture(9, 6);
   QPainter painter(&image);

@@ -4,7 +4,6 @@
 
 #include "Drawing.h"
 
-#include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -12,10 +11,6 @@ namespace {
 
 const QColor kGrey(85, 85, 85);
 const QColor kAccent(0, 213, 250);
-
-QPen linePen(const QColor& color, double width) {
-  return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
 
 QPainterPath heartPath() {
   QPainterPath heart;
@@ -88,29 +83,11 @@ QImage bulletSwitch(bool showing) {
 
 // A bubble pointing down at the share button of the bar below the player.
 QImage publishedTip() {
-  QImage image = blankPicture(177, 82);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(0, 0, 0, 200));
-  QPainterPath bubble;
-  bubble.addRoundedRect(QRectF(1, 4, 175, 56), 10, 10);
   QPolygonF pointer;
   pointer << QPointF(9, 59) << QPointF(27, 59) << QPointF(18, 72);
-  bubble.addPolygon(pointer);
-  painter.drawPath(bubble.simplified());
-  QFont font;
-  font.setFamilies({QStringLiteral("FZLTHJW--GB1-0"), QStringLiteral("Noto Sans CJK SC")});
-  font.setPixelSize(14);
-  painter.setFont(font);
-  painter.setPen(Qt::white);
-  painter.drawText(QRectF(8, 8, 161, 24), Qt::AlignCenter, QStringLiteral("发布成功！"));
-  font.setPixelSize(12);
-  painter.setFont(font);
-  painter.setPen(kAccent);
-  painter.drawText(QRectF(8, 32, 161, 22), Qt::AlignCenter, QStringLiteral("分享给好友，一起来听"));
-  return image;
+  return tipPicture({177, 82}, QRectF(1, 4, 175, 56), pointer, QColor(0, 0, 0, 200),
+                    {QStringLiteral("发布成功！"), QRectF(8, 8, 161, 24), 14, Qt::white},
+                    {QStringLiteral("分享给好友，一起来听"), QRectF(8, 32, 161, 22), 12, kAccent});
 }
 
 }  // namespace

@@ -30,18 +30,42 @@ QImage blankPicture(int width, int height) {
   return image;
 }
 
-namespace {
-
-const QColor kAccent(0, 213, 250);
-const QColor kBar(0x1A, 0x1B, 0x1F);
-
-QFont appFont(int pixelSize, bool bold = false) {
+QFont appFont(int pixelSize, bool bold) {
   QFont font;
   font.setFamilies({QStringLiteral("FZLTHJW--GB1-0"), QStringLiteral("Noto Sans CJK SC")});
   font.setPixelSize(pixelSize);
   font.setBold(bold);
   return font;
 }
+
+QPen linePen(const QColor& color, double width) {
+  return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+QImage tipPicture(QSize size, const QRectF& bubbleRect, const QPolygonF& pointer, const QColor& fill,
+                  const TipText& headline, const TipText& line) {
+  QImage image = blankPicture(size.width(), size.height());
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(fill);
+  QPainterPath bubble;
+  bubble.addRoundedRect(bubbleRect, 10, 10);
+  bubble.addPolygon(pointer);
+  painter.drawPath(bubble.simplified());
+  for (const TipText& text : {headline, line}) {
+    painter.setPen(text.color);
+    painter.setFont(appFont(text.pixelSize));
+    painter.drawText(text.rect, Qt::AlignCenter, text.text);
+  }
+  return image;
+}
+
+namespace {
+
+const QColor kAccent(0, 213, 250);
+const QColor kBar(0x1A, 0x1B, 0x1F);
 
 // One intro page: a dark gradient, a ring of notes and the step's words.
 QImage introPage(int width, int height, int page, const QString& headline, const QString& line) {
@@ -165,7 +189,7 @@ QImage bulletSendMark() {
 
 void pen(QPainter& painter, const QColor& color, double width) {
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setPen(linePen(color, width));
   painter.setBrush(Qt::NoBrush);
 }
 
@@ -273,25 +297,11 @@ QImage searchMark() {
 
 // The tune picker's first-visit tip: a bubble pointing up at the tabs.
 QImage tuneTip() {
-  QImage image = blankPicture(172, 105);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(0, 0, 0, 190));
-  QPainterPath bubble;
-  bubble.addRoundedRect(QRectF(2, 22, 168, 80), 10, 10);
   QPolygonF pointer;
   pointer << QPointF(120, 4) << QPointF(108, 23) << QPointF(134, 23);
-  bubble.addPolygon(pointer);
-  painter.drawPath(bubble.simplified());
-  painter.setPen(Qt::white);
-  painter.setFont(appFont(14));
-  painter.drawText(QRectF(10, 30, 152, 30), Qt::AlignCenter, QStringLiteral("按难度挑选歌曲"));
-  painter.setPen(kAccent);
-  painter.setFont(appFont(12));
-  painter.drawText(QRectF(10, 62, 152, 30), Qt::AlignCenter, QStringLiteral("星越少越容易填词"));
-  return image;
+  return tipPicture({172, 105}, QRectF(2, 22, 168, 80), pointer, QColor(0, 0, 0, 190),
+                    {QStringLiteral("按难度挑选歌曲"), QRectF(10, 30, 152, 30), 14, Qt::white},
+                    {QStringLiteral("星越少越容易填词"), QRectF(10, 62, 152, 30), 12, kAccent});
 }
 
 }  // namespace
