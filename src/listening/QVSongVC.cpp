@@ -111,7 +111,9 @@ void QVSongVC::finishLoadingData() {
 
 QVSongPlayerView* QVSongVC::songPlayerView() {
   if (!songPlayerView_) {
-    songPlayerView_ = new QVSongPlayerView;
+    // Kept by the page, out of sight, until a song puts it on the table.
+    songPlayerView_ = new QVSongPlayerView(QRect(), view());
+    songPlayerView_->hide();
     songPlayerView_->setObjectName(QStringLiteral("songPlayerView"));
     songPlayerView_->setDelegate(this);
   }
