@@ -66,8 +66,7 @@ double QVHeaderGridVC::navigationBarAlpha(double offsetY) const {
 }
 
 void QVHeaderGridVC::stopAtTheTop(platform::ui::ScrollView& scrollView) {
-  if (scrollView.contentOffset().y() < 1 && scrollView.contentOffset() != QPointF(0, 0))
-    scrollView.setContentOffset(QPointF(0, 0));
+  QVNavigationBarFade::stopAtTop(scrollView);
 }
 
 std::shared_ptr<QVBaseModel> QVHeaderGridVC::itemAt(int row) const {
