@@ -8,7 +8,6 @@
 
 #include "CreationFixtures.h"
 #include "PngFixture.h"
-#include "RoutingTestScreens.h"
 #include "ServerHarness.h"
 #include "UiTestHelpers.h"
 #include "ZipFixture.h"
@@ -21,12 +20,15 @@
 #include "creation/QVTuneListVC.h"
 #include "listening/ListeningRoutes.h"
 #include "listening/QVHomeVC.h"
+#include "listening/QVSongVC.h"
 #include "model/QVLrcHelper.h"
+#include "model/QVSongModel.h"
 #include "model/QVUserModel.h"
 #include "network/QVAPISettings.h"
 #include "platform/CredentialStore.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Reachability.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
@@ -35,7 +37,6 @@
 #include "services/QVAudioPlayer.h"
 #include "services/QVQiniuUploadHelper.h"
 #include "ui/QVPortraitNavigationController.h"
-#include "ui/QVSongPage.h"
 #include "ui/ScreenRouter.h"
 
 #include <QApplication>
@@ -149,10 +150,8 @@ class CreationFlowTest : public ::testing::Test {
                            screen->setRouteParameters(parameters);
                            return std::unique_ptr<platform::ui::ScreenController>(std::move(screen));
                          });
-    // Until the song page is registered, a screen that keeps its route.
-    if (!router.canOpen(QStringLiteral("/song/any"))) {
-      router.registerRoute<RoutedSongScreen>(QStringLiteral("/song/:songId"), QStringLiteral("QVSongVC"));
-    }
+    // The hint over the new song's page shows once per device.
+    platform::UserDefaults::remove(QVSongFirstCreateView::kShownKey);
 
     QVSongCreateHelper::shared().clear();
     QDir(QVSongCreateHelper::tuneDirectoryPath()).removeRecursively();
@@ -295,12 +294,16 @@ TEST_F(CreationFlowTest, ASongIsMadeFromTheHomePageToItsOwnPage) {
   pressBarButton(QStringLiteral("发布"));
   ASSERT_TRUE(
       waitUntil([&] { return stack_->screens().size() == 2 && stack_->screens()[0] == homePage; }, 30s));
-  auto* songPage = qobject_cast<QVBaseVC*>(stack_->topScreen());
+  auto* songPage = qobject_cast<QVSongVC*>(stack_->topScreen());
   ASSERT_NE(songPage, nullptr);
-  EXPECT_NE(dynamic_cast<QVSongPage*>(songPage), nullptr);
-  EXPECT_EQ(songPage->routeParameters().value("isCreate"), "1");
-  const QString songId = songPage->routeParameters().value("songId");
+  EXPECT_TRUE(songPage->isCreate());
+  const QString songId = songPage->songId();
   ASSERT_FALSE(songId.isEmpty());
+  ASSERT_NE(songPage->song(), nullptr);
+  EXPECT_EQ(songPage->song()->_id, songId);
+  EXPECT_EQ(songPage->song()->name, "星期天");
+  ASSERT_NE(songPage->songFirstCreateView(), nullptr);
+  EXPECT_TRUE(waitUntil([&] { return songPage->songFirstCreateView()->isVisible(); }));
 
   // What the service holds now.
   ApiClient reader = server_.client();
@@ -317,6 +320,19 @@ TEST_F(CreationFlowTest, ASongIsMadeFromTheHomePageToItsOwnPage) {
   const QImage storedCover = QImage::fromData(served(published["cover"]));
   EXPECT_EQ(storedCover.size(), QSize(80, 80));
   EXPECT_EQ(state.tune(), nullptr) << "the creation state is cleared";
+
+  // The page's back button leads home, where a new song starts from nothing.
+  ASSERT_TRUE(waitUntil([&] { return !stack_->isTransitioning(); }));
+  click(songPage->navigationItem().leftItem());
+  ASSERT_TRUE(waitUntil([&] { return stack_->screens().size() == 1 && !stack_->isTransitioning(); }, 10s));
+  EXPECT_EQ(stack_->topScreen(), homePage);
+  click(homePage->createSongBtn());
+  ASSERT_NE(waitForTop<QVTuneListVC>(), nullptr);
+  EXPECT_EQ(state.tune(), nullptr);
+  EXPECT_EQ(state.singer(), nullptr);
+  EXPECT_TRUE(state.editLyrics.empty());
+  EXPECT_TRUE(state.coverImage.isNull());
+  EXPECT_EQ(state.audio, nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "LoopbackFileServer.h"
 #include "QtPrinters.h"
 #include "RoutingTestScreens.h"
+#include "TrackedRecords.h"
 #include "UiTestHelpers.h"
 #include "WaveFixture.h"
 #include "creation/QVDraftHelper.h"
@@ -38,6 +39,8 @@ using Lines = std::vector<std::shared_ptr<QVLyricModel>>;
 
 QVSongCreateHelper& state() { return QVSongCreateHelper::shared(); }
 QVDraftHelper& drafts() { return QVDraftHelper::shared(); }
+
+const QString kNextEvent = QStringLiteral("create.flow_write.lyric_next");
 
 std::shared_ptr<QVLyricModel> line(const QString& words, std::optional<QString> draft = std::nullopt,
                                    quint64 position = 0) {
@@ -302,15 +305,20 @@ TEST_F(LyricEditorTest, NextStepChecksEachLineInOrder) {
   struct Case {
     const char* what;
     Lines lines;
-    QString error;  // empty: passes
+    QString error;   // empty: passes
+    QString reason;  // the analytics record's "fail.reason"
   };
   const std::vector<Case> cases = {
       {"an empty line before a wrong one",
        {line("一二", "我们"), line("三四", ""), line("五六", "ab")},
-       "您还未填完词"},
-      {"two Latin letters", {line("一二", "我们"), line("三四", "ab")}, "歌词只能是中文"},
-      {"one character short", {line("一二三", "我们"), line("四五", "ab")}, "歌词长度不一致"},
-      {"all good", {line("一二", "我们"), line("三四五", "唱歌吧")}, ""},
+       "您还未填完词",
+       "还未填完词"},
+      {"two Latin letters", {line("一二", "我们"), line("三四", "ab")}, "歌词只能是中文", "歌词中有英文"},
+      {"one character short",
+       {line("一二三", "我们"), line("四五", "ab")},
+       "歌词长度不一致",
+       "歌词长度不一致"},
+      {"all good", {line("一二", "我们"), line("三四五", "唱歌吧")}, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -318,7 +326,11 @@ TEST_F(LyricEditorTest, NextStepChecksEachLineInOrder) {
     state().editLyrics = c.lines;
     state().editLyric.reset();
     QVLyricEditVC* editor = open();
+    const std::size_t seen = tunora::test::trackedRecords(kNextEvent).size();
     editor->nextStep();
+    const QJsonObject event = tunora::test::waitForTrackedAfter(kNextEvent, seen);
+    EXPECT_EQ(event.value("result").toString(), c.error.isEmpty() ? "success" : "fail");
+    EXPECT_EQ(event.value("fail.reason").toString(), c.reason);
     if (!c.error.isEmpty()) {
       EXPECT_EQ(overlayText(), c.error);
       EXPECT_EQ(stack_->topScreen(), editor);
@@ -343,7 +355,10 @@ TEST_F(LyricEditorTest, NextStepWaitsForTheDownloads) {
   state().editLyrics = {line("一二", "我们")};
   QFile::remove(*state().voicePath());
   QVLyricEditVC* editor = open();
+  const std::size_t seen = tunora::test::trackedRecords(kNextEvent).size();
   editor->nextStep();
+  EXPECT_EQ(tunora::test::waitForTrackedAfter(kNextEvent, seen).value("fail.reason").toString(),
+            "音源库未下载完");
   EXPECT_EQ(overlayText(), "歌手语音库下载中，请稍后…");
   EXPECT_EQ(ProgressOverlay::current()->kind(), ProgressOverlay::Kind::Progress);
   EXPECT_TRUE(state().hasShowDownloadPregress);

@@ -3,9 +3,11 @@
 #include "LoopbackStorageServer.h"
 #include "QtPrinters.h"
 #include "RoutingTestScreens.h"
+#include "TrackedRecords.h"
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
 #include "WaveFixture.h"
+#include "creation/QVDraftHelper.h"
 #include "creation/QVSongCreateHelper.h"
 #include "creation/QVSongSubmitVC.h"
 #include "model/QVLrcHelper.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
 #include "services/QVQiniuUploadHelper.h"
+#include "services/QVRateHelper.h"
 #include "ui/QVPortraitNavigationController.h"
 
 #include <QDateTime>
@@ -35,6 +38,7 @@ using tunora::test::ReceivedRequest;
 using tunora::test::waitUntil;
 
 const std::string kToken = "upload-token-7";
+const QString kNextEvent = QStringLiteral("create.flow_fill.info_next");
 
 QVSongCreateHelper& state() { return QVSongCreateHelper::shared(); }
 
@@ -76,6 +80,14 @@ class SubmitScreenTest : public ::testing::Test {
         --failPublishing_;
         return ApiReply::envelope(nullptr, 500, "发布出错");
       }
+      switch (songAnswer_.load()) {
+        case SongAnswer::None:
+          return ApiReply::envelope(nullptr);
+        case SongAnswer::WithoutId:
+          return ApiReply::envelope({{"name", "新歌"}});
+        case SongAnswer::Song:
+          break;
+      }
       return ApiReply::envelope({{"_id", "s42"}, {"name", "新歌"}});
     });
 
@@ -94,6 +106,11 @@ class SubmitScreenTest : public ::testing::Test {
     state().hasMixed = true;
     platform::CredentialStore::setShared(std::make_shared<platform::InMemoryCredentialStore>());
     signIn(true);
+    // The flow's draft, which publishing removes.
+    QVDraftHelper::shared().currentDraft();
+    QVDraftHelper::shared().setTune(*state().tune());
+    QVDraftHelper::shared().setSinger(*state().singer());
+    QVDraftHelper::shared().saveEditLyrics(state().editLyrics);
 
     root_ = new QVBaseVC();
     stack_ = new QVPortraitNavigationController(root_);
@@ -106,6 +123,14 @@ class SubmitScreenTest : public ::testing::Test {
   void TearDown() override {
     ProgressOverlay::dismiss();
     QVUserModel::removeCurrentUser();
+    if (draftKept()) QVDraftHelper::shared().removeCurrentDraft();
+  }
+
+  bool draftKept() {
+    for (const auto& draft : QVDraftHelper::shared().drafts()) {
+      if (draft->tune && draft->tune->_id == "t9") return true;
+    }
+    return false;
   }
 
   std::vector<ReceivedRequest> requests(const std::string& path) const {
@@ -137,17 +162,27 @@ class SubmitScreenTest : public ::testing::Test {
   QTemporaryDir folder_;
   std::atomic<int> refusePictureTokens_{0};
   std::atomic<int> failPublishing_{0};
+  enum class SongAnswer { Song, None, WithoutId };
+  std::atomic<SongAnswer> songAnswer_{SongAnswer::Song};
 };
 
 TEST_F(SubmitScreenTest, PublishesTheSongAndOpensItsPage) {
-  // Without a name nothing goes out.
+  // Without a name nothing goes out, and the name field takes the focus.
+  screen_->introTextView()->setFocus();
+  std::size_t seen = tunora::test::trackedRecords(kNextEvent).size();
   screen_->submitBtnPressed();
   EXPECT_EQ(overlay(), "请填写歌曲名");
   EXPECT_FALSE(screen_->isCreating());
   EXPECT_TRUE(storage_.uploads().empty());
+  EXPECT_TRUE(waitUntil([&] { return screen_->titleTextView()->hasFocus(); }));
+  EXPECT_EQ(tunora::test::waitForTrackedAfter(kNextEvent, seen).value("fail.reason").toString(),
+            "未填写歌曲名");
 
   screen_->titleTextView()->setPlainText("新歌");
   screen_->introTextView()->setPlainText("第一首");
+  const quint64 songsBefore = QVRateHelper::shared().songCount();
+  ASSERT_TRUE(draftKept());
+  seen = tunora::test::trackedRecords(kNextEvent).size();
   press();
   ASSERT_EQ(requests("song").size(), 1u);
   const ReceivedRequest song = requests("song").front();
@@ -177,7 +212,35 @@ TEST_F(SubmitScreenTest, PublishesTheSongAndOpensItsPage) {
   EXPECT_EQ(page->routeParameters().value("isCreate"), "1");
   EXPECT_EQ(state().tune(), nullptr);
   EXPECT_TRUE(state().editLyrics.empty());
+  EXPECT_FALSE(draftKept());
+  EXPECT_EQ(QVRateHelper::shared().songCount(), songsBefore + 1);
+  EXPECT_EQ(tunora::test::waitForTrackedAfter(kNextEvent, seen).value("result").toString(), "success");
   EXPECT_TRUE(waitUntil([&] { return screen_.isNull(); }));
+}
+
+TEST_F(SubmitScreenTest, AnAnswerWithoutASongIdPublishesNothing) {
+  struct Case {
+    const char* what;
+    SongAnswer answer;
+  };
+  screen_->titleTextView()->setPlainText("新歌");
+  for (const Case& c :
+       {Case{"no song", SongAnswer::None}, Case{"a song without an id", SongAnswer::WithoutId}}) {
+    SCOPED_TRACE(c.what);
+    songAnswer_ = c.answer;
+    press();
+    EXPECT_EQ(overlay(), "创建失败");
+    EXPECT_EQ(ProgressOverlay::current()->kind(), ProgressOverlay::Kind::Error);
+    EXPECT_EQ(stack_->topScreen(), screen_);
+    EXPECT_NE(state().tune(), nullptr);
+    EXPECT_TRUE(draftKept());
+  }
+  // Both files stay uploaded for the next press.
+  songAnswer_ = SongAnswer::Song;
+  press();
+  EXPECT_EQ(requests("song").size(), 3u);
+  EXPECT_EQ(storage_.uploads().size(), 2u);
+  EXPECT_EQ(overlay(), "创建成功");
 }
 
 TEST_F(SubmitScreenTest, ADoublePressSendsOneRequest) {
@@ -249,8 +312,10 @@ TEST_F(SubmitScreenTest, TheSignInGateComesFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.user();
+    const std::size_t seen = tunora::test::trackedRecords(kNextEvent).size();
     screen_->submitBtnPressed();
     EXPECT_FALSE(screen_->isCreating());
+    EXPECT_EQ(tunora::test::waitForTrackedAfter(kNextEvent, seen).value("fail.reason").toString(), "未登录");
     ASSERT_TRUE(waitUntil([&] { return stack_->presentedScreen() != nullptr; }));
     auto* presented = qobject_cast<platform::ui::NavigationController*>(stack_->presentedScreen());
     ASSERT_NE(presented, nullptr);

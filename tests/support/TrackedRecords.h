@@ -33,4 +33,13 @@ inline QJsonObject waitForTracked(const QString& name) {
   return records.empty() ? QJsonObject{} : records.back().value(QStringLiteral("parameters")).toObject();
 }
 
+// Waits for a record `name` beyond the first `seen` and returns the newest
+// one's parameters; empty when none came.
+inline QJsonObject waitForTrackedAfter(const QString& name, std::size_t seen) {
+  std::vector<QJsonObject> records;
+  waitUntil([&] { return (records = trackedRecords(name)).size() > seen; });
+  return records.size() > seen ? records.back().value(QStringLiteral("parameters")).toObject()
+                               : QJsonObject{};
+}
+
 }  // namespace tunora::test
