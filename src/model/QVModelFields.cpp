@@ -26,8 +26,15 @@ quint64 counterOf(double number) {
 }  // namespace
 
 bool read(const nlohmann::json& value, std::optional<QString>& field) {
-  if (!value.is_string()) return false;
-  field = textOf(value);
+  if (value.is_string()) {
+    field = textOf(value);
+  } else if (value.is_number()) {
+    // A number has one plain text form; dropping the whole model for an id
+    // or a title sent as a number would lose it from its list.
+    field = QString::fromStdString(value.dump());
+  } else {
+    return false;
+  }
   return true;
 }
 

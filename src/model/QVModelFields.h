@@ -25,7 +25,8 @@ QVField(const char*, Value Model::*) -> QVField<Model, Value>;
 namespace QVFieldValue {
 
 // Each read returns false when the JSON value is of a kind the field cannot
-// take. Text takes only a JSON string. Counters, times and flags take
+// take. Text takes a JSON string, or a number as JSON writes it ("5",
+// "1.5"); never a flag, object or array. Counters, times and flags take
 // numbers, booleans, and numeric text (read leniently, see QVNumberText.h);
 // a negative counter is stored as its unsigned 64-bit pattern. Nested models
 // take an object their own rule accepts; arrays take an array as it is.

@@ -345,9 +345,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ConversionCase{"TextKeepsText", "name", "洛天", json("洛天")},
         ConversionCase{"TextKeepsEmptyText", "name", "", json("")},
-        ConversionCase{"TextRefusesNumber", "name", 5, std::nullopt},
+        ConversionCase{"TextFromInteger", "name", 5, json("5")},
+        ConversionCase{"TextFromNegativeInteger", "name", -12, json("-12")},
+        ConversionCase{"TextFromLargestUnsigned", "name", kMaxCounter, json("18446744073709551615")},
+        ConversionCase{"TextFromFraction", "name", 1.5, json("1.5")},
+        ConversionCase{"TextFromWholeFloat", "name", 3.0, json("3.0")},
         ConversionCase{"TextRefusesFlag", "name", true, std::nullopt},
         ConversionCase{"TextRefusesArray", "name", json::array(), std::nullopt},
+        ConversionCase{"TextRefusesObject", "name", json::object(), std::nullopt},
         ConversionCase{"CounterFromNumber", "songCount", 12, json(12u)},
         ConversionCase{"CounterFromNumericText", "songCount", "12", json(12u)},
         ConversionCase{"CounterFromLetters", "songCount", "abc", json(0u)},
@@ -381,7 +386,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"ModelFromObject", "avatar", {{"_id", "a"}}, avatarWithId("a")},
         ConversionCase{"ModelRefusesText", "avatar", "a", std::nullopt},
         ConversionCase{"ModelRefusesArray", "avatar", json::array({{{"_id", "a"}}}), std::nullopt},
-        ConversionCase{"ModelRefusesObjectItCannotMap", "avatar", {{"_id", 5}}, std::nullopt},
+        ConversionCase{"ModelRefusesObjectItCannotMap", "avatar", {{"_id", true}}, std::nullopt},
+        ConversionCase{"ModelWithNumberForText", "avatar", {{"_id", 5}}, avatarWithId("5")},
         ConversionCase{"NullIsAbsent", "name", nullptr, json()}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -520,7 +526,7 @@ TEST(ModelList, OrderAndLengthOfTheListCount) {
 
 TEST(ModelList, ListThatCannotBeReadYieldsNoModel) {
   for (const json& lines :
-       {json("text"), json::object(), json::array({{{"lyric", "a"}}, 5}), json::array({{{"lyric", 5}}})}) {
+       {json("text"), json::object(), json::array({{{"lyric", "a"}}, 5}), json::array({{{"lyric", true}}})}) {
     EXPECT_EQ(QVModelFromJSON<LyricSheet>({{"lines", lines}}), nullptr) << lines.dump();
   }
   const auto empty = QVModelFromJSON<LyricSheet>({{"lines", json::array()}});

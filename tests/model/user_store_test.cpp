@@ -204,7 +204,7 @@ TEST_F(UserStoreTest, RemoveForgetsUserAndTokenAndPostsWithoutObject) {
 }
 
 TEST_F(UserStoreTest, UnreadableStoredTextIsNoUser) {
-  for (const char* text : {"not json", "[1,2]", "\"text\"", "{\"_id\": 5, \"token\": \"t\"}", ""}) {
+  for (const char* text : {"not json", "[1,2]", "\"text\"", "{\"_id\": [5], \"token\": \"t\"}", ""}) {
     platform::UserDefaults::setValue(kStoreKey, QString::fromUtf8(text));
     EXPECT_EQ(QVUserModel::currentUser(), nullptr) << text;
     EXPECT_EQ(QVUserModel::loginState(), QVUserModel::LoginStateSignedOut) << text;

@@ -156,6 +156,8 @@ TEST_P(MappingTest, MapsTheResultByClassAndType) {
 const json kUser = {{"_id", "u1"}, {"nickname", "A"}};
 const json kOtherUser = {{"_id", "u2"}};
 const json kBrokenUser = {{"_id", {{"not", "text"}}}};
+// Ids and names sent as numbers stay in the list, as their text.
+const json kNumberedUser = {{"_id", 42}, {"nickname", 7.5}};
 
 INSTANTIATE_TEST_SUITE_P(
     Results, MappingTest,
@@ -194,6 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
                     QVMappedClass::of<QVUserModel>(),
                     QVMappingTypeArray,
                     {Expected::Users, {"u2", "u1"}}},
+        MappingCase{"ArrayKeepsAnElementWithNumbersInTextFields",
+                    json::array({kUser, kNumberedUser}),
+                    QVMappedClass::of<QVUserModel>(),
+                    QVMappingTypeArray,
+                    {Expected::Users, {"u1", "42"}}},
         MappingCase{"EmptyArray",
                     json::array(),
                     QVMappedClass::of<QVUserModel>(),

@@ -103,7 +103,7 @@ TEST_F(UserRequestTest, UserRequestMapsTheAnsweredUser) {
 }
 
 TEST_F(UserRequestTest, UserThatCannotBeMappedIsASuccessWithoutValue) {
-  server.reply("GET", "user/u1", ApiReply::envelope({{"_id", "u1"}, {"nickname", 5}}));
+  server.reply("GET", "user/u1", ApiReply::envelope({{"_id", "u1"}, {"nickname", {{"first", "A"}}}}));
   auto api = std::make_shared<QVUserAPI>();
   api->_id = "u1";
   const auto outcome = runRequest(api);
