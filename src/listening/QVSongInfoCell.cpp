@@ -37,13 +37,8 @@ constexpr int kFontSize = 14;
 
 QString textOf(const std::optional<QString>& text) { return text.value_or(QString()); }
 
-QStringList tagNamesOf(const QVSongModel& song) {
-  QStringList names;
-  if (!song.tagNames || !song.tagNames->is_array()) return names;
-  for (const auto& tag : *song.tagNames) {
-    if (tag.is_string()) names << QString::fromStdString(tag.get<std::string>());
-  }
-  return names;
+std::vector<QString> tagNamesOf(const QVSongModel& song) {
+  return song.tagNames.value_or(std::vector<QString>());
 }
 
 // The height of `text` at the cell's 14 points, wrapped at `width`.

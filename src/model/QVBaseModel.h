@@ -19,6 +19,7 @@
 //   bool   bool                          false when absent
 //   model  std::shared_ptr<Model>        nullptr = missing
 //   array  std::optional<nlohmann::json> the JSON array as it came; nullopt = missing
+//   texts  std::optional<std::vector<QString>>  a JSON array of texts; nullopt = missing
 //
 // Reading JSON: each field reads the member of its own name; unknown members
 // are ignored, absent or null members leave the default, and one member of an

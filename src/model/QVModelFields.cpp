@@ -87,6 +87,20 @@ bool read(const nlohmann::json& value, std::optional<nlohmann::json>& field) {
   return true;
 }
 
+bool read(const nlohmann::json& value, std::optional<std::vector<QString>>& field) {
+  if (!value.is_array()) return false;
+  std::vector<QString> texts;
+  texts.reserve(value.size());
+  for (const auto& element : value) {
+    if (element.is_null()) continue;
+    std::optional<QString> text;
+    if (!read(element, text)) return false;
+    texts.push_back(std::move(*text));
+  }
+  field = std::move(texts);
+  return true;
+}
+
 nlohmann::json write(const std::optional<QString>& field) {
   return field ? nlohmann::json(field->toStdString()) : nlohmann::json();
 }
@@ -94,6 +108,12 @@ nlohmann::json write(quint64 field) { return field; }
 nlohmann::json write(double field) { return field; }
 nlohmann::json write(bool field) { return field; }
 nlohmann::json write(const std::optional<nlohmann::json>& field) { return field.value_or(nlohmann::json()); }
+nlohmann::json write(const std::optional<std::vector<QString>>& field) {
+  if (!field) return nullptr;
+  auto array = nlohmann::json::array();
+  for (const QString& text : *field) array.push_back(text.toStdString());
+  return array;
+}
 
 std::size_t hash(const std::optional<QString>& field) { return field ? qHash(*field, 1) : 0; }
 std::size_t hash(quint64 field) { return std::hash<quint64>{}(field); }
@@ -103,6 +123,13 @@ std::size_t hash(bool field) { return field ? 1 : 2; }
 // JSON compares 1 and 1.0 equal but hashes them apart; the length is all
 // that equal arrays surely share.
 std::size_t hash(const std::optional<nlohmann::json>& field) { return field ? field->size() + 1 : 0; }
+
+std::size_t hash(const std::optional<std::vector<QString>>& field) {
+  if (!field) return 0;
+  std::size_t seed = field->size() + 1;
+  for (const QString& text : *field) seed = combine(seed, qHash(text, 1));
+  return seed;
+}
 
 std::size_t combine(std::size_t seed, std::size_t value) {
   return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));

@@ -37,6 +37,9 @@ bool read(const nlohmann::json& value, quint64& field);
 bool read(const nlohmann::json& value, double& field);
 bool read(const nlohmann::json& value, bool& field);
 bool read(const nlohmann::json& value, std::optional<nlohmann::json>& field);
+// A list of texts takes an array whose elements each read as a text field;
+// null elements are left out.
+bool read(const nlohmann::json& value, std::optional<std::vector<QString>>& field);
 template <class M>
 bool read(const nlohmann::json& value, std::shared_ptr<M>& field) {
   field = QVModelFromJSON<M>(value);
@@ -60,6 +63,7 @@ nlohmann::json write(quint64 field);
 nlohmann::json write(double field);
 nlohmann::json write(bool field);
 nlohmann::json write(const std::optional<nlohmann::json>& field);
+nlohmann::json write(const std::optional<std::vector<QString>>& field);
 template <class M>
 nlohmann::json write(const std::shared_ptr<M>& field) {
   return field ? field->toJSON() : nlohmann::json();
@@ -91,6 +95,7 @@ std::size_t hash(quint64 field);
 std::size_t hash(double field);
 std::size_t hash(bool field);
 std::size_t hash(const std::optional<nlohmann::json>& field);
+std::size_t hash(const std::optional<std::vector<QString>>& field);
 template <class M>
 std::size_t hash(const std::shared_ptr<M>& field) {
   return field ? field->hash() : 0;

@@ -27,7 +27,7 @@ class QVSongModel : public QVModel<QVSongModel> {
   std::shared_ptr<QVUserModel> owner;
   double createTime = 0;
   double updateTime = 0;
-  std::optional<nlohmann::json> tagNames;
+  std::optional<std::vector<QString>> tagNames;
 
   static constexpr auto fields() {
     using M = QVSongModel;

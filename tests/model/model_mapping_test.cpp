@@ -322,16 +322,21 @@ void PrintTo(const ConversionCase& param, std::ostream* out) { *out << param.nam
 
 class FieldConversionTest : public ::testing::TestWithParam<ConversionCase> {};
 
-TEST_P(FieldConversionTest, MapsOrRefusesTheMember) {
-  const auto& param = GetParam();
-  // QVSingerModel holds every field kind: text, counter, time, flag, model, array.
-  const auto model = QVModelFromJSON<QVSingerModel>({{param.field, param.value}});
+template <class Model>
+void expectConversion(const ConversionCase& param) {
+  const auto model = QVModelFromJSON<Model>({{param.field, param.value}});
   if (!param.expected) {
     EXPECT_EQ(model, nullptr);
     return;
   }
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(model->toJSON()[param.field], *param.expected);
+}
+
+TEST_P(FieldConversionTest, MapsOrRefusesTheMember) {
+  // QVSingerModel holds every field kind but the list of texts: text,
+  // counter, time, flag, model, array.
+  expectConversion<QVSingerModel>(GetParam());
 }
 
 json avatarWithId(const char* id) {
@@ -390,6 +395,41 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"ModelWithNumberForText", "avatar", {{"_id", 5}}, avatarWithId("5")},
         ConversionCase{"NullIsAbsent", "name", nullptr, json()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class TextListConversionTest : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(TextListConversionTest, MapsOrRefusesTheMember) { expectConversion<QVSongModel>(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    TagNames, TextListConversionTest,
+    ::testing::Values(
+        ConversionCase{"TextsInOrder", "tagNames", json::array({"古风", "a", "古风"}),
+                       json::array({"古风", "a", "古风"})},
+        ConversionCase{"Empty", "tagNames", json::array(), json::array()},
+        ConversionCase{"NumbersAsText", "tagNames", json::array({7, 1.5, "x"}),
+                       json::array({"7", "1.5", "x"})},
+        ConversionCase{"NullElementsLeftOut", "tagNames", json::array({nullptr, "a", nullptr}),
+                       json::array({"a"})},
+        ConversionCase{"RefusesFlagElement", "tagNames", json::array({"a", true}), std::nullopt},
+        ConversionCase{"RefusesObjectElement", "tagNames", json::array({"a", {{"name", "b"}}}), std::nullopt},
+        ConversionCase{"RefusesNestedArray", "tagNames", json::array({json::array({"a"})}), std::nullopt},
+        ConversionCase{"RefusesText", "tagNames", "a", std::nullopt},
+        ConversionCase{"AbsentWritesNull", "tagNames", nullptr, json()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ModelEquality, TagNamesCompareAndHashByTheirTextsInOrder) {
+  const auto ab = QVModelFromJSON<QVSongModel>({{"tagNames", json::array({"a", "b"})}});
+  const auto sameAb = QVModelFromJSON<QVSongModel>({{"tagNames", json::array({"a", nullptr, "b"})}});
+  const auto ba = QVModelFromJSON<QVSongModel>({{"tagNames", json::array({"b", "a"})}});
+  const auto empty = QVModelFromJSON<QVSongModel>({{"tagNames", json::array()}});
+  const auto absent = QVModelFromJSON<QVSongModel>(json::object());
+  ASSERT_TRUE(ab && sameAb && ba && empty && absent);
+  EXPECT_TRUE(ab->isEqual(*sameAb));
+  EXPECT_EQ(ab->hash(), sameAb->hash());
+  EXPECT_FALSE(ab->isEqual(*ba));
+  EXPECT_FALSE(empty->isEqual(*absent)) << "an empty list is not a missing one";
+  EXPECT_NE(empty->hash(), absent->hash());
+}
 
 TEST(ModelFromJSON, NestedModelsFollowTheirOwnRuleAtEveryDepth) {
   json song = songJSON();
