@@ -3,7 +3,8 @@
 // The server is bare too (a fixed answer, no signature checks, no request
 // log), so that the figures show the client's cost.
 // Each benchmark iteration is one request, so the reported time is the time
-// per request; the ratio of the two is printed at the end.
+// per request; the ratio of the two is printed at the end, with the ratio of
+// the CPU time they take (see CostCounter).
 
 #include "LoopbackHttpServer.h"
 #include "main/isolated_environment.h"
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <iostream>
@@ -27,6 +29,76 @@
 #include <vector>
 
 namespace {
+std::atomic<std::uint64_t> allocationCount{0};
+}  // namespace
+
+// Every heap allocation of the process is counted: operator new, Qt's
+// containers, libcurl and the server all come down to these (glibc lets the
+// program replace them).
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* memory, std::size_t size);
+void __libc_free(void* memory);
+
+void* malloc(std::size_t size) noexcept {
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) noexcept {
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
+  return __libc_calloc(count, size);
+}
+void* realloc(void* memory, std::size_t size) noexcept {
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
+  return __libc_realloc(memory, size);
+}
+void free(void* memory) noexcept { __libc_free(memory); }
+}
+
+namespace {
+
+// The process's CPU time (every thread: client, server and transfer loop)
+// and its voluntary context switches so far.
+struct ProcessUsage {
+  double cpuMicroseconds = 0;
+  double contextSwitches = 0;
+
+  static ProcessUsage now() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto micros = [](const timeval& time) { return time.tv_sec * 1e6 + time.tv_usec; };
+    return {micros(usage.ru_utime) + micros(usage.ru_stime), static_cast<double>(usage.ru_nvcsw)};
+  }
+};
+
+// Reports what the process spent while it lived, per request, when each
+// iteration of `state` sends `requestsPerIteration`: heap allocations, CPU
+// time on all threads (which a busy machine disturbs less than wall time)
+// and voluntary context switches.
+class CostCounter {
+ public:
+  explicit CostCounter(benchmark::State& state, int requestsPerIteration = 1)
+      : state_(state),
+        requestsPerIteration_(requestsPerIteration),
+        allocations_(allocationCount.load()),
+        usage_(ProcessUsage::now()) {}
+  ~CostCounter() {
+    const ProcessUsage usage = ProcessUsage::now();
+    const auto perRequest = [this](double total) {
+      return benchmark::Counter(total / requestsPerIteration_, benchmark::Counter::kAvgIterations);
+    };
+    state_.counters["allocs"] = perRequest(static_cast<double>(allocationCount.load() - allocations_));
+    state_.counters["cpu_us"] = perRequest(usage.cpuMicroseconds - usage_.cpuMicroseconds);
+    state_.counters["switches"] = perRequest(usage.contextSwitches - usage_.contextSwitches);
+  }
+
+ private:
+  benchmark::State& state_;
+  int requestsPerIteration_;
+  std::uint64_t allocations_;
+  ProcessUsage usage_;
+};
 
 constexpr int kRequests = 1000;
 // Requests in flight at once in the concurrent run, as a screen with a few
@@ -43,6 +115,7 @@ class UserAPI : public QVBaseAPI {
 };
 
 void BM_Pipeline(benchmark::State& state) {
+  const CostCounter cost(state);
   for (auto _ : state) {
     auto api = std::make_shared<UserAPI>();
     std::shared_ptr<QVUserModel> user;
@@ -67,6 +140,7 @@ BENCHMARK(BM_Pipeline)
 // iteration is kRequests requests, sent in batches of kInFlight added
 // together; "per_request" is the wall time per request.
 void BM_PipelineConcurrent(benchmark::State& state) {
+  const CostCounter cost(state, kRequests);
   for (auto _ : state) {
     std::atomic<int> mapped{0};
     for (int sent = 0; sent < kRequests; sent += kInFlight) {
@@ -95,6 +169,7 @@ BENCHMARK(BM_PipelineConcurrent)
 // Where the pipeline's time goes: the same run without the queue's thread
 // hand-over, and the building and signing of the request alone.
 void BM_PipelineOnCallingThread(benchmark::State& state) {
+  const CostCounter cost(state);
   for (auto _ : state) {
     auto api = std::make_shared<UserAPI>();
     std::shared_ptr<QVUserModel> user;
@@ -114,6 +189,7 @@ BENCHMARK(BM_PipelineOnCallingThread)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_BuildSignedRequest(benchmark::State& state) {
+  const CostCounter cost(state);
   const UserAPI api;
   for (auto _ : state) benchmark::DoNotOptimize(api.buildRequest());
 }
@@ -143,6 +219,7 @@ void BM_BareCurl(benchmark::State& state) {
         return size * count;
       });
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+  const CostCounter cost(state);
   for (auto _ : state) {
     body.clear();
     if (curl_easy_perform(handle) != CURLE_OK || body.empty()) state.SkipWithError("request failed");
@@ -158,28 +235,46 @@ BENCHMARK(BM_BareCurl)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
-// Prints the results as usual and then the pipeline's time per request
-// relative to the bare loop's (medians over the repetitions, which shrug off
-// a busy machine better than means).
+// Prints the results as usual and then each pipeline run's time and CPU time
+// per request relative to the bare loop's (medians over the repetitions,
+// which shrug off a busy machine better than means).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.aggregate_name == "median") means_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.aggregate_name != "median") continue;
+      const std::string& name = run.run_name.function_name;
+      const double requests = name == "BM_PipelineConcurrent" ? kRequests : 1;
+      PerRequest& figures = medians_[name];
+      figures.wallMicroseconds =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6 / requests;
+      const auto cpu = run.counters.find("cpu_us");
+      if (cpu != run.counters.end()) figures.cpuMicroseconds = cpu->second.value;
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto pipeline = means_.find("BM_Pipeline");
-    const auto bare = means_.find("BM_BareCurl");
-    if (pipeline == means_.end() || bare == means_.end()) return;
-    std::cout << "\nper request: pipeline " << pipeline->second << " us, bare libcurl " << bare->second
-              << " us, ratio " << pipeline->second / bare->second << "\n";
+    const auto bare = medians_.find("BM_BareCurl");
+    if (bare == medians_.end()) return;
+    std::cout << "\nper request (us), against bare libcurl at " << bare->second.wallMicroseconds << " wall, "
+              << bare->second.cpuMicroseconds << " cpu:\n";
+    for (const char* name : {"BM_Pipeline", "BM_PipelineOnCallingThread", "BM_PipelineConcurrent"}) {
+      const auto run = medians_.find(name);
+      if (run == medians_.end()) continue;
+      std::cout << "  " << name << ": wall " << run->second.wallMicroseconds << " (x"
+                << run->second.wallMicroseconds / bare->second.wallMicroseconds << "), cpu "
+                << run->second.cpuMicroseconds << " (x"
+                << run->second.cpuMicroseconds / bare->second.cpuMicroseconds << ")\n";
+    }
   }
 
  private:
-  std::map<std::string, double> means_;
+  struct PerRequest {
+    double wallMicroseconds = 0;
+    double cpuMicroseconds = 0;
+  };
+  std::map<std::string, PerRequest> medians_;
 };
 
 }  // namespace
