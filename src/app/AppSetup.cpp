@@ -4,7 +4,10 @@
 #include "listening/ListeningRoutes.h"
 #include "social/SocialRoutes.h"
 
+#include "app/ApplicationEvents.h"
+#include "app/QVAppDelegate.h"
 #include "platform/BuildSettings.h"
+#include "platform/WorkerPool.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/QVStyle.h"
@@ -31,6 +34,19 @@ void AppSetup::configureApplication() {
   QCoreApplication::setApplicationVersion(platform::BuildSettings::current().appVersion);
   QApplication::setFont(QVStyle::font(kDefaultPointSize));
   registerRoutes();
+}
+
+int AppSetup::runApplication() {
+  configureApplication();
+  int status = 0;
+  {
+    QVAppDelegate delegate;
+    ApplicationEvents events(delegate);
+    events.launch();
+    status = QApplication::exec();
+  }
+  platform::joinWorkerThreads();
+  return status;
 }
 
 void AppSetup::setUpNavigationBarAppearance(platform::ui::NavigationController* existing) {

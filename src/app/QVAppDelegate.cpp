@@ -69,7 +69,13 @@ bool QVAppDelegate::applicationDidFinishLaunching() {
 void QVAppDelegate::applicationDidBecomeActive() {
   state_ = ApplicationState::Active;
   platform::PushNotifications::shared().setIconBadgeNumber(0);
-  setUpNetReachability();
+  // Loading the system's network back end is slow; the first frame does not
+  // wait for it.
+  if (window_) {
+    window_->afterFirstFrame([this] { setUpNetReachability(); });
+  } else {
+    setUpNetReachability();
+  }
 }
 
 void QVAppDelegate::applicationWillResignActive() { state_ = ApplicationState::Inactive; }
@@ -170,11 +176,9 @@ platform::ui::IntroView* QVAppDelegate::introView() {
   if (!introView_) {
     // The pictures are drawn for the screen height in whole points.
     const int height = window_ ? window_->height() : platform::BuildSettings::current().windowHeight;
-    std::vector<QPixmap> pages;
-    for (int page = 1; page <= kIntroPageCount; ++page) {
-      pages.push_back(QVImages::named(QStringLiteral("intro-%1-%2").arg(height).arg(page)));
-    }
-    introView_ = new platform::ui::IntroView(std::move(pages));
+    introView_ = new platform::ui::IntroView(kIntroPageCount, [height](int page) {
+      return QVImages::named(QStringLiteral("intro-%1-%2").arg(height).arg(page + 1));
+    });
     introView_->setObjectName(QStringLiteral("introView"));
     introView_->setPageControlY(kIntroPageControlY);
     if (window_) introView_->setGeometry(window_->rect());

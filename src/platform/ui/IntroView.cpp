@@ -15,22 +15,23 @@ namespace {
 constexpr int kPageControlHeight = 20;
 }  // namespace
 
-IntroView::IntroView(std::vector<QPixmap> pageBackgrounds, QWidget* parent)
+IntroView::IntroView(int pageCount, PictureSource pictureForPage, QWidget* parent)
     : QWidget(parent),
-      backgrounds_(std::move(pageBackgrounds)),
+      pictureForPage_(std::move(pictureForPage)),
+      loaded_(static_cast<std::size_t>(std::max(0, pageCount)), false),
       scrollView_(new ScrollView(this)),
       pageControl_(new PageControl(this)) {
   setObjectName("introView");
   scrollView_->setPagingEnabled(true);
   scrollView_->setBounces(false);
   scrollView_->setScrollDelegate(this);
-  for (std::size_t index = 0; index < backgrounds_.size(); ++index) {
-    auto* page = new ImageView(backgrounds_[index], scrollView_->contentView());
+  for (int index = 0; index < pageCount; ++index) {
+    auto* page = new ImageView(scrollView_->contentView());
     page->setObjectName(QString("introPage%1").arg(index + 1));
     page->setContentMode(ContentMode::AspectFill);
     pages_.push_back(page);
   }
-  pageControl_->setNumberOfPages(pageCount());
+  pageControl_->setNumberOfPages(pageCount);
   resize(375, 667);
 }
 
@@ -45,6 +46,23 @@ void IntroView::layoutPages() {
   // One empty page after the last: swiping onto it closes the intro.
   scrollView_->setContentSize(QSizeF((pageCount() + 1) * pageWidth, height()));
   pageControl_->setGeometry(0, height() - pageControlY_, width(), kPageControlHeight);
+  loadPagesInView();
+}
+
+void IntroView::loadPagesInView() {
+  const int pageWidth = width();
+  if (pageWidth <= 0) return;
+  // Pages that show by at least a point; a rounding error at a page edge
+  // does not count.
+  const double left = scrollView_->contentOffset().x();
+  const int first = std::max(0, static_cast<int>(std::floor((left + 1) / pageWidth)));
+  const int last =
+      std::min(pageCount() - 1, static_cast<int>(std::floor((left + pageWidth - 1) / pageWidth)));
+  for (int page = first; page <= last; ++page) {
+    if (loaded_[static_cast<std::size_t>(page)]) continue;
+    loaded_[static_cast<std::size_t>(page)] = true;
+    if (pictureForPage_) pages_[static_cast<std::size_t>(page)]->setImage(pictureForPage_(page));
+  }
 }
 
 void IntroView::setPageControlY(int distance) {
@@ -89,6 +107,7 @@ void IntroView::setOpacity(double opacity) {
 }
 
 void IntroView::scrollViewDidScroll(ScrollView& scrollView) {
+  loadPagesInView();
   pageControl_->setCurrentPage(currentPage());
   const double lastPage = (pageCount() - 1.0) * width();
   const double past = scrollView.contentOffset().x() - lastPage;

@@ -5,22 +5,29 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 namespace platform::ui {
 
+class ImageView;
 class PageControl;
 
 // Full-screen intro pages, each a background picture that fills it, paged
 // sideways with a page control near the bottom. There is no skip button:
 // swiping on past the last page fades the intro out and closes it.
+// A page's picture is decoded when the page first comes into view, so the
+// first frame waits for one picture only.
 class IntroView : public QWidget, private ScrollViewDelegate {
   Q_OBJECT
  public:
-  // A null picture leaves its page without a background.
-  explicit IntroView(std::vector<QPixmap> pageBackgrounds, QWidget* parent = nullptr);
+  // The background of a 0-based page; a null picture leaves the page
+  // without one.
+  using PictureSource = std::function<QPixmap(int page)>;
 
-  int pageCount() const { return static_cast<int>(backgrounds_.size()); }
+  IntroView(int pageCount, PictureSource pictureForPage, QWidget* parent = nullptr);
+
+  int pageCount() const { return static_cast<int>(pages_.size()); }
   int currentPage() const;
   void scrollToPage(int page, bool animated);
 
@@ -44,11 +51,13 @@ class IntroView : public QWidget, private ScrollViewDelegate {
   void scrollViewDidEndDecelerating(ScrollView& scrollView) override;
   void scrollViewDidEndScrollingAnimation(ScrollView& scrollView) override;
   void layoutPages();
+  void loadPagesInView();
   void setOpacity(double opacity);
   void finishIfPastTheEnd();
 
-  std::vector<QPixmap> backgrounds_;
-  std::vector<QWidget*> pages_;
+  PictureSource pictureForPage_;
+  std::vector<ImageView*> pages_;
+  std::vector<bool> loaded_;
   ScrollView* scrollView_;
   PageControl* pageControl_;
   int pageControlY_ = 60;

@@ -3,6 +3,9 @@
 #include "platform/BuildSettings.h"
 #include "platform/ui/ScreenController.h"
 
+#include <QEvent>
+#include <QWindow>
+
 namespace platform::ui {
 
 namespace {
@@ -65,8 +68,34 @@ void Window::receiveMemoryWarning() {
   if (root_) root_->receiveMemoryWarning();
 }
 
+void Window::afterFirstFrame(std::function<void()> callback) {
+  if (firstFrameShown_) {
+    callback();
+    return;
+  }
+  afterFirstFrame_.push_back(std::move(callback));
+}
+
+// The first frame is drawn while the first expose event is handled; work
+// queued from here runs after that.
+bool Window::eventFilter(QObject* watched, QEvent* event) {
+  if (!firstFrameShown_ && event->type() == QEvent::Expose && watched == window()->windowHandle() &&
+      window()->windowHandle()->isExposed()) {
+    firstFrameShown_ = true;
+    QMetaObject::invokeMethod(this, &Window::runAfterFirstFrame, Qt::QueuedConnection);
+  }
+  return FillingView::eventFilter(watched, event);
+}
+
+void Window::runAfterFirstFrame() {
+  const auto callbacks = std::move(afterFirstFrame_);
+  afterFirstFrame_.clear();
+  for (const auto& callback : callbacks) callback();
+}
+
 void Window::showEvent(QShowEvent* event) {
   FillingView::showEvent(event);
+  if (QWindow* handle = window()->windowHandle()) handle->installEventFilter(this);
   if (root_) {
     root_->beginAppearanceTransition(true, false);
     root_->endAppearanceTransition();

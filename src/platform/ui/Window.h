@@ -4,6 +4,9 @@
 
 #include <QPointer>
 
+#include <functional>
+#include <vector>
+
 namespace platform::ui {
 
 class ScreenController;
@@ -31,12 +34,23 @@ class Window : public FillingView {
   // Sends a memory warning to every screen.
   void receiveMemoryWarning();
 
+  // Runs `callback` on the main thread once the window's first frame is on
+  // screen: at once when it is already, else right after that frame, so that
+  // start-up work which the first frame does not need waits for it.
+  void afterFirstFrame(std::function<void()> callback);
+  bool hasShownFirstFrame() const { return firstFrameShown_; }
+
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void runAfterFirstFrame();
+
   QPointer<ScreenController> root_;
+  bool firstFrameShown_ = false;
+  std::vector<std::function<void()>> afterFirstFrame_;
 };
 
 }  // namespace platform::ui

@@ -25,7 +25,12 @@ class IntroViewTest : public ::testing::Test {
   void SetUp() override {
     window.resize(375, 667);
     window.show();
-    intro = new IntroView({solid(Qt::red), solid(Qt::green), QPixmap(), solid(Qt::blue), solid(Qt::yellow)});
+    const std::vector<QPixmap> pictures = {solid(Qt::red), solid(Qt::green), QPixmap(), solid(Qt::blue),
+                                           solid(Qt::yellow)};
+    intro = new IntroView(static_cast<int>(pictures.size()), [this, pictures](int page) {
+      requested.push_back(page);
+      return pictures.at(static_cast<std::size_t>(page));
+    });
     intro->setPageControlY(30);
     intro->showIn(&window, 0);
   }
@@ -37,6 +42,7 @@ class IntroViewTest : public ::testing::Test {
 
   QWidget window;
   IntroView* intro = nullptr;
+  std::vector<int> requested;  // the pages whose picture was asked for, in order
 };
 
 TEST_F(IntroViewTest, CoversTheWindowWithTheFirstPageAtOnce) {
@@ -63,6 +69,17 @@ TEST_F(IntroViewTest, SwipesTurnThePagesAndTheDotsFollow) {
   swipeLeft();
   EXPECT_EQ(intro->currentPage(), 2);  // the page without a picture
   EXPECT_FALSE(intro->isFinished());
+}
+
+TEST_F(IntroViewTest, EachPictureIsDecodedOnceWhenItsPageComesIntoView) {
+  EXPECT_EQ(requested, std::vector<int>{0}) << "the first frame needs the first picture only";
+  swipeLeft();
+  EXPECT_EQ(requested, (std::vector<int>{0, 1}));
+  swipeLeft();
+  EXPECT_EQ(intro->currentPage(), 2);
+  EXPECT_EQ(requested, (std::vector<int>{0, 1, 2}));
+  intro->scrollToPage(0, false);
+  EXPECT_EQ(requested, (std::vector<int>{0, 1, 2}));
 }
 
 TEST_F(IntroViewTest, SwipingOnPastTheLastPageClosesTheIntro) {

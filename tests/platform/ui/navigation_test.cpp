@@ -76,6 +76,39 @@ TEST_F(NavigationTest, WindowHasThePhoneSizeAndShowsTheRootFirstScreen) {
   EXPECT_EQ(Window::keyWindow(), window.get());
 }
 
+// Counts the frames it is drawn in.
+class PaintCounter : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+TEST(WindowFirstFrameTest, WorkWaitsForTheFirstFrameAndRunsAtOnceAfterIt) {
+  Window window;
+  auto* screen = new ScreenController;
+  auto* content = new PaintCounter(screen->view());
+  content->resize(100, 100);
+  window.setRootScreen(screen);
+
+  std::vector<int> paintsSeen;  // the content's paints when each callback ran
+  window.afterFirstFrame([&] { paintsSeen.push_back(content->paints); });
+  window.afterFirstFrame([&] { paintsSeen.push_back(content->paints); });
+  window.makeKeyAndVisible();
+  EXPECT_TRUE(paintsSeen.empty()) << "nothing runs before the window is on screen";
+  EXPECT_FALSE(window.hasShownFirstFrame());
+
+  ASSERT_TRUE(waitUntil([&] { return paintsSeen.size() == 2; }));
+  EXPECT_TRUE(window.hasShownFirstFrame());
+  EXPECT_GE(paintsSeen.at(0), 1) << "the callbacks run after the frame is drawn";
+  EXPECT_GE(paintsSeen.at(1), 1);
+
+  window.afterFirstFrame([&] { paintsSeen.push_back(-1); });
+  EXPECT_EQ(paintsSeen.size(), 3u) << "later work runs at once";
+}
+
 TEST_F(NavigationTest, PushWithoutAnimationRunsTheLifecycleInOrder) {
   auto* b = screen("B");
   stack->pushScreen(b, false);
