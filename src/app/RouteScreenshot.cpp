@@ -18,13 +18,17 @@ namespace {
 // period, or the time is up.
 void waitUntilLoaded(const RouteScreenshot::Options& options) {
   QElapsedTimer total;
-  QElapsedTimer quiet;
+  QElapsedTimer quiet;  // since the indicator was first seen off; invalid while it is on
   total.start();
   quiet.start();
   while (total.elapsed() < options.maxWait.count()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (platform::NetworkActivityIndicator::shared().isVisible()) quiet.restart();
-    if (quiet.elapsed() >= options.quietPeriod.count()) return;
+    if (platform::NetworkActivityIndicator::shared().isVisible()) {
+      quiet.invalidate();
+    } else if (!quiet.isValid()) {
+      quiet.start();
+    }
+    if (quiet.isValid() && quiet.elapsed() >= options.quietPeriod.count()) return;
     QThread::msleep(10);
   }
 }

@@ -34,6 +34,9 @@ using tunora::test::routeOf;
 class AppDelegateTest : public testing::Test {
  protected:
   void SetUp() override {
+    // The user defaults outlive a test when the whole executable runs in one process.
+    UserDefaults::remove(QVAppDelegate::kIntroFirstShowKey);
+    UserDefaults::remove(QVAppDelegate::kDevicePushTokenKey);
     tunora::test::registerTestRoutes();
     ScreenRouter::shared().registerRoute<tunora::test::RoutedScreen>("/home", "QVHomeVC");
     opener_ = tunora::test::RecordingUrlOpener::install();

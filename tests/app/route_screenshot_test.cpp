@@ -14,28 +14,56 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A screen whose "request" runs for `loadMs` after it appears (forever when negative).
+// The moment the slow screen's request ended, on one clock for the test.
+QElapsedTimer& testClock() {
+  static QElapsedTimer clock = [] {
+    QElapsedTimer started;
+    started.start();
+    return started;
+  }();
+  return clock;
+}
+qint64 requestEndedAt = -1;
+
+const QColor kLoadedColour(200, 30, 90);
+
+// A screen whose "request" runs for `loadMs` after it appears (forever when
+// negative); when it ends, a band in the loaded colour shows.
 template <int loadMs>
 class LoadingScreen : public QVBaseVC {
  protected:
   void viewDidLoad() override {
     QVBaseVC::viewDidLoad();
     setTitle("截图");
+    loaded_ = new QWidget(view());
+    loaded_->setGeometry(0, 300, 375, 100);
+    loaded_->setAutoFillBackground(true);
+    QPalette colours = loaded_->palette();
+    colours.setColor(QPalette::Window, kLoadedColour);
+    loaded_->setPalette(colours);
+    loaded_->hide();
   }
   void viewDidAppear(bool /*animated*/) override {
     platform::NetworkActivityIndicator::shared().setVisible(true);
-    if (loadMs >= 0) {
-      QTimer::singleShot(loadMs, [] { platform::NetworkActivityIndicator::shared().setVisible(false); });
-    }
+    if (loadMs < 0) return;
+    QTimer::singleShot(loadMs, loaded_, [band = loaded_] {
+      band->show();
+      requestEndedAt = testClock().elapsed();
+      platform::NetworkActivityIndicator::shared().setVisible(false);
+    });
   }
+
+ private:
+  QWidget* loaded_ = nullptr;
 };
 
 class RouteScreenshotTest : public testing::Test {
  protected:
   void SetUp() override {
-    ScreenRouter::shared().registerRoute<LoadingScreen<800>>("/shot/slow", "SlowScreen");
+    ScreenRouter::shared().registerRoute<LoadingScreen<300>>("/shot/slow", "SlowScreen");
     ScreenRouter::shared().registerRoute<LoadingScreen<-1>>("/shot/endless", "EndlessScreen");
     ASSERT_TRUE(folder_.isValid());
+    requestEndedAt = -1;
   }
   void TearDown() override { platform::NetworkActivityIndicator::shared().setVisible(false); }
 
@@ -44,19 +72,22 @@ class RouteScreenshotTest : public testing::Test {
 
 TEST_F(RouteScreenshotTest, WaitsForTheScreensRequestsAndSavesTheWindow) {
   const QString path = folder_.filePath("slow.png");
-  QElapsedTimer timer;
-  timer.start();
-  const auto error = RouteScreenshot::capture("/shot/slow", path, {600ms, 10000ms});
-  const qint64 took = timer.elapsed();
+  // Long enough never to be reached: the capture must end on the quiet period.
+  constexpr auto kMaxWait = 120000ms;
+  const qint64 started = testClock().elapsed();
+  const auto error = RouteScreenshot::capture("/shot/slow", path, {600ms, kMaxWait});
+  const qint64 returned = testClock().elapsed();
 
   ASSERT_FALSE(error.has_value()) << error->toStdString();
-  EXPECT_GE(took, 800 + 600);
-  EXPECT_LT(took, 10000);
+  ASSERT_GE(requestEndedAt, started) << "the request ended during the capture";
+  EXPECT_GE(returned - requestEndedAt, 600) << "quiet for the whole quiet period after the request";
+  EXPECT_LT(returned - started, kMaxWait.count());
   const QImage shot(path);
   ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(shot.size(), QSize(375, 667));
   EXPECT_EQ(QColor(shot.pixel(5, 40)), QColor(0x1A, 0x1B, 0x1F)) << "the navigation bar";
   EXPECT_EQ(QColor(shot.pixel(187, 500)), QColor(235, 241, 241)) << "the screen's background";
+  EXPECT_EQ(QColor(shot.pixel(187, 370)), kLoadedColour) << "drawn after the request ended";
 }
 
 TEST_F(RouteScreenshotTest, GivesUpWaitingAfterTheLongestWait) {

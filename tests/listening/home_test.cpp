@@ -240,8 +240,11 @@ TEST_F(HomeTest, TheUserRefreshKeepsTheSessionWhenTheAnswerLacksIt) {
 TEST_F(HomeTest, SongTapsAndTheCreateBarReportAndOpenTheirScreens) {
   open();
   home_->tabView()->setSelectedIndex(1);
-  ASSERT_TRUE(waitUntil([&] { return grid_->cellForItemAtIndexPath({1, 1}) != nullptr; }));
+  // The grid redraws a while after the answer: tap a cell of the new list.
   ASSERT_TRUE(waitUntil([&] { return home_->latestSongListViewModel()->objects()->size() == 6; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return grid_->numberOfItemsInSection(1) == 6 && grid_->cellForItemAtIndexPath({1, 1}) != nullptr;
+  }));
   tunora::test::click(grid_->cellForItemAtIndexPath({1, 1}));
   const QJsonObject song = tunora::test::waitForTracked("home_song.click");
   EXPECT_EQ(song.value("type").toString(), "latest");

@@ -1,4 +1,5 @@
 #include "SocialScreenFixture.h"
+#include "network/QVRequestCache.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
@@ -134,11 +135,15 @@ TEST_F(UserPageTest, UnfollowAsksFirst) {
 }
 
 TEST_F(UserPageTest, CountButtonsOpenTheListsOnceTheUserIsKnown) {
+  // The page shows a cached user first; earlier tests in this process may have left one.
+  QFile::remove(QVRequestCache("user/u7", {}).filePath());
   ApiReply failing = ApiReply::envelope(nullptr, 500, std::string("出错了"));
   QVUserVC* page = open(failing);
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return page->userHeaderView() != nullptr; }));
-  QTest::qWait(100);
+  ASSERT_TRUE(waitUntil([&] {
+    return page->userHeaderView() != nullptr && requestsTo("user/u7") == 1 &&
+           !page->userViewModel()->isLoading();
+  })) << "the refused answer is in";
   click(page->userHeaderView()->followingBtn());
   EXPECT_EQ(stack_->screens().size(), 1) << "no user, no list";
   EXPECT_EQ(page->navigationItem().rightItem(), nullptr) << "no follow button without an answer";

@@ -62,9 +62,11 @@ inline void drag(QWidget* widget, QPoint from, QPoint to, int steps = 10, int st
   QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end, stepDelay);
 }
 
-// Runs the event loop until `condition` holds or the time is up.
+// Runs the event loop until `condition` holds or the time is up. The default
+// bound is generous: on a loaded machine an answer or a delayed redraw may
+// take seconds, and a wait that holds returns as soon as it holds.
 inline bool waitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(30000)) {
   return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
 }
 
