@@ -31,7 +31,7 @@ class QVAppDelegate {
   static inline const QString kChannel = QStringLiteral("App Store");
 
   QVAppDelegate();
-  ~QVAppDelegate();
+  virtual ~QVAppDelegate();
   QVAppDelegate(const QVAppDelegate&) = delete;
   QVAppDelegate& operator=(const QVAppDelegate&) = delete;
 
@@ -65,26 +65,29 @@ class QVAppDelegate {
 
   // Registers the device with the API; with a token only when it differs
   // from the one the API last echoed.
-  void saveDevice(const std::optional<QString>& token);
+  virtual void saveDevice(const std::optional<QString>& token);
   // Opens the payload's "url" when the user tapped the notification from
   // outside the app.
   void handlePushNotification(const QVariantMap& payload);
   // Opens `route` over whatever the main stack presents, else on the main stack.
   void showViewControllerWithRoute(const QString& route);
-  void showIntro();
+  virtual void showIntro();
 
   // The token as lower-case hexadecimal text without separators.
   static QString pushTokenText(const QByteArray& deviceToken);
 
- private:
-  void setUpAnalytics();
-  void setUpNavigationBar();
-  void setUpICloud();
-  void setUpAPNs();
-  void setUpShare();
-  void setUpCrashReporting();
-  void setUpNetReachability();
+ protected:
+  // The start-up steps, in the order the launch runs them.
+  virtual void setUpAnalytics();
+  virtual void setUpNavigationBar();
+  virtual void setUpICloud();
+  virtual void setUpAPNs();
+  virtual void setUpShare();
+  virtual void setUpCrashReporting();
+  // Run once active, after the window's first frame.
+  virtual void setUpNetReachability();
 
+ private:
   std::unique_ptr<platform::ui::Window> window_;
   QPointer<QVPortraitNavigationController> navigationController_;
   QPointer<platform::ui::IntroView> introView_;

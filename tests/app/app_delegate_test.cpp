@@ -7,6 +7,7 @@
 #include "platform/CrashReporter.h"
 #include "platform/FilePlaces.h"
 #include "platform/PushNotifications.h"
+#include "platform/ShareComponent.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/IntroView.h"
 #include "platform/ui/NavigationBar.h"
@@ -113,6 +114,90 @@ TEST_F(AppDelegateTest, LaunchBuildsTheWindowAndStartsEveryServiceInOrder) {
   delegate.applicationDidBecomeActive();
   EXPECT_EQ(push.iconBadgeNumber(), 0);
   EXPECT_EQ(delegate.applicationState(), QVAppDelegate::ApplicationState::Active);
+}
+
+// Logs each start-up step as it runs, with whether the stand-in it calls
+// shows the step's effect right after it.
+class RecordingDelegate : public QVAppDelegate {
+ public:
+  std::vector<std::string> steps;
+
+  void showIntro() override {
+    const bool windowShown = window() != nullptr && window()->isVisible();
+    record(
+        "intro", [this] { QVAppDelegate::showIntro(); },
+        [this, windowShown] { return windowShown && introView()->isVisible(); });
+  }
+  void saveDevice(const std::optional<QString>& token) override {
+    record(
+        "device", [this, &token] { QVAppDelegate::saveDevice(token); }, [] { return true; });
+  }
+
+ protected:
+  void setUpAnalytics() override {
+    record(
+        "analytics", [this] { QVAppDelegate::setUpAnalytics(); },
+        [] { return platform::AnalyticsClient::shared().isStarted(); });
+  }
+  void setUpNavigationBar() override {
+    record(
+        "navigation bar", [this] { QVAppDelegate::setUpNavigationBar(); },
+        [] {
+          return platform::ui::NavigationBar::defaultAppearance().barTintColor == QColor(0x1A, 0x1B, 0x1F);
+        });
+  }
+  void setUpICloud() override {
+    record(
+        "backup exclusion", [this] { QVAppDelegate::setUpICloud(); },
+        [] { return QFile::exists(platform::FilePlaces::dataFolder() + "/CACHEDIR.TAG"); });
+  }
+  void setUpAPNs() override {
+    record(
+        "notifications", [this] { QVAppDelegate::setUpAPNs(); },
+        [] { return platform::PushNotifications::shared().remoteNotificationsRequested(); });
+  }
+  void setUpShare() override {
+    record(
+        "share", [this] { QVAppDelegate::setUpShare(); },
+        [] {
+          return platform::ShareComponent::shared().isRegistered(platform::ShareComponent::Service::QQ);
+        });
+  }
+  void setUpCrashReporting() override {
+    record(
+        "crash reporting", [this] { QVAppDelegate::setUpCrashReporting(); },
+        [] { return platform::CrashReporter::shared().isInstalled(); });
+  }
+  void setUpNetReachability() override {
+    record(
+        "reachability", [this] { QVAppDelegate::setUpNetReachability(); },
+        [this] {
+          return window()->hasShownFirstFrame() &&
+                 platform::PushNotifications::shared().iconBadgeNumber() == 0;
+        });
+  }
+
+ private:
+  template <class Step, class Effect>
+  void record(const std::string& name, Step step, Effect effect) {
+    step();
+    steps.push_back(effect() ? name : name + " without its effect");
+  }
+};
+
+TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrderAndReachabilityAfterTheFirstFrame) {
+  platform::PushNotifications::shared().setIconBadgeNumber(2);
+  RecordingDelegate delegate;
+  delegate.applicationDidFinishLaunching();
+  delegate.applicationDidBecomeActive();
+  const std::vector<std::string> launch = {"intro",          "device",           "analytics",
+                                           "navigation bar", "backup exclusion", "notifications",
+                                           "share",          "crash reporting"};
+  EXPECT_EQ(delegate.steps, launch) << "nothing waits for the first frame but reachability";
+
+  ASSERT_TRUE(tunora::test::waitUntil([&] { return delegate.steps.size() > launch.size(); }));
+  EXPECT_EQ(delegate.steps.back(), "reachability");
+  EXPECT_EQ(delegate.steps.size(), launch.size() + 1);
 }
 
 TEST_F(AppDelegateTest, TheIntroShowsAtTheFirstLaunchOnly) {
