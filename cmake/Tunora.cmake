@@ -8,6 +8,10 @@ if(TUNORA_SANITIZE)
     -fno-sanitize-recover=undefined)
   target_link_options(tunora_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(TUNORA_TSAN)
+  target_compile_options(tunora_options INTERFACE -fsanitize=thread)
+  target_link_options(tunora_options INTERFACE -fsanitize=thread)
+endif()
 if(TUNORA_FUZZ)
   # Instrument the code under test for coverage; the fuzz targets add the driver.
   set(TUNORA_COVERAGE_IGNORELIST ${PROJECT_SOURCE_DIR}/tests/fuzz/coverage-ignorelist.txt)
@@ -106,9 +110,15 @@ function(tunora_tests dir)
   tunora_precompile(${target} <gtest/gtest.h> <gmock/gmock.h>)
   # Sanitized builds run several times slower, the service's tests most of all.
   set(timeout 120)
-  if(TUNORA_SANITIZE)
+  if(TUNORA_SANITIZE OR TUNORA_TSAN)
     set(timeout 480)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout})
+  # clang 14's ThreadSanitizer aborts inside QProcess, so the cases that start
+  # a process stay out of that build.
+  set(filter "")
+  if(TUNORA_TSAN)
+    set(filter TEST_FILTER "-TlsTest.*")
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout} LABELS ${folder})
 endfunction()
