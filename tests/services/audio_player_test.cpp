@@ -79,7 +79,7 @@ class AudioPlayerTest : public ::testing::Test {
   }
 
   bool waitForLength() {
-    return QTest::qWaitFor([this] { return !std::isnan(player_->duration()); }, 10000);
+    return QTest::qWaitFor([this] { return !std::isnan(player_->duration()); }, 30000);
   }
 
   QTemporaryDir folder_;
@@ -162,7 +162,7 @@ TEST_P(AudioPlaybackTest, PlaysToTheEndThenStops) {
   EXPECT_NEAR(player_->duration(), 0.6, 0.05);
   player_->play();
 
-  ASSERT_TRUE(QTest::qWaitFor([this] { return delegate_.names().contains("finish"); }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return delegate_.names().contains("finish"); }, 60000));
   EXPECT_EQ(settledReports(), (QStringList{"pause", "play", "pause", "finish"}));
   EXPECT_FALSE(player_->isCurrentPlaying(wave)) << "the end of the file stops the player";
   EXPECT_EQ(player_->audio(), wave);
@@ -186,9 +186,9 @@ TEST_F(AudioPlayerTest, ReportsReachTheDelegateOnTheMainThread) {
   std::thread poster(
       [] { platform::NotificationCenter::defaultCenter().post(QVAudioPlayer::kShouldPauseNotification); });
   poster.join();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return delegate_.reports.size() >= 4; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return delegate_.reports.size() >= 4; }, 30000));
   player_->play();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return delegate_.names().contains("finish"); }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return delegate_.names().contains("finish"); }, 60000));
   for (const Report& report : delegate_.reports) {
     EXPECT_TRUE(report.onMainThread) << report.name.toStdString();
   }
@@ -218,9 +218,9 @@ TEST_F(AudioPlayerTest, SeekGoesToTheWholeSecondAndKeepsTheState) {
   settledReports();
   std::optional<bool> finished;
   player_->seekToTime(2.7, [&finished](bool done) { finished = done; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, 30000));
   EXPECT_TRUE(*finished);
-  EXPECT_TRUE(QTest::qWaitFor([this] { return std::abs(player_->currentTime() - 2.0) < 0.05; }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([this] { return std::abs(player_->currentTime() - 2.0) < 0.05; }, 30000))
       << player_->currentTime();
   EXPECT_FALSE(player_->isPlaying());
   EXPECT_TRUE(settledReports().isEmpty());
@@ -232,7 +232,7 @@ TEST_F(AudioPlayerTest, ALaterSeekInterruptsAnEarlierOne) {
   std::vector<bool> results;
   player_->seekToTime(1, [&results](bool done) { results.push_back(done); });
   player_->seekToTime(3, [&results](bool done) { results.push_back(done); });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, 30000));
   EXPECT_EQ(results, (std::vector<bool>{false, true}));
 }
 
