@@ -25,6 +25,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
+#include <algorithm>
+
 using platform::ui::ProgressOverlay;
 
 namespace {
@@ -32,6 +34,8 @@ namespace {
 const QString kNextEvent = QStringLiteral("create.flow_fill.info_next");
 constexpr int kFieldInset = 12;
 
+// A field too low for a line and the inset above and below it centres the
+// line instead, so the words are never cut off at the bottom.
 QPlainTextEdit* textView(QWidget* parent, const QString& placeholder, const QRect& frame) {
   auto* view = new QPlainTextEdit(parent);
   view->setGeometry(frame);
@@ -39,10 +43,15 @@ QPlainTextEdit* textView(QWidget* parent, const QString& placeholder, const QRec
   view->setFont(QVStyle::font(16));
   view->setFrameShape(QFrame::NoFrame);
   view->document()->setDocumentMargin(0);
-  view->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; color: %1; border: 1px solid "
-                                     "rgb(220, 220, 220); border-radius: 5px; padding: %2px; }")
+  const int border = 1;
+  const int lineHeight = view->fontMetrics().height();
+  const int vertical = std::clamp((frame.height() - 2 * border - lineHeight) / 2, 0, kFieldInset - border);
+  view->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; color: %1; border: %2px solid "
+                                     "rgb(220, 220, 220); border-radius: 5px; padding: %3px %4px; }")
                           .arg(QVStyle::kDarkGrayColor.name())
-                          .arg(kFieldInset - 1));
+                          .arg(border)
+                          .arg(vertical)
+                          .arg(kFieldInset - border));
   QPalette palette = view->palette();
   palette.setColor(QPalette::PlaceholderText, QVStyle::kLightGrayColor);
   view->setPalette(palette);

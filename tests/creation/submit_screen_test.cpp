@@ -107,7 +107,7 @@ class SubmitScreenTest : public ::testing::Test {
     platform::CredentialStore::setShared(std::make_shared<platform::InMemoryCredentialStore>());
     signIn(true);
     // The flow's draft, which publishing removes.
-    QVDraftHelper::shared().currentDraft();
+    QVDraftHelper::shared().clearCurrentDraft();
     QVDraftHelper::shared().setTune(*state().tune());
     QVDraftHelper::shared().setSinger(*state().singer());
     QVDraftHelper::shared().saveEditLyrics(state().editLyrics);
@@ -241,6 +241,14 @@ TEST_F(SubmitScreenTest, AnAnswerWithoutASongIdPublishesNothing) {
   EXPECT_EQ(requests("song").size(), 3u);
   EXPECT_EQ(storage_.uploads().size(), 2u);
   EXPECT_EQ(overlay(), "创建成功");
+}
+
+TEST_F(SubmitScreenTest, EachFieldShowsAWholeLineOfWords) {
+  for (QPlainTextEdit* field : {screen_->titleTextView(), screen_->introTextView()}) {
+    SCOPED_TRACE(field->objectName().toStdString());
+    EXPECT_GE(field->viewport()->height(), field->fontMetrics().height());
+    EXPECT_EQ(field->viewport()->geometry().left(), 12);
+  }
 }
 
 TEST_F(SubmitScreenTest, ADoublePressSendsOneRequest) {
