@@ -60,12 +60,6 @@ std::shared_ptr<QVSongViewModel> QVSongVC::songViewModel() {
 void QVSongVC::viewDidLoad() {
   QVBaseTableVC::viewDidLoad();
   addFooterInputView();
-  TableView* table = tableView();
-  platform::ui::EdgeInsets inset = table->contentInset();
-  inset.top = 0;
-  inset.bottom += QVFooterInputView::kHeight;
-  table->setContentInset(inset);
-  table->setContentOffset(QPointF(0, 0));
   isCreate_ = routeParameters().value(QStringLiteral("isCreate")).toInt() == 1;
   bulletController_ = new QVSongBulletController(
       songId(), songPlayerView(), footerInputView_,
@@ -74,7 +68,7 @@ void QVSongVC::viewDidLoad() {
   if (song_) {
     setTitle(song_->name.value_or(QString()));
     setUpPlayerWithSong();
-    table->reloadData();
+    tableView()->reloadData();
   } else {
     setTitle(QString());
   }
@@ -89,6 +83,32 @@ void QVSongVC::viewDidLoad() {
           if (page) page->notificationUserChange(notification);
         });
       });
+}
+
+// The header runs under the navigation bar, and the table scrolls clear of
+// the input bar, which stays above it like the creation hint. A table made
+// anew after a memory warning gets the page's player back on top.
+void QVSongVC::tableViewDidEnterView(TableView& table) {
+  platform::ui::EdgeInsets inset = table.contentInset();
+  inset.top = 0;
+  inset.bottom += QVFooterInputView::kHeight;
+  table.setContentInset(inset);
+  table.setContentOffset(QPointF(0, 0));
+  table.lower();
+  if (song_ && songPlayerView_) table.setTableHeaderView(songPlayerView_);
+}
+
+// Out of sight the table goes; the player, with its playback and bullets,
+// belongs to the page and is kept for the next table.
+void QVSongVC::didReceiveMemoryWarning() {
+  if (isViewLoaded() && !isViewInWindow()) keepPlayerView();
+  QVBaseTableVC::didReceiveMemoryWarning();
+}
+
+void QVSongVC::keepPlayerView() {
+  if (!songPlayerView_ || songPlayerView_->parentWidget() == view()) return;
+  songPlayerView_->hide();
+  songPlayerView_->setParent(view());
 }
 
 void QVSongVC::showFirstCreateTipOnce() {

@@ -87,8 +87,12 @@ class QVSongVC : public QVBaseTableVC,
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void viewDidDisappear(bool animated) override;
+  void didReceiveMemoryWarning() override;
+  void tableViewDidEnterView(platform::ui::TableView& tableView) override;
 
  private:
+  // Takes the player off a table about to go, into the page's view, hidden.
+  void keepPlayerView();
   // Shows the song in the player, which plays it, and puts the player on
   // top of the table.
   void setUpPlayerWithSong();

@@ -36,6 +36,7 @@ TableView* QVBaseTableVC::tableView() {
   if (isViewLoaded() && tableView_->parentWidget() != view()) {
     fillView(tableView_);
     registerCell();
+    tableViewDidEnterView(*tableView_);
     tableView_->reloadData();
   }
   return tableView_;

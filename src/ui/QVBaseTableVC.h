@@ -35,6 +35,10 @@ class QVBaseTableVC : public QVBaseListVC,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void didReceiveMemoryWarning() override;
+  // The table has just gone into the view: when the view loads, and again
+  // when a table dropped by a memory warning is made anew. Screens that dress
+  // their table (insets, header) do it here, so a new table looks the same.
+  virtual void tableViewDidEnterView(platform::ui::TableView& /*tableView*/) {}
 
  private:
   void reloadTable();

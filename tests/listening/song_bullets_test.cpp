@@ -157,6 +157,36 @@ TEST_F(SongBulletsTest, LoadsTheBlockOfThePlaybackTimeAndMergesTheAnswer) {
   EXPECT_EQ(controller().preparedBullets()->bucket(65).size(), 1u) << "a repeated load adds nothing";
 }
 
+TEST_F(SongBulletsTest, ALoadedBlockRunsTheOverlayOnlyWhileTheSongPlays) {
+  ASSERT_NO_FATAL_FAILURE(playAt(70, 5));
+  controller().setIsBulletOpen(true);
+  ASSERT_TRUE(waitUntil([&] { return requestsFor("GET").size() == 1; }));
+  QVAudioPlayer* player = QVAudioPlayer::sharedPlayer();
+  QVBulletListView* overlay = playerView_->bulletListView();
+  struct Case {
+    const char* name;
+    bool playing;
+    qint64 second;
+  };
+  for (const Case& test : {Case{"paused", false, 6}, Case{"playing", true, 7}}) {
+    if (test.playing) {
+      player->play();
+    } else {
+      player->pause();
+    }
+    // Stopped whichever way the song goes, so only the load can start it.
+    overlay->pauseBullet();
+    server_.reply("GET", "bullet",
+                  ApiReply::envelope(nlohmann::json::array({bulletJson(test.name, test.second * 1000.0)})));
+    controller().loadBullets();
+    ASSERT_TRUE(waitUntil([&] {
+      const QVBulletBuckets* buckets = controller().preparedBullets();
+      return buckets != nullptr && !buckets->bucket(test.second).empty();
+    })) << test.name;
+    EXPECT_EQ(overlay->isScheduling(), test.playing) << test.name;
+  }
+}
+
 TEST_F(SongBulletsTest, AFailedLoadLeavesTheBucketsAlone) {
   server_.reply("GET", "bullet", ApiReply::envelope(nlohmann::json::array({bulletJson("a", 1500)})));
   controller().setIsBulletOpen(true);
@@ -193,13 +223,18 @@ TEST_F(SongBulletsTest, ASentBulletEchoesFiveSecondsLaterInTheFirstRow) {
   user->_id = QStringLiteral("me");
   user->expire = static_cast<double>(QDateTime::currentSecsSinceEpoch() + 86400);
   QVUserModel::saveCurrentUser(user);
+  ASSERT_NO_FATAL_FAILURE(playAt(70, 12));
   controller().setIsBulletOpen(false);
+  controller().recordBulletTimepoint();
+  const double writtenAt = controller().bulletTimepoint();
+  ASSERT_GE(writtenAt, 12000);
   server_.reply("POST", "bullet", ApiReply::envelope(bulletJson("new", 0)));
   sendAndWait(QStringLiteral("前方高能"));
   ASSERT_TRUE(waitUntil([&] { return overlayText() == "弹幕发送成功喵~"; }));
   const auto& showing = playerView_->bulletListView()->showingBullets();
   ASSERT_EQ(showing.size(), 1u) << "the echo shows even with bullets off";
-  EXPECT_DOUBLE_EQ(showing[0]->bullet()->timepoint(), 5.0);
+  EXPECT_DOUBLE_EQ(showing[0]->bullet()->timepoint(), (writtenAt + 5000) / 1000)
+      << "five seconds after where it was written, whatever the answer says";
   ASSERT_TRUE(showing[0]->bullet()->owner);
   EXPECT_EQ(showing[0]->bullet()->owner->_id, "me");
   EXPECT_EQ(showing[0]->geometry().topLeft(), QPoint(375, 64));

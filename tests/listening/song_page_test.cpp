@@ -6,6 +6,7 @@
 #include "WaveFixture.h"
 #include "creation/QVSongFirstCreateView.h"
 #include "listening/ListeningRoutes.h"
+#include "listening/QVBulletModel.h"
 #include "listening/QVSongAPIs.h"
 #include "listening/QVSongListVC.h"
 #include "listening/QVSongVC.h"
@@ -26,9 +27,11 @@
 #include "services/QVAudioPlayer.h"
 #include "services/QVRateHelper.h"
 #include "ui/QVPortraitNavigationController.h"
+#include "ui/QVProgressSlider.h"
 #include "ui/QVRouting.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -484,6 +487,88 @@ TEST_F(SongPageTest, TheBarSwitchesBulletsAndTheFirstBlockLoadsWhenTheyAreOn) {
   EXPECT_TRUE(waitUntil([&] { return bulletLoads() == 2; })) << "switching on loads the block";
   closed->songPlayerViewProgressSliderDragEnded(closed->songPlayerView(), nullptr);
   EXPECT_TRUE(waitUntil([&] { return bulletLoads() == 3; })) << "and so does every slider drag";
+}
+
+// The page's bullets as the server keeps them: one bullet in second 50,
+// which lies in block 1.
+ApiReply bulletsOfBlock(const ReceivedRequest& request) {
+  nlohmann::json bullets = nlohmann::json::array();
+  if (request.param("block") == "1") {
+    bullets.push_back({{"_id", "b50"}, {"content", "高潮来了"}, {"timepoint", 50400}, {"songId", "s1"}});
+  }
+  return ApiReply::envelope(bullets);
+}
+
+TEST_F(SongPageTest, DraggingTheSliderLoadsAndFliesTheBulletsOfTheNewPlace) {
+  const QString longAudio = folder_.filePath("long.wav");
+  QFile file(longAudio);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_GT(file.write(tunora::test::sineWave(100, 8000)), 0);
+  file.close();
+  const nlohmann::json audio = {{"audio", {{"_id", "a2"}, {"url", longAudio.toStdString()}}}};
+  server_.reply("GET", "song/s1", ApiReply::envelope(songJson("晚风", audio)));
+  server_.reply("GET", "bullet", bulletsOfBlock);
+  platform::UserDefaults::remove(QVSongBulletController::kBulletCloseKey);
+  QVSongVC* page = open("/song/s1", QVModelFromJSON<QVSongModel>(songJson("晚风", audio)));
+  ASSERT_NE(page, nullptr);
+  QVAudioPlayer* player = QVAudioPlayer::sharedPlayer();
+  ASSERT_TRUE(waitUntil([&] { return playing() && player->duration() > 99; }));
+  ASSERT_TRUE(waitUntil([&] { return requestsTo("GET", "bullet") == 1; }));
+  QVSongPlayerView* view = page->songPlayerView();
+  EXPECT_TRUE(view->bulletListView()->showingBullets().empty());
+
+  QWidget* slider = view->progressSlider();
+  const int y = slider->height() / 2;
+  tunora::test::drag(slider, QPoint(20, y), QPoint(slider->width() / 2, y));
+  ASSERT_TRUE(waitUntil([&] { return requestsTo("GET", "bullet") == 2; }));
+  EXPECT_EQ(server_.received().back().param("block"), "1") << "the block of second 50, not of the start";
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        const auto& showing = view->bulletListView()->showingBullets();
+        return !showing.empty() && showing.front()->bullet()->_id == "b50" && showing.front()->isShowing();
+      },
+      std::chrono::milliseconds(4000)))
+      << "the bullet of second 50 flies over the cover";
+}
+
+TEST_F(SongPageTest, OutOfSightAMemoryWarningDropsTheTableAndThePlayerHeadsTheNewOne) {
+  const nlohmann::json bullet = {{"_id", "b1"}, {"content", "好听"}, {"timepoint", 1500}};
+  server_.reply("GET", "bullet", ApiReply::envelope(nlohmann::json::array({bullet})));
+  platform::UserDefaults::remove(QVSongBulletController::kBulletCloseKey);
+  QVSongVC* page = open("/song/s1", handedSong("晚风"));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(shows(*page, "晚风 (新)"));
+  ASSERT_TRUE(waitUntil([&] { return playing() && page->bulletController()->preparedBullets() != nullptr; }));
+  const QPointer<platform::ui::TableView> firstTable(page->tableView());
+  const QPointer<QVSongPlayerView> player(page->songPlayerView());
+
+  window_.receiveMemoryWarning();
+  EXPECT_FALSE(firstTable.isNull()) << "a page on screen keeps its table";
+
+  pushViewControllerWithRoute(*stack_, "/user/u1");
+  ASSERT_TRUE(waitUntil([&] { return stack_->topScreen() != page && !stack_->isTransitioning(); }));
+  window_.receiveMemoryWarning();
+  EXPECT_TRUE(firstTable.isNull()) << "out of sight the table goes";
+  ASSERT_FALSE(player.isNull()) << "the player stays with the page";
+  navigationBack(*stack_);
+  ASSERT_TRUE(waitUntil([&] { return stack_->topScreen() == page && !stack_->isTransitioning(); }));
+
+  platform::ui::TableView* table = page->tableView();
+  EXPECT_EQ(table->tableHeaderView(), player.data());
+  EXPECT_TRUE(player->isVisible());
+  EXPECT_EQ(table->contentInset().top, 0) << "the player runs under the bar";
+  EXPECT_EQ(table->contentInset().bottom, QVFooterInputView::kHeight);
+  EXPECT_EQ(table->contentOffset(), QPointF(0, 0));
+  ASSERT_TRUE(shows(*page, "晚风 (新)"));
+  QVFooterInputView* bar = page->footerInputView();
+  QWidget* onTop = page->view()->childAt(bar->geometry().center());
+  EXPECT_TRUE(onTop == bar || bar->isAncestorOf(onTop)) << "the input bar stays above the new table";
+
+  EXPECT_TRUE(waitUntil([&] { return playing(); })) << "playback resumes";
+  EXPECT_TRUE(waitUntil([&] {
+    return player->playBtn()->isSelected() && player->bulletListView()->isScheduling();
+  })) << "the player still hears the playback and runs the bullets";
+  EXPECT_EQ(player->preparedBullets(), page->bulletController()->preparedBullets());
 }
 
 }  // namespace
