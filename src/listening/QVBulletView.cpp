@@ -43,8 +43,9 @@ void QVBulletView::setUpWithBullet(std::shared_ptr<QVBulletModel> bullet) {
   qv_setBackgroundImageWithFile(avatarBtn_, bullet_ && bullet_->owner ? bullet_->owner->avatar : nullptr);
   const QString text = bullet_ ? bullet_->content.value_or(QString()) : QString();
   bulletLabel_->setText(text);
+  // The advance, not the ink's bounds: a trailing "！" has blank width the centred label needs.
   const int textWidth =
-      static_cast<int>(std::ceil(QFontMetricsF(bulletLabel_->font()).boundingRect(text).width()));
+      static_cast<int>(std::ceil(QFontMetricsF(bulletLabel_->font()).horizontalAdvance(text)));
   bulletLabel_->setGeometry(kLabelLeft, 0, textWidth, kHeight);
   resize(kLabelLeft + textWidth + kTrailingSpace, kHeight);
 }

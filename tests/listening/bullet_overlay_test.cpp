@@ -337,6 +337,15 @@ TEST(BulletViewTest, SizesItselfToItsTextOnce) {
   EXPECT_EQ(view.avatarBtn()->geometry(), QRect(2, 2, 24, 24));
 }
 
+TEST(BulletViewTest, ItsLabelHoldsTheWholeText) {
+  for (const QString& text : {QStringLiteral("好听"), QStringLiteral("好听！"),
+                              QStringLiteral("太好听了！！"), QStringLiteral("nice ")}) {
+    QVBulletView view;
+    view.setUpWithBullet(bullet("a", 0, text));
+    EXPECT_GE(view.bulletLabel()->width(), view.bulletLabel()->sizeHint().width()) << text.toStdString();
+  }
+}
+
 class RecordingInputDelegate : public QVFooterInputViewDelegate {
  public:
   void sendBulletWithContent(const QString& content) override { sent << content; }
