@@ -59,20 +59,24 @@ function(tunora_precompile target)
   endif()
   set(headers ${PROJECT_SOURCE_DIR}/cmake/precompiled/Common.h ${ARGN})
   tunora_uses(${target} nlohmann_json::nlohmann_json uses_json)
-  if(uses_json)
+  get_target_property(no_json ${target} TUNORA_NO_JSON)
+  if(uses_json AND NOT no_json)
     list(APPEND headers <nlohmann/json.hpp>)
   endif()
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
-# tunora_library(NAME DIRS dir... [PUBLIC deps...] [PRIVATE deps...])
+# tunora_library(NAME DIRS dir... [PUBLIC deps...] [PRIVATE deps...] [NO_JSON])
 # Every .cpp and .h directly inside the listed folders belongs to the library;
 # src/ is the include root, so headers are included as "network/QVBaseAPI.h".
+# NO_JSON: the library's sources, and every header they include, must not
+# include the full JSON header (cmake/no-json stands in for it and stops the
+# build); the JSON declarations alone may come in.
 # A main.cpp is left out: it belongs to an executable.
 # A folder with no sources yet gives an interface library, so the tree
 # configures while a module is being started.
 function(tunora_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "NO_JSON" "" "DIRS;PUBLIC;PRIVATE" ${ARGN})
   set(files "")
   foreach(dir ${ARG_DIRS})
     file(GLOB dir_files CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
@@ -85,6 +89,10 @@ function(tunora_library name)
     add_library(${name} STATIC ${files})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE tunora_options ${ARG_PRIVATE})
+    if(ARG_NO_JSON)
+      target_include_directories(${name} BEFORE PRIVATE ${PROJECT_SOURCE_DIR}/cmake/no-json)
+      set_target_properties(${name} PROPERTIES TUNORA_NO_JSON ON)
+    endif()
     tunora_precompile(${name})
   else()
     add_library(${name} INTERFACE)

@@ -1,5 +1,7 @@
 #include "model/QVBaseModel.h"
 
+#include <nlohmann/json.hpp>
+
 #include <typeinfo>
 
 namespace {
@@ -9,7 +11,13 @@ constexpr const char* kArchiveObjectKey = "object";
 
 QString QVBaseModel::className() const { return QStringLiteral("QVBaseModel"); }
 
-nlohmann::json QVBaseModel::toJSON() const { return nlohmann::json::object(); }
+nlohmann::json QVBaseModel::toJSON() const {
+  auto object = nlohmann::json::object();
+  writeJSON(object);
+  return object;
+}
+
+void QVBaseModel::writeJSON(nlohmann::json&) const {}
 
 bool QVBaseModel::readJSON(const nlohmann::json& object) { return object.is_object(); }
 
@@ -25,14 +33,14 @@ QByteArray QVBaseModel::archive() const {
   return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-nlohmann::json QVBaseModel::archivedObject(const QByteArray& data, const QString& className) {
+bool QVBaseModel::readArchive(const QByteArray& data, QVBaseModel& model) {
   const auto archived = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
-  if (!archived.is_object()) return nullptr;
+  if (!archived.is_object()) return false;
   const auto archivedClass = archived.find(kArchiveClassKey);
   if (archivedClass == archived.end() || !archivedClass->is_string() ||
-      archivedClass->get_ref<const std::string&>() != className.toStdString()) {
-    return nullptr;
+      archivedClass->get_ref<const std::string&>() != model.className().toStdString()) {
+    return false;
   }
   const auto object = archived.find(kArchiveObjectKey);
-  return object == archived.end() ? nlohmann::json() : *object;
+  return object != archived.end() && model.readJSON(*object);
 }

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
 #include <memory>
@@ -18,7 +18,7 @@
 //   time   double, seconds since 1970    0 when absent
 //   bool   bool                          false when absent
 //   model  std::shared_ptr<Model>        nullptr = missing
-//   array  std::optional<nlohmann::json> the JSON array as it came; nullopt = missing
+//   array  std::optional<QVJSONArray>    the JSON array as it came; nullopt = missing
 //   texts  std::optional<std::vector<QString>>  a JSON array of texts; nullopt = missing
 //
 // Reading JSON: each field reads the member of its own name; unknown members
@@ -26,6 +26,9 @@
 // unusable kind makes the whole object yield no model (see QVModelFields.h for
 // the conversions). Writing JSON: every field under its name, models nested as
 // objects, missing values as null.
+//
+// Model headers declare the JSON types only; the JSON work is done in the
+// model sources, so code that uses models never compiles the JSON library.
 class QVBaseModel {
  public:
   QVBaseModel() = default;
@@ -34,10 +37,14 @@ class QVBaseModel {
   virtual ~QVBaseModel() = default;
 
   virtual QString className() const;
-  virtual nlohmann::json toJSON() const;
+  // A JSON object holding what writeJSON writes.
+  nlohmann::json toJSON() const;
+  // Writes the fields into `object`, a JSON object.
+  virtual void writeJSON(nlohmann::json& object) const;
 
-  // Fills the fields from a JSON object; false when a member cannot be set.
-  // Use QVModelFromJSON rather than calling this on a half-made model.
+  // Fills the fields from a JSON object; false when `object` is not an
+  // object or a member cannot be set. Use QVModelFromJSON rather than calling
+  // this on a half-made model.
   virtual bool readJSON(const nlohmann::json& object);
 
   // Value equality: exactly the same class and equal fields.
@@ -53,9 +60,10 @@ class QVBaseModel {
   template <class T>
   static std::shared_ptr<T> unarchive(const QByteArray& data);
 
- protected:
-  // Parses an archive made by archive(); the class name must be `className`.
-  static nlohmann::json archivedObject(const QByteArray& data, const QString& className);
+ private:
+  // Fills `model` from an archive made by archive(); false when `data` is
+  // not the archive of a model of `model`'s class.
+  static bool readArchive(const QByteArray& data, QVBaseModel& model);
 };
 
 // The model of class T made from a JSON object, or nullptr when `object` is
@@ -63,7 +71,6 @@ class QVBaseModel {
 template <class T>
 std::shared_ptr<T> QVModelFromJSON(const nlohmann::json& object) {
   static_assert(std::is_base_of_v<QVBaseModel, T>, "QVModelFromJSON makes models only");
-  if (!object.is_object()) return nullptr;
   auto model = std::make_shared<T>();
   if (!model->readJSON(object)) return nullptr;
   return model;
@@ -71,7 +78,9 @@ std::shared_ptr<T> QVModelFromJSON(const nlohmann::json& object) {
 
 template <class T>
 std::shared_ptr<T> QVBaseModel::unarchive(const QByteArray& data) {
-  return QVModelFromJSON<T>(archivedObject(data, T().className()));
+  auto model = std::make_shared<T>();
+  if (!readArchive(data, *model)) return nullptr;
+  return model;
 }
 
 inline bool operator==(const QVBaseModel& a, const QVBaseModel& b) { return a.isEqual(b); }

@@ -1,5 +1,7 @@
 #include "model/QVLyricModel.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace {
@@ -22,12 +24,11 @@ bool QVLyricModel::characterMatch() const {
 
 bool QVLyricModel::hasEdit() const { return lengthMatch() && characterMatch(); }
 
-nlohmann::json QVLyricModel::toJSON() const {
-  nlohmann::json object = QVModel::toJSON();
+void QVLyricModel::writeJSON(nlohmann::json& object) const {
+  QVModel::writeJSON(object);
   object["hasEdit"] = hasEdit();
   object["lengthMatch"] = lengthMatch();
   object["characterMatch"] = characterMatch();
-  return object;
 }
 
 bool QVLyricModel::isEqual(const QVBaseModel& other) const {

@@ -32,7 +32,7 @@ class QVLyricModel : public QVModel<QVLyricModel> {
   }
 
   // Also writes the computed flags, which reading ignores.
-  nlohmann::json toJSON() const override;
+  void writeJSON(nlohmann::json& object) const override;
   bool isEqual(const QVBaseModel& other) const override;
   std::size_t hash() const override;
 };

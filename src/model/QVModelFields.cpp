@@ -4,6 +4,8 @@
 
 #include <QHashFunctions>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <limits>
 
@@ -81,9 +83,9 @@ bool read(const nlohmann::json& value, bool& field) {
   return true;
 }
 
-bool read(const nlohmann::json& value, std::optional<nlohmann::json>& field) {
+bool read(const nlohmann::json& value, std::optional<QVJSONArray>& field) {
   if (!value.is_array()) return false;
-  field = value;
+  field.emplace(value);
   return true;
 }
 
@@ -101,19 +103,50 @@ bool read(const nlohmann::json& value, std::optional<std::vector<QString>>& fiel
   return true;
 }
 
-nlohmann::json write(const std::optional<QString>& field) {
-  return field ? nlohmann::json(field->toStdString()) : nlohmann::json();
+bool readEach(const nlohmann::json& value, const std::function<bool(const nlohmann::json&)>& readElement) {
+  if (!value.is_array()) return false;
+  for (const auto& element : value) {
+    if (!readElement(element)) return false;
+  }
+  return true;
 }
-nlohmann::json write(quint64 field) { return field; }
-nlohmann::json write(double field) { return field; }
-nlohmann::json write(bool field) { return field; }
-nlohmann::json write(const std::optional<nlohmann::json>& field) { return field.value_or(nlohmann::json()); }
-nlohmann::json write(const std::optional<std::vector<QString>>& field) {
-  if (!field) return nullptr;
+
+void write(nlohmann::json& object, const char* name, const std::optional<QString>& field) {
+  object[name] = field ? nlohmann::json(field->toStdString()) : nlohmann::json();
+}
+void write(nlohmann::json& object, const char* name, quint64 field) { object[name] = field; }
+void write(nlohmann::json& object, const char* name, double field) { object[name] = field; }
+void write(nlohmann::json& object, const char* name, bool field) { object[name] = field; }
+void write(nlohmann::json& object, const char* name, const std::optional<QVJSONArray>& field) {
+  object[name] = field ? field->json() : nlohmann::json();
+}
+
+void write(nlohmann::json& object, const char* name, const std::optional<std::vector<QString>>& field) {
+  if (!field) {
+    object[name] = nullptr;
+    return;
+  }
   auto array = nlohmann::json::array();
   for (const QString& text : *field) array.push_back(text.toStdString());
-  return array;
+  object[name] = std::move(array);
 }
+
+void writeModel(nlohmann::json& object, const char* name, const QVBaseModel* model) {
+  object[name] = model ? model->toJSON() : nlohmann::json();
+}
+
+void writeModels(nlohmann::json& object, const char* name, const std::vector<const QVBaseModel*>& models) {
+  auto array = nlohmann::json::array();
+  for (const QVBaseModel* model : models) array.push_back(model ? model->toJSON() : nlohmann::json());
+  object[name] = std::move(array);
+}
+
+const nlohmann::json* member(const nlohmann::json& object, const char* name) {
+  const auto found = object.find(name);
+  return found == object.end() || found->is_null() ? nullptr : &*found;
+}
+
+bool isObject(const nlohmann::json& value) { return value.is_object(); }
 
 std::size_t hash(const std::optional<QString>& field) { return field ? qHash(*field, 1) : 0; }
 std::size_t hash(quint64 field) { return std::hash<quint64>{}(field); }
@@ -122,7 +155,7 @@ std::size_t hash(double field) { return field == 0 ? 0 : std::hash<double>{}(fie
 std::size_t hash(bool field) { return field ? 1 : 2; }
 // JSON compares 1 and 1.0 equal but hashes them apart; the length is all
 // that equal arrays surely share.
-std::size_t hash(const std::optional<nlohmann::json>& field) { return field ? field->size() + 1 : 0; }
+std::size_t hash(const std::optional<QVJSONArray>& field) { return field ? field->size() + 1 : 0; }
 
 std::size_t hash(const std::optional<std::vector<QString>>& field) {
   if (!field) return 0;

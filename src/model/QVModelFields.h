@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/QVBaseModel.h"
+#include "model/QVJSONArray.h"
 
 #include <QString>
 
@@ -22,6 +23,8 @@ template <class Model, class Value>
 QVField(const char*, Value Model::*) -> QVField<Model, Value>;
 
 // Reading, writing, comparing and hashing one field value, per field type.
+// The JSON work happens in QVModelFields.cpp; the templates here only choose
+// which of its functions to call.
 namespace QVFieldValue {
 
 // Each read returns false when the JSON value is of a kind the field cannot
@@ -36,7 +39,7 @@ bool read(const nlohmann::json& value, std::optional<QString>& field);
 bool read(const nlohmann::json& value, quint64& field);
 bool read(const nlohmann::json& value, double& field);
 bool read(const nlohmann::json& value, bool& field);
-bool read(const nlohmann::json& value, std::optional<nlohmann::json>& field);
+bool read(const nlohmann::json& value, std::optional<QVJSONArray>& field);
 // A list of texts takes an array whose elements each read as a text field;
 // null elements are left out.
 bool read(const nlohmann::json& value, std::optional<std::vector<QString>>& field);
@@ -45,35 +48,47 @@ bool read(const nlohmann::json& value, std::shared_ptr<M>& field) {
   field = QVModelFromJSON<M>(value);
   return field != nullptr;
 }
+// Calls `readElement` on each element of the array `value` in turn; false
+// when `value` is not an array or at the first element it refuses.
+bool readEach(const nlohmann::json& value, const std::function<bool(const nlohmann::json&)>& readElement);
 template <class M>
 bool read(const nlohmann::json& value, std::vector<std::shared_ptr<M>>& field) {
-  if (!value.is_array()) return false;
   std::vector<std::shared_ptr<M>> models;
-  for (const auto& element : value) {
+  const bool read = readEach(value, [&models](const nlohmann::json& element) {
     auto model = QVModelFromJSON<M>(element);
     if (!model) return false;
     models.push_back(std::move(model));
-  }
-  field = std::move(models);
-  return true;
+    return true;
+  });
+  if (read) field = std::move(models);
+  return read;
 }
 
-nlohmann::json write(const std::optional<QString>& field);
-nlohmann::json write(quint64 field);
-nlohmann::json write(double field);
-nlohmann::json write(bool field);
-nlohmann::json write(const std::optional<nlohmann::json>& field);
-nlohmann::json write(const std::optional<std::vector<QString>>& field);
+// Each write sets `object[name]`; a missing value is written as null.
+void write(nlohmann::json& object, const char* name, const std::optional<QString>& field);
+void write(nlohmann::json& object, const char* name, quint64 field);
+void write(nlohmann::json& object, const char* name, double field);
+void write(nlohmann::json& object, const char* name, bool field);
+void write(nlohmann::json& object, const char* name, const std::optional<QVJSONArray>& field);
+void write(nlohmann::json& object, const char* name, const std::optional<std::vector<QString>>& field);
+// A model as a nested object; nullptr as null.
+void writeModel(nlohmann::json& object, const char* name, const QVBaseModel* model);
+void writeModels(nlohmann::json& object, const char* name, const std::vector<const QVBaseModel*>& models);
 template <class M>
-nlohmann::json write(const std::shared_ptr<M>& field) {
-  return field ? field->toJSON() : nlohmann::json();
+void write(nlohmann::json& object, const char* name, const std::shared_ptr<M>& field) {
+  writeModel(object, name, field.get());
 }
 template <class M>
-nlohmann::json write(const std::vector<std::shared_ptr<M>>& field) {
-  auto array = nlohmann::json::array();
-  for (const auto& model : field) array.push_back(write(model));
-  return array;
+void write(nlohmann::json& object, const char* name, const std::vector<std::shared_ptr<M>>& field) {
+  std::vector<const QVBaseModel*> models;
+  models.reserve(field.size());
+  for (const auto& model : field) models.push_back(model.get());
+  writeModels(object, name, models);
 }
+
+// The member `name` of a JSON object, or nullptr when it is absent or null.
+const nlohmann::json* member(const nlohmann::json& object, const char* name);
+bool isObject(const nlohmann::json& value);
 
 template <class V>
 bool equal(const V& a, const V& b) {
@@ -94,7 +109,7 @@ std::size_t hash(const std::optional<QString>& field);
 std::size_t hash(quint64 field);
 std::size_t hash(double field);
 std::size_t hash(bool field);
-std::size_t hash(const std::optional<nlohmann::json>& field);
+std::size_t hash(const std::optional<QVJSONArray>& field);
 std::size_t hash(const std::optional<std::vector<QString>>& field);
 template <class M>
 std::size_t hash(const std::shared_ptr<M>& field) {
@@ -120,18 +135,15 @@ class QVModel : public QVBaseModel {
  public:
   QString className() const override { return QString::fromLatin1(Derived::kClassName); }
 
-  nlohmann::json toJSON() const override {
-    auto object = nlohmann::json::object();
-    forEachField([&](const auto& field) { object[field.name] = QVFieldValue::write(self().*field.member); });
-    return object;
+  void writeJSON(nlohmann::json& object) const override {
+    forEachField([&](const auto& field) { QVFieldValue::write(object, field.name, self().*field.member); });
   }
 
   bool readJSON(const nlohmann::json& object) override {
-    if (!object.is_object()) return false;
+    if (!QVFieldValue::isObject(object)) return false;
     return allFields([&](const auto& field) {
-      const auto member = object.find(field.name);
-      if (member == object.end() || member->is_null()) return true;
-      return QVFieldValue::read(*member, static_cast<Derived&>(*this).*field.member);
+      const nlohmann::json* member = QVFieldValue::member(object, field.name);
+      return !member || QVFieldValue::read(*member, static_cast<Derived&>(*this).*field.member);
     });
   }
 

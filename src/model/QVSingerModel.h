@@ -15,7 +15,7 @@ class QVSingerModel : public QVModel<QVSingerModel> {
   std::shared_ptr<QVFileModel> background;
   std::shared_ptr<QVFileModel> sound;   // the zipped voice library
   std::shared_ptr<QVFileModel> sample;  // a sample recording
-  std::optional<nlohmann::json> tags;
+  std::optional<QVJSONArray> tags;
   quint64 type = 0;
   quint64 songCount = 0;
   double createTime = 0;

@@ -21,7 +21,7 @@ class QVSongModel : public QVModel<QVSongModel> {
   std::shared_ptr<QVFileModel> audio;  // the mixed song
   std::shared_ptr<QVFileModel> video;
   std::optional<QString> lrc;  // timed lyric text of the song
-  std::optional<nlohmann::json> tags;
+  std::optional<QVJSONArray> tags;
   std::shared_ptr<QVSingerModel> singer;
   std::shared_ptr<QVTuneModel> tune;
   std::shared_ptr<QVUserModel> owner;

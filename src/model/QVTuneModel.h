@@ -18,7 +18,7 @@ class QVTuneModel : public QVModel<QVTuneModel> {
   std::shared_ptr<QVFileModel> mv;
   quint64 ownerType = 0;
   std::shared_ptr<QVUserModel> owner;
-  std::optional<nlohmann::json> tags;
+  std::optional<QVJSONArray> tags;
   quint64 songCount = 0;
   double createTime = 0;
   double updateTime = 0;

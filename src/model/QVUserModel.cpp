@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <nlohmann/json.hpp>
+
 #include <mutex>
 
 namespace {

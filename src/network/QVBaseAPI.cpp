@@ -10,6 +10,8 @@
 #include "platform/HttpClient.h"
 #include "platform/NetworkActivityIndicator.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 // Without time-outs of its own a request waits as long as a phone's URL
@@ -60,9 +62,12 @@ void showNetworkActivity() {
 
 }  // namespace
 
+QVBaseAPI::QVBaseAPI() = default;
+QVBaseAPI::~QVBaseAPI() = default;
+
 nlohmann::json QVBaseAPI::response() const {
   std::lock_guard lock(mutex_);
-  return response_;
+  return response_ ? *response_ : nlohmann::json();
 }
 
 QVMappedResponse QVBaseAPI::mappedResponse() const {
@@ -170,7 +175,7 @@ std::optional<platform::HttpRequest> QVBaseAPI::begin() {
   if (localFetchEnabled_) fetchLocal();
   {
     std::lock_guard lock(mutex_);
-    response_ = nullptr;
+    response_.reset();
   }
   showNetworkActivity();
   auto request = buildRequest();
@@ -182,21 +187,29 @@ void QVBaseAPI::end(const platform::HttpResponse* reply) {
   std::optional<nlohmann::json> answer;
   // Whatever the status, a body that decodes is the answer.
   if (reply && reply->answered()) answer = QVAPIAnswer::decode(reply->body);
-  if (answer) {
-    std::lock_guard lock(mutex_);
-    response_ = std::move(*answer);
-  }
-
-  // Only this thread writes response_, so it reads it here without the lock.
-  if (cancelled_) return finish(std::nullopt);
   if (!answer) {
-    fail(QVAPIError::noAnswer());
-  } else if (auto failure = QVAPIAnswer::failure(response_)) {
-    fail(*failure);
-  } else {
-    return succeed();
+    if (!cancelled_) fail(QVAPIError::noAnswer());
+    return finish(std::nullopt);
   }
-  finish(std::nullopt);
+  if (cancelled_) {
+    keepResponse(std::move(*answer));
+    return finish(std::nullopt);
+  }
+  if (auto failure = QVAPIAnswer::failure(*answer)) {
+    keepResponse(std::move(*answer));
+    fail(*failure);
+    return finish(std::nullopt);
+  }
+  succeed(std::move(*answer));
+}
+
+const nlohmann::json& QVBaseAPI::keepResponse(nlohmann::json value) {
+  auto kept = std::make_unique<nlohmann::json>(std::move(value));
+  // Only this thread writes response_, so it may read it without the lock.
+  const nlohmann::json& stored = *kept;
+  std::lock_guard lock(mutex_);
+  response_ = std::move(kept);
+  return stored;
 }
 
 void QVBaseAPI::fetchLocal() {
@@ -214,16 +227,14 @@ void QVBaseAPI::fail(const QVAPIError& error) {
   if (errorHandler_ && !cancelled_) errorHandler_(error);
 }
 
-void QVBaseAPI::succeed() {
+void QVBaseAPI::succeed(nlohmann::json answer) {
   // The answer's "result" takes the whole answer's place, moved, not copied.
-  nlohmann::json result = QVAPIAnswer::takeResult(response_);
-  QVMappedResponse mapped = QVResponseMapper::map(result, mappedClass(), mappingType());
+  const nlohmann::json& stored = keepResponse(QVAPIAnswer::takeResult(answer));
+  QVMappedResponse mapped = QVResponseMapper::map(stored, mappedClass(), mappingType());
   {
     std::lock_guard lock(mutex_);
-    response_ = std::move(result);
     mappedResponse_ = mapped;
   }
-  const nlohmann::json& stored = response_;
   if (cancelled_) return finish(std::nullopt);
 
   // Checked again before each step: the owner may cancel at any moment.

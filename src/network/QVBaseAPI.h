@@ -8,7 +8,7 @@
 #include "network/QVResponseMapper.h"
 #include "platform/HttpClient.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <atomic>
 #include <condition_variable>
@@ -40,10 +40,11 @@ class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
   using CompletionHandler = std::function<void(const QVMappedResponse&)>;
   using ErrorHandler = std::function<void(const QVAPIError&)>;
 
-  QVBaseAPI() = default;
+  // Out of line, as the destructor: the JSON type is complete only there.
+  QVBaseAPI();
   QVBaseAPI(const QVBaseAPI&) = delete;
   QVBaseAPI& operator=(const QVBaseAPI&) = delete;
-  virtual ~QVBaseAPI() = default;
+  virtual ~QVBaseAPI();
 
   // Set these before adding the request to the queue.
   // Report the cached answer first (even when there is none), and cache the
@@ -102,7 +103,10 @@ class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
   void end(const platform::HttpResponse* reply);
   void fetchLocal();
   void fail(const QVAPIError& error);
-  void succeed();
+  // `answer` is a success envelope (or an answer without one).
+  void succeed(nlohmann::json answer);
+  // Makes `value` the response; it stays until the next run.
+  const nlohmann::json& keepResponse(nlohmann::json value);
   // `mainCallback` is the mapped result of a success that reports.
   void finish(std::optional<QVMappedResponse> mainCallback);
   void markFinished();
@@ -117,7 +121,8 @@ class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
   mutable std::mutex mutex_;
   mutable std::condition_variable finishedChanged_;
   bool finished_ = false;
-  nlohmann::json response_;
+  // Held apart so that this header needs only the JSON declarations.
+  std::unique_ptr<nlohmann::json> response_;
   QVMappedResponse mappedResponse_;
   std::optional<QVAPIError> error_;
 };

@@ -1,5 +1,7 @@
 #include "network/QVResponseMapper.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 QVMappedResponse mapArray(const nlohmann::json& array, const QVMappedClass& mappedClass) {

@@ -3,7 +3,7 @@
 #include "network/QVMappedClass.h"
 #include "network/QVMappedResponse.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 enum QVMappingType : int {
   QVMappingTypeObject = 20001,  // the result is one object

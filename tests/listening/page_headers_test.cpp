@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 

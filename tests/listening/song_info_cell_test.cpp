@@ -17,6 +17,7 @@
 #include <QLabel>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "model/QVLrcHelper.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <limits>
 

@@ -11,6 +11,7 @@
 #include "model/QVUserModel.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <limits>

@@ -11,6 +11,7 @@
 #include <QSettings>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <thread>
