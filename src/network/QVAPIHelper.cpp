@@ -7,16 +7,46 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QStringEncoder>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kLowerHexDigits[] = "0123456789abcdef";
+// Every request's headers: the five signed ones and the two of a user.
+constexpr std::size_t kHeaderCount = 7;
 
 bool isUnreserved(unsigned char byte) {
   return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
          byte == '-' || byte == '.' || byte == '_' || byte == '~';
+}
+
+bool isAscii(QStringView text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+void appendByte(QByteArray& out, char c, bool escape) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (!escape || isUnreserved(byte)) {
+    out += c;
+    return;
+  }
+  out += '%';
+  out += kHexDigits[byte >> 4];
+  out += kHexDigits[byte & 0x0F];
+}
+
+// Appends the UTF-8 bytes of `text`, escaped unless `escape` is off. Most
+// texts are ASCII and go through without a conversion.
+void appendEncoded(QByteArray& out, QStringView text, bool escape = true) {
+  if (isAscii(text)) {
+    for (const QChar c : text) appendByte(out, static_cast<char>(c.unicode()), escape);
+    return;
+  }
+  for (const char c : text.toUtf8()) appendByte(out, c, escape);
 }
 
 QString timestampText() {
@@ -25,13 +55,33 @@ QString timestampText() {
   return QString::number(static_cast<qint32>(QDateTime::currentSecsSinceEpoch()));
 }
 
-// A list value gives its elements in sorted order; a text gives itself.
-QStringList sortedElements(const QVAPIParamValue& value) {
-  QStringList elements = std::holds_alternative<QStringList>(value) ? std::get<QStringList>(value)
-                                                                    : QStringList{std::get<QString>(value)};
-  std::sort(elements.begin(), elements.end());
-  return elements;
-}
+// Writes the pairs of one parameter: a text gives one, a list one per
+// element in sorted order.
+class QueryWriter {
+ public:
+  QueryWriter(QByteArray& out, bool filter) : out_(out), filter_(filter) {}
+
+  void write(const QString& key, const QVAPIParamValue& value) {
+    if (key == QLatin1String("api")) return;
+    const bool unescapedList = filter_ && QVAPIHelper::isListParameter(key);
+    const QStringView writtenKey = unescapedList ? QStringView(key).chopped(2) : QStringView(key);
+    if (const auto* text = std::get_if<QString>(&value)) return writePair(writtenKey, *text, !unescapedList);
+    QStringList elements = std::get<QStringList>(value);
+    std::sort(elements.begin(), elements.end());
+    for (const QString& element : elements) writePair(writtenKey, element, !unescapedList);
+  }
+
+ private:
+  void writePair(QStringView key, QStringView value, bool escapeValue) {
+    if (!out_.isEmpty()) out_ += '&';
+    appendEncoded(out_, key);
+    out_ += '=';
+    appendEncoded(out_, value, escapeValue);
+  }
+
+  QByteArray& out_;
+  bool filter_;
+};
 
 }  // namespace
 
@@ -40,6 +90,7 @@ void QVAPIHelper::addHeaderToRequest(QVHTTPRequest& request) {
   const QString deviceKey = platform::DeviceInfo::vendorIdentifier();
   const QString timestamp = timestampText();
 
+  request.headers.reserve(request.headers.size() + kHeaderCount);
   request.setHeader(QStringLiteral("Api-Key"), settings.apiKey);
   request.setHeader(QStringLiteral("App-Version"), settings.appVersion);
   request.setHeader(QStringLiteral("Api-Device-Key"), deviceKey);
@@ -57,33 +108,37 @@ void QVAPIHelper::addHeaderToRequest(QVHTTPRequest& request) {
 }
 
 QString QVAPIHelper::buildQueryString(const QVAPIParams& params, bool filter) {
-  QStringList pairs;
-  for (const auto& [key, value] : params) {
-    if (key == QLatin1String("api")) continue;
-    const bool unescapedList = filter && isListParameter(key);
-    const QString writtenKey = encodeUrl(unescapedList ? key.chopped(2) : key);
-    for (const QString& element : sortedElements(value)) {
-      pairs << writtenKey + QLatin1Char('=') + (unescapedList ? element : encodeUrl(element));
+  QByteArray query;
+  QueryWriter writer(query, filter);
+  for (const auto& [key, value] : params) writer.write(key, value);
+  return QString::fromUtf8(query);
+}
+
+QByteArray QVAPIHelper::queryText(const QVAPIParams& params, const QVAPIParams& replacing) {
+  QByteArray query;
+  query.reserve(256);
+  QueryWriter writer(query, false);
+  // Both are sorted by key: one merged walk writes them in order.
+  auto own = params.begin();
+  auto other = replacing.begin();
+  while (own != params.end() || other != replacing.end()) {
+    if (other == replacing.end() || (own != params.end() && own->first < other->first)) {
+      writer.write(own->first, own->second);
+      ++own;
+      continue;
     }
+    if (own != params.end() && own->first == other->first) ++own;
+    writer.write(other->first, other->second);
+    ++other;
   }
-  return pairs.join(QLatin1Char('&'));
+  return query;
 }
 
 QString QVAPIHelper::encodeUrl(const QString& text) {
-  const QByteArray bytes = text.toUtf8();
-  QString escaped;
-  escaped.reserve(bytes.size() * 3);
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (isUnreserved(byte)) {
-      escaped += QLatin1Char(c);
-    } else {
-      escaped += QLatin1Char('%');
-      escaped += QLatin1Char(kHexDigits[byte >> 4]);
-      escaped += QLatin1Char(kHexDigits[byte & 0x0F]);
-    }
-  }
-  return escaped;
+  QByteArray escaped;
+  escaped.reserve(text.size() * 3);
+  appendEncoded(escaped, text);
+  return QString::fromLatin1(escaped);
 }
 
 QString QVAPIHelper::encodePathSegment(const QString& text) {
@@ -92,8 +147,26 @@ QString QVAPIHelper::encodePathSegment(const QString& text) {
   return encodeUrl(text);
 }
 
-QString QVAPIHelper::md5(const QString& text) {
-  return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+QString QVAPIHelper::md5(const QString& text) { return md5({QStringView(text)}); }
+
+QString QVAPIHelper::md5(std::initializer_list<QStringView> pieces) {
+  QCryptographicHash hash(QCryptographicHash::Md5);
+  QStringEncoder toUtf8(QStringEncoder::Utf8);
+  QVarLengthArray<char, 256> bytes;
+  for (const QStringView piece : pieces) {
+    bytes.resize(toUtf8.requiredSpace(piece.size()));
+    const char* end = toUtf8.appendToBuffer(bytes.data(), piece);
+    hash.addData(QByteArrayView(bytes.data(), end - bytes.data()));
+  }
+  const QByteArrayView digest = hash.resultView();
+  QString hex(digest.size() * 2, Qt::Uninitialized);
+  QChar* out = hex.data();
+  for (const char c : digest) {
+    const auto byte = static_cast<unsigned char>(c);
+    *out++ = QLatin1Char(kLowerHexDigits[byte >> 4]);
+    *out++ = QLatin1Char(kLowerHexDigits[byte & 0x0F]);
+  }
+  return hex;
 }
 
 bool QVAPIHelper::isListParameter(const QString& key) {

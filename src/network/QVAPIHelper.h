@@ -3,7 +3,11 @@
 #include "network/QVAPIParams.h"
 #include "network/QVHTTPRequest.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
+
+#include <initializer_list>
 
 // The header, signature and query rules every request follows. Keeps no
 // state of its own.
@@ -20,6 +24,9 @@ class QVAPIHelper {
   // key "api". With `filter` on, list parameters are written under the key
   // without its "[]" and with unescaped values.
   static QString buildQueryString(const QVAPIParams& params, bool filter = false);
+  // The query text of `params` with the pairs of `replacing` in place of
+  // same-named ones, as UTF-8 bytes, without a copy of either.
+  static QByteArray queryText(const QVAPIParams& params, const QVAPIParams& replacing);
 
   // The UTF-8 bytes of `text`, each one outside A-Z a-z 0-9 - . _ ~ written
   // as "%" and two upper-case hexadecimal digits.
@@ -31,6 +38,8 @@ class QVAPIHelper {
 
   // Lower-case hexadecimal MD5 of the UTF-8 text.
   static QString md5(const QString& text);
+  // The same of the pieces one after another, without joining them first.
+  static QString md5(std::initializer_list<QStringView> pieces);
 
   static bool isListParameter(const QString& key);
 };

@@ -56,6 +56,17 @@ platform::HttpRequest transferRequest(const QVHTTPRequest& request) {
   return transfer;
 }
 
+// The device parameters never change while the app runs: made once.
+const QVAPIParams& sameDeviceParams() {
+  // The server tells clients apart by these; "os" "1" is the phone family the
+  // server serves this app as.
+  static const QVAPIParams params{{QStringLiteral("brand"), QStringLiteral("Apple")},
+                                  {QStringLiteral("model"), platform::DeviceInfo::modelName()},
+                                  {QStringLiteral("os"), QStringLiteral("1")},
+                                  {QStringLiteral("osv"), platform::DeviceInfo::systemVersion()}};
+  return params;
+}
+
 void showNetworkActivity() {
   platform::dispatchMain([] { platform::NetworkActivityIndicator::shared().setVisible(true); });
 }
@@ -94,33 +105,29 @@ void QVBaseAPI::callbackWithMappedResponse(const QVMappedResponse&) {}
 
 void QVBaseAPI::addToQueue() { QVAPIQueue::shared().addOperation(shared_from_this()); }
 
-QVAPIParams QVBaseAPI::deviceParams() {
-  // The server tells clients apart by these; "os" "1" is the phone family the
-  // server serves this app as.
-  return {{QStringLiteral("brand"), QStringLiteral("Apple")},
-          {QStringLiteral("model"), platform::DeviceInfo::modelName()},
-          {QStringLiteral("os"), QStringLiteral("1")},
-          {QStringLiteral("osv"), platform::DeviceInfo::systemVersion()}};
-}
+QVAPIParams QVBaseAPI::deviceParams() { return sameDeviceParams(); }
 
 std::optional<QVHTTPRequest> QVBaseAPI::buildRequest() const {
   const QVRequestMethod method = requestMethod();
   const auto name = methodName(method);
   if (!name) return std::nullopt;
 
-  QVAPIParams query = params();
-  for (auto& [key, value] : deviceParams()) query.insert_or_assign(key, std::move(value));
-  const QString queryText = QVAPIHelper::buildQueryString(query);
-  const QString url = QVAPISettings::current().baseUrl + apiPath();
+  // Escaped, so plain ASCII.
+  QByteArray query = QVAPIHelper::queryText(params(), sameDeviceParams());
+  const QString baseUrl = QVAPISettings::current().baseUrl;
+  const QString path = apiPath();
 
   QVHTTPRequest request;
   request.method = *name;
+  request.url.reserve(baseUrl.size() + path.size() + 1 + query.size());
+  request.url += baseUrl;
+  request.url += path;
   if (method == QVRequestMethodGET) {
-    request.url = url + QLatin1Char('?') + queryText;
+    request.url += QLatin1Char('?');
+    request.url += QLatin1String(query);
   } else {
-    request.url = url;
     request.setHeader(QStringLiteral("Accept-Encoding"), QStringLiteral("gzip"));
-    request.body = queryText.toUtf8();
+    request.body = std::move(query);
     request.setHeader(QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded"));
   }
   QVAPIHelper::addHeaderToRequest(request);

@@ -40,7 +40,7 @@ EasyHandle newEasyHandle() {
   return EasyHandle(curl_easy_init());
 }
 
-bool sameName(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(QByteArrayView a, QByteArrayView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // The state one transfer's callbacks share. curl calls them from C, so none
 // may throw: each catches everything and ends the transfer instead.
@@ -67,7 +67,7 @@ class Transfer {
   }
 
   void receiveHeader(const char* data, size_t length) {
-    QByteArray line(data, static_cast<qsizetype>(length));
+    const QByteArrayView line(data, static_cast<qsizetype>(length));
     // A new status line starts the next answer (after a redirect or a
     // "100 Continue"): only the last answer's headers count.
     if (line.startsWith("HTTP/")) {
@@ -76,7 +76,8 @@ class Transfer {
     }
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0) return;
-    response_.headers.emplace_back(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+    response_.headers.emplace_back(line.first(colon).trimmed().toByteArray(),
+                                   line.sliced(colon + 1).trimmed().toByteArray());
   }
 
   bool keepGoing(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded) {
@@ -263,20 +264,23 @@ int onProgress(void* transfer, curl_off_t downloadTotal, curl_off_t downloaded, 
 
 HeaderList headerList(const HttpRequest& request) {
   HeaderList list;
-  const auto add = [&list](const QByteArray& line) {
-    if (curl_slist* grown = curl_slist_append(list.get(), line.constData())) {
+  const auto add = [&list](const char* line) {
+    if (curl_slist* grown = curl_slist_append(list.get(), line)) {
       (void)list.release();
       list.reset(grown);
     }
   };
+  // One buffer for every line: curl copies each.
   QByteArray line;
+  line.reserve(256);
   for (const auto& [name, value] : request.headers) {
     if (sameName(name, "Accept-Encoding")) continue;
-    line.clear();
+    line.truncate(0);
     line.append(name).append(": ").append(value);
-    add(line);
+    add(line.constData());
   }
-  if (request.range && !request.range->validator.isEmpty()) add("If-Range: " + request.range->validator);
+  if (request.range && !request.range->validator.isEmpty())
+    add(("If-Range: " + request.range->validator).constData());
   // curl would add "Expect: 100-continue" to larger bodies and wait for it.
   add("Expect:");
   return list;
