@@ -1,6 +1,6 @@
 // The lyric editor's line preview with the espeak-ng test voice: the time from
 // the listen press to the sung line handed to the player (goal under 300 ms),
-// and the synthesis of the line alone (goal under 10 ms for a singer's first line, 5 ms after).
+// and the synthesis of the line alone (goal under 10 ms for the first line, 5 ms after).
 // Run on one core:
 //   taskset -c 0 build/bin/bench_line_preview
 
@@ -130,6 +130,14 @@ void singLines(benchmark::State& benchState, const std::vector<QString>& singerF
   }
   QVLirraHelper::shared().setDataFolder({});
 }
+
+// The very first line of a fresh process: the library is loaded and no buffer or table exists yet.
+// It means that only when run alone, e.g. --benchmark_filter=LineSynthesisFirstInProcess, in as many
+// processes as medians need.
+void LineSynthesisFirstInProcess(benchmark::State& benchState) {
+  singLines(benchState, {QStringLiteral(TUNORA_SYNTHESIS_FIXTURES)});
+}
+BENCHMARK(LineSynthesisFirstInProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void LineSynthesis(benchmark::State& benchState) {
   singLines(benchState, {QStringLiteral(TUNORA_SYNTHESIS_FIXTURES)});

@@ -162,13 +162,13 @@ std::optional<LirraError> QVLirraHelper::createTempMusicWitLyrics(const Request&
   }
   if (loaded != 1) return tunoraError(LirraError::kNotesUnreadable, notesFailure(loaded, request));
   synthesis::WaveWriter writer(localPath(tempMusicPath()));
-  // The engine calls back only while engineSynthesize runs, so the writer outlives every call.
+  // The engine calls back only while it synthesizes, so the writer outlives every call.
   engine::engineSetLyrics(score.get(), voice.get(), syllables,
                           [&writer](const int16_t* samples, int32_t count, int32_t position, int32_t total) {
                             return writer.appendWaveSamples(samples, count, position, total);
                           });
   synthesis::clearUpperVectorState();
-  const int32_t sung = engine::engineSynthesize(score.get());
+  const int32_t sung = engine::synthesizeSong(*score, renderWorkspace_);
   writer.close();
   if (sung != 1) {
     QFile::remove(tempMusicPath());

@@ -3,6 +3,7 @@
 #include "synthesis/BusyFlag.h"
 #include "synthesis/LirraError.h"
 #include "synthesis/VoiceLibraryCache.h"
+#include "synthesis/engine/NoteRenderer.h"
 
 #include <QString>
 
@@ -73,6 +74,7 @@ class QVLirraHelper {
 
   synthesis::BusyFlag isMixing_;
   synthesis::VoiceLibraryCache voiceLibraries_;  // the last singer, kept for the next line
+  engine::RenderWorkspace renderWorkspace_;      // used by one synthesis at a time, under isMixing_
 
   mutable std::mutex pathsMutex_;
   QString dataFolder_;

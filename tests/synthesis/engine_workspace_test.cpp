@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine_fixtures.h"
+#include "synthesis/engine/Lyrics.h"
 #include "synthesis/engine/NoteRenderer.h"
 #include "synthesis/engine/SqueezedFrames.h"
+#include "synthesis/engine/Synthesis.h"
 #include "synthesis/engine/WindowTables.h"
 
 namespace engine {
@@ -18,18 +21,23 @@ using test::TempFolder;
 class EngineRenderWorkspace : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::VoiceFixture first(firstFolder);
-    first.add(test::syllableUnit("la", 220.0, 2000, 12000, 4000))
-        .add(test::syllableUnit("ka", 180.0, 3000, 6000, 2000, 0.9))
-        .add({"br", test::noise(8000, 0.3), 0, 8000, 0.0})
-        .add(test::syllableUnit("a-k", 200.0, 0, 3000, 1500))
-        .write();
+    writeFirstVoice(firstFolder, 1.0);
     test::VoiceFixture second(secondFolder);
     second.add(test::syllableUnit("la", 300.0, 500, 3000, 1000, 0.2)).write();
-    firstLibrary = engineCreateVoice(first.indexPath(), first.voicePath());
+    firstLibrary = engineCreateVoice(firstFolder.file("inf.n"), firstFolder.file("voice.n"));
     secondLibrary = engineCreateVoice(second.indexPath(), second.voicePath());
     ASSERT_NE(firstLibrary, nullptr);
     ASSERT_NE(secondLibrary, nullptr);
+  }
+
+  // The first library's recordings at `loudness` times their level: the same index either way.
+  static void writeFirstVoice(const TempFolder& folder, double loudness) {
+    test::VoiceFixture(folder)
+        .add(test::syllableUnit("la", 220.0, 2000, 12000, 4000, 0.5 * loudness))
+        .add(test::syllableUnit("ka", 180.0, 3000, 6000, 2000, 0.9 * loudness))
+        .add({"br", test::noise(8000, 0.3 * loudness), 0, 8000, 0.0})
+        .add(test::syllableUnit("a-k", 200.0, 0, 3000, 1500, 0.5 * loudness))
+        .write();
   }
 
   static const VoiceUnit& unit(const VoiceLibrary& library, const std::string& name) {
@@ -83,6 +91,34 @@ TEST_F(EngineRenderWorkspace, NotesRenderedInTurnWithOneWorkspaceEqualNotesRende
     ASSERT_EQ(renderNote(request, inTurn, workspace), 1) << note.name;
     EXPECT_EQ(inTurn, alone) << note.name;
   }
+}
+
+TEST_F(EngineRenderWorkspace, SongsSungInTurnWithOneWorkspaceEqualSongsSungAlone) {
+  const std::string notesPath = firstFolder.file("notes.txt");
+  test::writeText(notesPath, test::notesText(120, {test::FixtureNote{.start = 2, .length = 8},
+                                                   test::FixtureNote{.start = 10, .length = 6, .row = 10}}));
+  const auto sing = [&](const VoiceLibrary& library, RenderWorkspace* workspace) {
+    SongScorePtr score = engineLoadSong(notesPath);
+    if (score == nullptr) return std::vector<int16_t>{};
+    EXPECT_EQ(engineSetLyrics(score.get(), &library, {"la", "ka"}, nullptr), 1);
+    EXPECT_EQ(workspace != nullptr ? synthesizeSong(*score, *workspace) : synthesizeSong(*score), 1);
+    return score->samples;
+  };
+  RenderWorkspace workspace;
+  const std::vector<int16_t> alone = sing(*firstLibrary, nullptr);
+  ASSERT_FALSE(alone.empty());
+  EXPECT_EQ(sing(*firstLibrary, &workspace), alone);
+  EXPECT_EQ(sing(*firstLibrary, &workspace), alone) << "the second song with the kept workspace";
+
+  // A new download moves its voice file over the old one: the next song reads the new file.
+  TempFolder download;
+  writeFirstVoice(download, 0.5);
+  std::filesystem::rename(download.file("voice.n"), firstFolder.file("voice.n"));
+  const VoiceLibraryPtr replaced = engineCreateVoice(firstFolder.file("inf.n"), firstFolder.file("voice.n"));
+  ASSERT_NE(replaced, nullptr);
+  const std::vector<int16_t> replacedAlone = sing(*replaced, nullptr);
+  ASSERT_NE(replacedAlone, alone);
+  EXPECT_EQ(sing(*replaced, &workspace), replacedAlone);
 }
 
 TEST(EngineWindowTables, TablesStayRightWhenLongFadesMakeThemStartAfresh) {

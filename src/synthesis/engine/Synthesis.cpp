@@ -61,7 +61,8 @@ class StretchWriter {
 
 class SongSynthesizer {
  public:
-  explicit SongSynthesizer(SongScore& score) : score_(score), plans_(score.unitNames.size()) {}
+  SongSynthesizer(SongScore& score, RenderWorkspace& workspace)
+      : score_(score), plans_(score.unitNames.size()), workspace_(workspace) {}
 
   void planTiming();
   void render();
@@ -72,7 +73,7 @@ class SongSynthesizer {
 
   SongScore& score_;
   std::vector<UnitPlan> plans_;
-  RenderWorkspace workspace_;
+  RenderWorkspace& workspace_;
 };
 
 void SongSynthesizer::planTiming() {
@@ -208,13 +209,20 @@ bool beginsAndEndsWithRest(const SongScore& score) {
 }  // namespace
 
 int32_t synthesizeSong(SongScore& score) {
+  RenderWorkspace workspace;
+  return synthesizeSong(score, workspace);
+}
+
+int32_t synthesizeSong(SongScore& score, RenderWorkspace& workspace) {
   if (score.voice == nullptr || !isConsistent(score) || !beginsAndEndsWithRest(score)) {
     StretchWriter(score).finish();
     return -1;
   }
-  SongSynthesizer synthesizer(score);
+  SongSynthesizer synthesizer(score, workspace);
   synthesizer.planTiming();
   synthesizer.render();
+  // A voice file replaced before the next synthesis must be read anew.
+  workspace.reader.close();
   return 1;
 }
 

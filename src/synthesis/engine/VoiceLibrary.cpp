@@ -132,4 +132,9 @@ int32_t UnitSampleReader::read(const VoiceLibrary& library, int32_t byteOffset, 
   return 1;
 }
 
+void UnitSampleReader::close() {
+  file_.reset();
+  openPath_.clear();
+}
+
 }  // namespace engine

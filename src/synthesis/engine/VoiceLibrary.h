@@ -63,6 +63,7 @@ int32_t readUnitSamples(const VoiceLibrary& library, int32_t byteOffset, int32_t
 class UnitSampleReader {
  public:
   int32_t read(const VoiceLibrary& library, int32_t byteOffset, int32_t byteLength, std::span<float> samples);
+  void close();
 
  private:
   FileHandle file_;
