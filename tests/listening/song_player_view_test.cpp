@@ -2,6 +2,8 @@
 #include "QtPrinters.h"
 #include "UiTestHelpers.h"
 #include "WaveFixture.h"
+#include "listening/QVBulletModel.h"
+#include "listening/QVBulletView.h"
 #include "listening/QVSongPlayerView.h"
 #include "model/QVSongModel.h"
 #include "platform/ui/Button.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -251,4 +254,43 @@ TEST(SongPlayerViewPageTest, ADragThatStartsOnThePlayerDoesNotScrollThePageUnder
   EXPECT_EQ(page.contentOffset().y(), 0) << "the player keeps the drag";
   tunora::test::drag(below, QPoint(180, 250), QPoint(180, 10));
   EXPECT_GT(page.contentOffset().y(), 0) << "a drag below the player scrolls";
+}
+
+namespace {
+
+// The lightest pixel of `area` in `picture`.
+int lightestIn(const QImage& picture, const QRect& area) {
+  int lightest = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x)
+      lightest = std::max(lightest, picture.pixelColor(x, y).lightness());
+  }
+  return lightest;
+}
+
+}  // namespace
+
+// The page is a scroll view, whose Base background role the player's labels
+// inherit; they still draw in their own white over the dark cover.
+TEST(SongPlayerViewPageTest, ItsWhiteTextsStayWhiteInsideThePage) {
+  platform::ui::ScrollView page;
+  page.resize(375, 667);
+  auto* player = new QVSongPlayerView({}, page.contentView());
+  QPixmap cover(750, 750);
+  cover.fill(QColor(40, 40, 40));
+  player->coverImageView()->setImage(cover);
+  auto bullet = std::make_shared<QVBulletModel>();
+  bullet->content = QStringLiteral("好听好听");
+  player->bulletListView()->createBulletView(bullet);
+  QVBulletView* flying = player->bulletListView()->showingBullets().back();
+  flying->move(20, flying->y());
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+  const QImage shot = page.grab().toImage();
+  for (const QLabel* label : {flying->bulletLabel(), player->playCountLabel()}) {
+    const QRect area(label->mapTo(&page, QPoint(0, 0)), label->size());
+    ASSERT_FALSE(label->text().isEmpty());
+    EXPECT_GT(lightestIn(shot, area), 200) << label->text().toStdString() << " is drawn dark";
+  }
 }
