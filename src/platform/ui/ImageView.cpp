@@ -43,6 +43,7 @@ ImageView::ImageView(const QPixmap& image, QWidget* parent) : QWidget(parent), i
 
 void ImageView::setImage(const QPixmap& image) {
   image_ = image;
+  drawnImage_ = QPixmap();
   update();
 }
 
@@ -65,7 +66,22 @@ void ImageView::paintEvent(QPaintEvent*) {
   } else {
     painter.setClipRect(rect());
   }
-  painter.drawPixmap(imageRect(image_.deviceIndependentSize(), rect(), mode_), image_, image_.rect());
+  const QRectF target = imageRect(image_.deviceIndependentSize(), rect(), mode_);
+  painter.drawPixmap(target.topLeft(), imageDrawnAt(target.size()));
+}
+
+const QPixmap& ImageView::imageDrawnAt(const QSizeF& size) {
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (size * ratio).toSize();
+  if (pixels.isEmpty()) {
+    drawnImage_ = QPixmap();
+  } else if (drawnImage_.size() != pixels || drawnImage_.devicePixelRatio() != ratio) {
+    drawnImage_ = pixels == image_.size()
+                      ? image_
+                      : image_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    drawnImage_.setDevicePixelRatio(ratio);
+  }
+  return drawnImage_;
 }
 
 }  // namespace platform::ui

@@ -38,7 +38,14 @@ class ImageView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The image scaled to `size`, made anew only when the image or that size
+  // changes.
+  const QPixmap& imageDrawnAt(const QSizeF& size);
+
   QPixmap image_;
+  // Scaling an image smoothly costs milliseconds, far too much to redo on
+  // every frame while views move over it: the last scaled copy is kept.
+  QPixmap drawnImage_;
   ContentMode mode_ = ContentMode::ScaleToFill;
   double cornerRadius_ = 0;
 };

@@ -3,6 +3,8 @@
 
 #include "UiTestHelpers.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 namespace platform::ui {
@@ -85,6 +87,33 @@ TEST(ImageViewTest, ContentModesPlaceTheImage) {
     EXPECT_EQ(imageRect({100, 50}, {0, 0, 200, 200}, c.mode), c.placed) << static_cast<int>(c.mode);
   }
   EXPECT_TRUE(imageRect({}, {0, 0, 200, 200}, ContentMode::AspectFit).isNull());
+}
+
+QPixmap filled(const QColor& left, const QColor& right) {
+  QPixmap pixmap(100, 50);
+  pixmap.fill(left);
+  QPainter painter(&pixmap);
+  painter.fillRect(50, 0, 50, 50, right);
+  return pixmap;
+}
+
+// The view keeps its scaled image between paints: a new image, size or mode
+// still shows at once.
+TEST(ImageViewTest, DrawsANewImageSizeOrModeAtOnce) {
+  ImageView view(filled(Qt::red, Qt::blue));
+  view.setContentMode(ContentMode::AspectFit);
+  view.resize(200, 200);
+  const auto colourAt = [&view](int x, int y) { return view.grab().toImage().pixelColor(x, y); };
+  EXPECT_EQ(colourAt(10, 100), QColor(Qt::red));
+  EXPECT_EQ(colourAt(190, 100), QColor(Qt::blue));
+  EXPECT_NE(colourAt(100, 20), QColor(Qt::red)) << "above the fitted image";
+
+  view.setImage(filled(Qt::green, Qt::green));
+  EXPECT_EQ(colourAt(10, 100), QColor(Qt::green));
+  view.resize(400, 400);
+  EXPECT_EQ(colourAt(390, 200), QColor(Qt::green));
+  view.setContentMode(ContentMode::ScaleToFill);
+  EXPECT_EQ(colourAt(200, 390), QColor(Qt::green));
 }
 
 }  // namespace
