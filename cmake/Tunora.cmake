@@ -22,6 +22,26 @@ endif()
 
 option(TUNORA_PCH "Precompile the standard, Qt, JSON and test headers of each target" ON)
 
+# Unity builds compile a target's sources in batches, one translation unit per
+# batch: the Qt, test and standard headers and the inline code they bring are
+# parsed and generated once per batch instead of once per file. Off in dev,
+# where a changed file should recompile alone and each file is compiled on its
+# own, which shows a missing include.
+option(TUNORA_UNITY "Compile the libraries and tests in batches of sources (unity build)" OFF)
+set(TUNORA_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per translation unit in unity builds")
+if(TUNORA_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC takes an included source for a header and then reports a class that
+  # uses a type of the source's anonymous namespace; that is right in a source.
+  target_compile_options(tunora_options INTERFACE -Wno-subobject-linkage)
+endif()
+
+# tunora_unity(TARGET): batches TARGET's sources when TUNORA_UNITY is on.
+function(tunora_unity target)
+  if(TUNORA_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TUNORA_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 # True when TARGET uses DEPENDENCY: links it itself, or through what the
 # libraries it links pass on to their users.
 function(tunora_uses target dependency result)
@@ -47,14 +67,20 @@ endfunction()
 # tunora_precompile(TARGET [HEADERS...])
 # Precompiles the shared headers, JSON where the target uses it, and HEADERS.
 # A header set costs about as much to precompile as three sources to compile,
-# so only targets with many sources get one; test sources spend their time in
-# code generation more than in parsing headers, and gain little.
-set(TUNORA_PCH_MIN_SOURCES 10)
+# so only targets with many translation units get one; test sources spend their
+# time in code generation more than in parsing headers, and gain little. In a
+# unity build a batch is one unit, which leaves too few units to pay for it.
+set(TUNORA_PCH_MIN_UNITS 10)
 function(tunora_precompile target)
   get_target_property(sources ${target} SOURCES)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
-  list(LENGTH sources count)
-  if(NOT TUNORA_PCH OR count LESS TUNORA_PCH_MIN_SOURCES)
+  list(LENGTH sources units)
+  get_target_property(unity ${target} UNITY_BUILD)
+  if(unity)
+    get_target_property(batch ${target} UNITY_BUILD_BATCH_SIZE)
+    math(EXPR units "(${units} + ${batch} - 1) / ${batch}")
+  endif()
+  if(NOT TUNORA_PCH OR units LESS TUNORA_PCH_MIN_UNITS)
     return()
   endif()
   set(headers ${PROJECT_SOURCE_DIR}/cmake/precompiled/Common.h ${ARGN})
@@ -93,6 +119,7 @@ function(tunora_library name)
       target_include_directories(${name} BEFORE PRIVATE ${PROJECT_SOURCE_DIR}/cmake/no-json)
       set_target_properties(${name} PROPERTIES TUNORA_NO_JSON ON)
     endif()
+    tunora_unity(${name})
     tunora_precompile(${name})
   else()
     add_library(${name} INTERFACE)
@@ -115,6 +142,7 @@ function(tunora_tests dir)
   set(target ${folder}_tests)
   add_executable(${target} ${tests})
   target_link_libraries(${target} PRIVATE ${ARGN} tunora_options)
+  tunora_unity(${target})
   tunora_precompile(${target} <gtest/gtest.h> <gmock/gmock.h>)
   # Sanitized builds run several times slower, the service's tests most of all.
   set(timeout 120)

@@ -15,12 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int64_t kPageSize = 20;
-constexpr int64_t kMaxPageSize = 100;
-const std::map<std::string, std::string> kNewestFirst = {{"createTime DESC", "create_time DESC, id"}};
-
-json success() { return {{"success", true}}; }
-
 // Refusals decided inside a write transaction are thrown after it commits,
 // so that what must be kept (a failed attempt) is kept.
 struct Outcome {
@@ -259,7 +253,7 @@ Handler follow(EndpointContext& context, bool following) {
                "/user/" + viewer.userId);
       }
     });
-    return ApiAnswer::ok(success());
+    return ApiAnswer::succeeded();
   };
 }
 
@@ -303,7 +297,7 @@ ApiAnswer readAllNotifications(EndpointContext& context, const Call& call) {
     read.bind(1, viewer.userId);
     read.exec();
   });
-  return ApiAnswer::ok(success());
+  return ApiAnswer::succeeded();
 }
 
 // A token for one bucket, good for a while; the upload host checks it.

@@ -14,8 +14,6 @@ using nlohmann::json;
 
 constexpr size_t kMaxBulletUnits = 29;  // the client never flies 30 UTF-16 units or more
 
-json success() { return {{"success", true}}; }
-
 // Refuses a requester who went over `limit` rows of `table` in the last hour.
 void limitRate(SQLite::Database& db, const char* table, const char* requesterColumn,
                const std::string& requester, int limit) {
@@ -197,7 +195,7 @@ ApiAnswer report(EndpointContext& context, const Call& call) {
     insert.bind(3, nowSeconds());
     insert.exec();
   });
-  return ApiAnswer::ok(success());
+  return ApiAnswer::succeeded();
 }
 
 ApiAnswer includeTune(EndpointContext& context, const Call& call) {
@@ -215,7 +213,7 @@ ApiAnswer includeTune(EndpointContext& context, const Call& call) {
     insert.bind(4, nowSeconds());
     insert.exec();
   });
-  return ApiAnswer::ok(success());
+  return ApiAnswer::succeeded();
 }
 
 }  // namespace

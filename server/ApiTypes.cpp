@@ -12,6 +12,8 @@ ApiAnswer ApiAnswer::ok(nlohmann::json result) {
   return {200, {{"code", 0}, {"message", "OK"}, {"result", std::move(result)}}};
 }
 
+ApiAnswer ApiAnswer::succeeded() { return ok({{"success", true}}); }
+
 ApiAnswer ApiAnswer::error(int code, const std::string& message) {
   return {code, {{"code", code}, {"message", message}}};
 }

@@ -28,6 +28,8 @@ struct ApiAnswer {
   nlohmann::json body;
 
   static ApiAnswer ok(nlohmann::json result);
+  // ok({"success": true}): an action done with nothing else to return.
+  static ApiAnswer succeeded();
   static ApiAnswer error(int code, const std::string& message);
 };
 

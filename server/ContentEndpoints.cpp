@@ -10,8 +10,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int64_t kPageSize = 20;
-constexpr int64_t kMaxPageSize = 100;
 constexpr int64_t kBulletBlockMs = 30'000;
 constexpr int64_t kMaxBullets = 500;
 constexpr size_t kMaxKeyword = 60;
@@ -26,7 +24,6 @@ const std::map<std::string, std::string> kTuneOrders = {
     {"hot DESC", "hot DESC, create_time DESC, id"},
     {"createTime DESC", "create_time DESC, id"},
 };
-const std::map<std::string, std::string> kNewestFirst = {{"createTime DESC", "create_time DESC, id"}};
 
 ApiAnswer notFound(const char* what) { throw ApiError(codes::kNotFound, std::string(what) + "不存在"); }
 

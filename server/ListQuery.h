@@ -16,6 +16,9 @@ class Statement;
 
 namespace server {
 
+// The sort keys of lists that only sort by creation, newest first.
+inline const std::map<std::string, std::string> kNewestFirst = {{"createTime DESC", "create_time DESC, id"}};
+
 // Builds "SELECT id FROM table WHERE ... ORDER BY ... LIMIT ? OFFSET ?" from
 // fixed SQL pieces; every value the client sent goes in as a bound
 // parameter, and the order is picked from a fixed table of the client's sort

@@ -8,6 +8,10 @@
 
 namespace server {
 
+// A list's page size when the request names none, and the most it may ask for.
+inline constexpr int64_t kPageSize = 20;
+inline constexpr int64_t kMaxPageSize = 100;
+
 // One page of a list: "page" is 0-based and absent for page 0.
 struct Paging {
   int64_t limit = 20;

@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kPanelHeight = 150;
 constexpr int kAddBtnSize = 60;
-const QString kNextEvent = QStringLiteral("create.flow_preview_next");
+const QString kCoverNextEvent = QStringLiteral("create.flow_preview_next");
 
 QLabel* timeLabel(QWidget* parent, Qt::Alignment alignment) {
   auto* label = new QLabel(QStringLiteral("00:00"), parent);
@@ -307,12 +307,12 @@ void QVCoverAddVC::didPickCoverImage(const QImage& image) {
 
 void QVCoverAddVC::nextStep() {
   if (QVSongCreateHelper::shared().coverImage.isNull()) {
-    QVTracker::trackEvent(kNextEvent, {{QStringLiteral("result"), QStringLiteral("fail")},
-                                       {QStringLiteral("fail.reason"), QStringLiteral("未添加封面")}});
+    QVTracker::trackEvent(kCoverNextEvent, {{QStringLiteral("result"), QStringLiteral("fail")},
+                                            {QStringLiteral("fail.reason"), QStringLiteral("未添加封面")}});
     platform::ui::ProgressOverlay::showError(QStringLiteral("请选择封面"));
     return;
   }
-  QVTracker::trackEvent(kNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
+  QVTracker::trackEvent(kCoverNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
   if (platform::ui::NavigationController* navigation = navigationController()) {
     pushViewControllerWithRoute(*navigation, kSubmitRoute);
   }

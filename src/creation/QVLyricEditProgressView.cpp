@@ -13,13 +13,13 @@ using platform::ui::TextRange;
 
 namespace {
 
-constexpr int kSideMargin = 16;
+constexpr int kProgressSideMargin = 16;
 constexpr int kLabelGap = 24;
-constexpr int kFontSize = 14;
+constexpr int kProgressFontSize = 14;
 
 AttributedLabel* makeLabel(QWidget* parent) {
   auto* label = new AttributedLabel(parent);
-  label->setFont(QVStyle::font(kFontSize));
+  label->setFont(QVStyle::font(kProgressFontSize));
   label->setTextColor(QVStyle::kLightGrayColor);
   return label;
 }
@@ -34,7 +34,7 @@ QVLyricEditProgressView::QVLyricEditProgressView(const QRect& frame, QWidget* pa
   setPalette(palette);
   setAutoFillBackground(true);
   progressLabel_->setAlignment(Qt::AlignRight);
-  titleLabel_->move(kSideMargin, 0);
+  titleLabel_->move(kProgressSideMargin, 0);
 }
 
 void QVLyricEditProgressView::setUpWithProgress(unsigned long progress, unsigned long totalCount,
@@ -44,7 +44,7 @@ void QVLyricEditProgressView::setUpWithProgress(unsigned long progress, unsigned
   progressLabel_->setTextColor(QVStyle::kAccentColor, TextRange{4, static_cast<int>(count.size())});
   const int progressWidth =
       static_cast<int>(std::ceil(progressLabel_->sizeThatFits(QWIDGETSIZE_MAX).width()));
-  progressLabel_->setGeometry(width() - progressWidth - kSideMargin, 0, progressWidth, kHeight);
+  progressLabel_->setGeometry(width() - progressWidth - kProgressSideMargin, 0, progressWidth, kHeight);
 
   const QString text = QStringLiteral("歌手/%1  切换").arg(title);
   titleLabel_->setText(text);
@@ -57,5 +57,5 @@ void QVLyricEditProgressView::setUpWithProgress(unsigned long progress, unsigned
         });
       },
       Qt::transparent);
-  titleLabel_->setGeometry(kSideMargin, 0, progressLabel_->x() - kLabelGap, kHeight);
+  titleLabel_->setGeometry(kProgressSideMargin, 0, progressLabel_->x() - kLabelGap, kHeight);
 }

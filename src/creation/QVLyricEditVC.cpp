@@ -37,7 +37,7 @@ using Lines = std::vector<std::shared_ptr<QVLyricModel>>;
 constexpr int kLineSpacing = 16;
 constexpr std::chrono::milliseconds kDownloadNoticeTime{2000};
 
-const QString kNextEvent = QStringLiteral("create.flow_write.lyric_next");
+const QString kLyricNextEvent = QStringLiteral("create.flow_write.lyric_next");
 
 bool hasWords(const QVLyricModel& line) { return !line.draft.value_or(QString()).isEmpty(); }
 
@@ -425,12 +425,12 @@ void QVLyricEditVC::audioPlayerDidFinishPlaying(QVAudioPlayer* /*player*/) {
 }
 
 void QVLyricEditVC::failNextStep(const QString& reason) {
-  QVTracker::trackEvent(kNextEvent, {{QStringLiteral("result"), QStringLiteral("fail")},
-                                     {QStringLiteral("fail.reason"), reason}});
+  QVTracker::trackEvent(kLyricNextEvent, {{QStringLiteral("result"), QStringLiteral("fail")},
+                                          {QStringLiteral("fail.reason"), reason}});
 }
 
 void QVLyricEditVC::nextStep() {
-  if (!checkDownloads(QStringLiteral("歌手语音库下载中，请稍后…"), kNextEvent)) return;
+  if (!checkDownloads(QStringLiteral("歌手语音库下载中，请稍后…"), kLyricNextEvent)) return;
   QVAudioPlayer::sharedPlayer()->stop();
   for (const auto& line : lyrics_) {
     if (!hasWords(*line)) {
@@ -449,7 +449,7 @@ void QVLyricEditVC::nextStep() {
       return;
     }
   }
-  QVTracker::trackEvent(kNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
+  QVTracker::trackEvent(kLyricNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
   QString words;
   for (const auto& line : lyrics_) words += line->draft.value_or(QString());
   auto& state = QVSongCreateHelper::shared();

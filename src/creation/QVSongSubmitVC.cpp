@@ -31,7 +31,7 @@ using platform::ui::ProgressOverlay;
 
 namespace {
 
-const QString kNextEvent = QStringLiteral("create.flow_fill.info_next");
+const QString kSubmitNextEvent = QStringLiteral("create.flow_fill.info_next");
 constexpr int kFieldInset = 12;
 
 // A field too low for a line and the inset above and below it centres the
@@ -59,8 +59,8 @@ QPlainTextEdit* textView(QWidget* parent, const QString& placeholder, const QRec
 }
 
 void trackFailure(const QString& reason) {
-  QVTracker::trackEvent(kNextEvent, {{QStringLiteral("result"), QStringLiteral("fail")},
-                                     {QStringLiteral("fail.reason"), reason}});
+  QVTracker::trackEvent(kSubmitNextEvent, {{QStringLiteral("result"), QStringLiteral("fail")},
+                                           {QStringLiteral("fail.reason"), reason}});
 }
 
 }  // namespace
@@ -237,7 +237,7 @@ void QVSongSubmitVC::published(quint64 attempt, const std::shared_ptr<QVSongMode
     return;
   }
   isCreating_ = false;
-  QVTracker::trackEvent(kNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
+  QVTracker::trackEvent(kSubmitNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
   ProgressOverlay::showSuccess(QStringLiteral("创建成功"));
 
   QPointer<platform::ui::NavigationController> navigation = navigationController();

@@ -18,7 +18,7 @@ using platform::ui::TableView;
 
 namespace {
 
-const QString kTuneCellIdentifier = QStringLiteral("QVTuneTableViewCell");
+const QString kSearchTuneCellIdentifier = QStringLiteral("QVTuneTableViewCell");
 
 bool isTooLong(const QString& keyword) { return keyword.size() > QVTuneSearchVC::kMaxKeywordLength; }
 
@@ -137,7 +137,7 @@ int QVTuneSearchVC::numberOfRowsInSection(TableView& /*tableView*/, int /*sectio
 
 platform::ui::ListCell* QVTuneSearchVC::cellForRowAtIndexPath(TableView& tableView,
                                                               const IndexPath& indexPath) {
-  auto* cell = qobject_cast<QVTuneTableViewCell*>(tableView.dequeueReusableCell(kTuneCellIdentifier));
+  auto* cell = qobject_cast<QVTuneTableViewCell*>(tableView.dequeueReusableCell(kSearchTuneCellIdentifier));
   if (cell != nullptr)
     cell->setUpWithTune(tuneListViewModel()->tuneAt(static_cast<std::size_t>(indexPath.row())));
   return cell;
@@ -163,5 +163,5 @@ void QVTuneSearchVC::didSelectRowAtIndexPath(TableView& tableView, const IndexPa
 }
 
 void QVTuneSearchVC::registerCell() {
-  tableView()->registerCellClass<QVTuneTableViewCell>(kTuneCellIdentifier);
+  tableView()->registerCellClass<QVTuneTableViewCell>(kSearchTuneCellIdentifier);
 }

@@ -13,7 +13,7 @@ namespace {
 constexpr int kFieldInset = 8;
 constexpr int kFieldHeight = 33;
 constexpr int kSendWidth = 80;
-constexpr int kFontSize = 14;
+constexpr int kInputFontSize = 14;
 constexpr int kTextMargin = 8;
 
 QString fieldStyle() {
@@ -32,14 +32,14 @@ QVFooterInputView::QVFooterInputView(QWidget* parent)
 
   inputTextField_->setObjectName(QStringLiteral("inputTextField"));
   inputTextField_->setGeometry(kFieldInset, kFieldInset, width - kSendWidth - kFieldInset, kFieldHeight);
-  inputTextField_->setFont(QVStyle::font(kFontSize));
+  inputTextField_->setFont(QVStyle::font(kInputFontSize));
   inputTextField_->setStyleSheet(fieldStyle());
   inputTextField_->setTextMargins(kTextMargin, 0, kTextMargin, 0);
   inputTextField_->setPlaceholderText(kPlaceholder);
 
   sendBtn_->setObjectName(QStringLiteral("sendBtn"));
   sendBtn_->setGeometry(width - kSendWidth, 0, kSendWidth, kHeight);
-  sendBtn_->setFont(QVStyle::font(kFontSize));
+  sendBtn_->setFont(QVStyle::font(kInputFontSize));
   sendBtn_->setImage(listeningImage(QStringLiteral("song_icon_bullet_send")));
   sendBtn_->setTitle(QStringLiteral("发射"));
   sendBtn_->setTitleColor(QVStyle::kLightGrayColor);

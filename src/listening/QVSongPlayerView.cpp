@@ -26,9 +26,9 @@ using platform::ui::ImageView;
 
 namespace {
 
-constexpr int kTextLeft = 12;
+constexpr int kPlayerTextLeft = 12;
 constexpr int kTimeLabelWidth = 120;
-constexpr int kFontSize = 12;
+constexpr int kPlayerFontSize = 12;
 // The count is measured a size larger than it draws, which leaves it room.
 constexpr int kCountMeasureSize = 14;
 const QColor kShade(0, 0, 0, 51);
@@ -96,15 +96,15 @@ void QVSongPlayerView::buildProgressBar(int side) {
   });
   connect(progressSlider_, &QAbstractSlider::sliderReleased, this, [this] { progressSliderDragEnded(); });
 
-  currentPlaybackTimeLabel_ = QVBrowseStyle::makeLabel(this, kFontSize, Qt::white);
+  currentPlaybackTimeLabel_ = QVBrowseStyle::makeLabel(this, kPlayerFontSize, Qt::white);
   currentPlaybackTimeLabel_->setObjectName(QStringLiteral("currentPlaybackTimeLabel"));
-  currentPlaybackTimeLabel_->setGeometry(kTextLeft, side - kBarHeight, kTimeLabelWidth, kBarHeight);
+  currentPlaybackTimeLabel_->setGeometry(kPlayerTextLeft, side - kBarHeight, kTimeLabelWidth, kBarHeight);
   currentPlaybackTimeLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   playCountIcon_ = new ImageView(listeningImage(QStringLiteral("global_icon_listen")), this);
   playCountIcon_->setContentMode(ContentMode::AspectFit);
   playCountIcon_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  playCountLabel_ = QVBrowseStyle::makeLabel(this, kFontSize, Qt::white);
+  playCountLabel_ = QVBrowseStyle::makeLabel(this, kPlayerFontSize, Qt::white);
   playCountLabel_->setObjectName(QStringLiteral("playCountLabel"));
   playCountLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
   playCountLabel_->setText(QStringLiteral("0"));
@@ -228,7 +228,7 @@ void QVSongPlayerView::updatePlayCount() {
   const int width =
       static_cast<int>(std::ceil(QFontMetricsF(QVStyle::font(kCountMeasureSize)).horizontalAdvance(text)));
   const int top = height() - kBarHeight;
-  playCountLabel_->setGeometry(this->width() - width - kTextLeft, top, width, kBarHeight);
+  playCountLabel_->setGeometry(this->width() - width - kPlayerTextLeft, top, width, kBarHeight);
   playCountIcon_->setGeometry(playCountLabel_->x() - kBarHeight, top, kBarHeight, kBarHeight);
 }
 

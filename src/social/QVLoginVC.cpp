@@ -25,7 +25,7 @@ using platform::ui::ProgressOverlay;
 
 namespace {
 
-const QString kNextEvent = QStringLiteral("login.flow_valid.mobile_next");
+const QString kLoginNextEvent = QStringLiteral("login.flow_valid.mobile_next");
 
 bool matchesWhole(const QString& pattern, const QString& text) {
   return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch();
@@ -36,9 +36,9 @@ QString edited(const QString& text, platform::ui::TextField::Range range, const 
   return QString(text).replace(range.location, range.length, replacement);
 }
 
-void trackFailure(const QString& reason) {
-  QVTracker::trackEvent(kNextEvent, {{QStringLiteral("result"), QStringLiteral("fail")},
-                                     {QStringLiteral("fail.reason"), reason}});
+void trackLoginFailure(const QString& reason) {
+  QVTracker::trackEvent(kLoginNextEvent, {{QStringLiteral("result"), QStringLiteral("fail")},
+                                          {QStringLiteral("fail.reason"), reason}});
 }
 
 }  // namespace
@@ -178,12 +178,12 @@ void QVLoginVC::countdownTick() {
 void QVLoginVC::submit() {
   QVLoginView* form = loginView();
   if (!verifyPhoneNumber(form->phoneNumber())) {
-    trackFailure(QStringLiteral("手机号填写错误"));
+    trackLoginFailure(QStringLiteral("手机号填写错误"));
     ProgressOverlay::showError(QStringLiteral("请核实手机号"));
     return;
   }
   if (!verifyVerifyCode(form->verifyCode())) {
-    trackFailure(QStringLiteral("验证码填写错误"));
+    trackLoginFailure(QStringLiteral("验证码填写错误"));
     ProgressOverlay::showError(QStringLiteral("请核实验证码"));
     return;
   }
@@ -216,7 +216,7 @@ void QVLoginVC::sendLogin(const QString& mobile, const QString& token) {
       onMainThreadWhileAlive(screen, [](QVLoginVC& self) { self.signInFailed(QVAPIError::noAnswer()); });
       return;
     }
-    QVTracker::trackEvent(kNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
+    QVTracker::trackEvent(kLoginNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
     answer->user->isNew = answer->isNew;
     QVUserModel::saveCurrentUser(answer->user);
     onMainThreadWhileAlive(screen, [isNew = answer->isNew](QVLoginVC& self) { self.signedIn(isNew); });
@@ -228,7 +228,7 @@ void QVLoginVC::sendLogin(const QString& mobile, const QString& token) {
 }
 
 void QVLoginVC::signInFailed(const QVAPIError& error) {
-  trackFailure(error.description());
+  trackLoginFailure(error.description());
   ProgressOverlay::showError(error.description());
 }
 

@@ -26,12 +26,12 @@ using platform::ui::ProgressOverlay;
 
 namespace {
 
-const QString kNextEvent = QStringLiteral("login.flow_fill.info_next");
+const QString kProfileNextEvent = QStringLiteral("login.flow_fill.info_next");
 const QString kNoCameraText = QStringLiteral("没有可用的相机");
 
-void trackFailure(const QString& reason) {
-  QVTracker::trackEvent(kNextEvent, {{QStringLiteral("result"), QStringLiteral("fail")},
-                                     {QStringLiteral("fail.reason"), reason}});
+void trackProfileFailure(const QString& reason) {
+  QVTracker::trackEvent(kProfileNextEvent, {{QStringLiteral("result"), QStringLiteral("fail")},
+                                            {QStringLiteral("fail.reason"), reason}});
 }
 
 // The answer becomes the signed-in user; what it leaves out of the session
@@ -140,17 +140,17 @@ void QVUserEditVC::submit() {
   if (submitting_) return;
   QVUserEditView* form = userInfoEditView();
   if (form->portraitImage().isNull()) {
-    trackFailure(QStringLiteral("头像未上传"));
+    trackProfileFailure(QStringLiteral("头像未上传"));
     ProgressOverlay::showError(QStringLiteral("请上传头像"));
     return;
   }
   if (!isValidNickname(form->nickname())) {
-    trackFailure(QStringLiteral("昵称未填写"));
+    trackProfileFailure(QStringLiteral("昵称未填写"));
     ProgressOverlay::showError(QStringLiteral("昵称不合规范"));
     return;
   }
   if (form->gender() == QVUserEditView::GenderNone) {
-    trackFailure(QStringLiteral("性别未选择"));
+    trackProfileFailure(QStringLiteral("性别未选择"));
     ProgressOverlay::showError(QStringLiteral("请选择性别"));
     return;
   }
@@ -185,7 +185,7 @@ void QVUserEditVC::sendUpdate(const QString& avatarKey, const QString& nickname,
           screen, [](QVUserEditVC& self) { self.submitFailed(QVAPIError::noAnswer().description()); });
       return;
     }
-    QVTracker::trackEvent(kNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
+    QVTracker::trackEvent(kProfileNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
     storeCompletedUser(answer);
     onMainThreadWhileAlive(screen, [](QVUserEditVC& self) { self.finish(); });
   });
@@ -200,7 +200,7 @@ void QVUserEditVC::submitFailed(const QString& reason) {
   submitting_ = false;
   // A storage failure may come without a text of its own.
   const QString text = reason.isEmpty() ? QVQiniuUploadHelper::kUploadFailedStatus : reason;
-  trackFailure(text);
+  trackProfileFailure(text);
   ProgressOverlay::showError(text);
 }
 

@@ -17,7 +17,7 @@ constexpr int kPortraitTop = 101;
 constexpr int kPortraitToRow = 26;
 constexpr int kRowToGender = 12;
 constexpr int kGenderSpacing = 12;
-constexpr int kSideMargin = 16;
+constexpr int kEditSideMargin = 16;
 constexpr int kImageTitleSpacing = 6;
 
 Button* makeGenderButton(const QString& objectName, const QString& title, const QString& image,
@@ -108,7 +108,7 @@ void QVUserEditView::layOut() {
   uploadPortraitButton_->setGeometry(portrait.toRect());
   uploadPortraitButton_->setCornerRadius(portrait.toRect().width() / 2.0);
 
-  const double rowWidth = w - 2 * kSideMargin;
+  const double rowWidth = w - 2 * kEditSideMargin;
   const double h = rowWidth * 44 / 343;
   const QRectF row((w - rowWidth) / 2, portrait.bottom() + kPortraitToRow, rowWidth, h);
   nicknameContentView_->setGeometry(row.toRect());

@@ -13,7 +13,7 @@ using platform::ui::Button;
 
 namespace {
 
-constexpr int kMargin = 16;
+constexpr int kFollowCellMargin = 16;
 constexpr QSize kFollowButtonSize(70, 30);
 
 }  // namespace
@@ -65,12 +65,12 @@ void QVUserFollowCell::resizeEvent(QResizeEvent* event) {
 
 void QVUserFollowCell::layOut() {
   const int side = static_cast<int>(kHeight) - 24;
-  const QRect avatar(kMargin, (height() - side) / 2, side, side);
+  const QRect avatar(kFollowCellMargin, (height() - side) / 2, side, side);
   userAvatarImageView_->setGeometry(avatar);
   userAvatarImageView_->setMask(QRegion(QRect(QPoint(), avatar.size()), QRegion::Ellipse));
   nameLabel_->adjustSize();
-  nameLabel_->move(avatar.right() + 1 + kMargin, avatar.center().y() - nameLabel_->height() / 2);
-  followBtn_->setGeometry(width() - kMargin - kFollowButtonSize.width(),
+  nameLabel_->move(avatar.right() + 1 + kFollowCellMargin, avatar.center().y() - nameLabel_->height() / 2);
+  followBtn_->setGeometry(width() - kFollowCellMargin - kFollowButtonSize.width(),
                           avatar.center().y() - kFollowButtonSize.height() / 2, kFollowButtonSize.width(),
                           kFollowButtonSize.height());
 }

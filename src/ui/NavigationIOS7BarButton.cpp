@@ -7,7 +7,7 @@
 namespace {
 constexpr int kEdgeShift = 22;
 constexpr int kMixedEdgeShift = 11;
-constexpr int kTitlePointSize = 14;
+constexpr int kNavigationButtonTitlePointSize = 14;
 }  // namespace
 
 NavigationIOS7BarButton::NavigationIOS7BarButton(const QRect& frame, bool isLeftButton, bool isMix,
@@ -16,7 +16,7 @@ NavigationIOS7BarButton::NavigationIOS7BarButton(const QRect& frame, bool isLeft
   setGeometry(frame);
   setFixedSize(frame.size());
   setFlat(true);
-  setFont(QVStyle::font(kTitlePointSize));
+  setFont(QVStyle::font(kNavigationButtonTitlePointSize));
   setCursor(Qt::PointingHandCursor);
 }
 

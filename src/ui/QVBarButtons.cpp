@@ -13,7 +13,7 @@ namespace {
 constexpr int kButtonWidth = 66;
 constexpr int kButtonHeight = 44;
 constexpr int kTextEdgeShift = 22;
-constexpr int kTitlePointSize = 14;
+constexpr int kBarButtonTitlePointSize = 14;
 
 enum class Side { Left, Right };
 
@@ -39,7 +39,7 @@ NavigationIOS7BarButton* imageButton(platform::ui::ScreenController& screen, Sid
 
 NavigationIOS7BarButton* textButton(platform::ui::ScreenController& screen, Side side, const QString& text,
                                     const QColor& color, BarButtonAction action) {
-  const double textWidth = QFontMetricsF(QVStyle::font(kTitlePointSize)).horizontalAdvance(text);
+  const double textWidth = QFontMetricsF(QVStyle::font(kBarButtonTitlePointSize)).horizontalAdvance(text);
   auto* button = place(screen, side, textBarButtonWidth(textWidth), false, std::move(action));
   button->setTitle(text, color);
   return button;

@@ -14,7 +14,7 @@
 
 namespace {
 constexpr int kTitleSideMargin = 80;
-constexpr int kTitlePointSize = 16;
+constexpr int kNavigationTitlePointSize = 16;
 }  // namespace
 
 QVBaseVC::QVBaseVC(QObject* parent) : ScreenController(parent) {}
@@ -36,7 +36,7 @@ void QVBaseVC::setTitle(const QString& title) {
   label->setFixedSize(label->size());
   label->setAlignment(Qt::AlignCenter);
   label->setAttribute(Qt::WA_TranslucentBackground);
-  label->setFont(QVStyle::font(kTitlePointSize));
+  label->setFont(QVStyle::font(kNavigationTitlePointSize));
   label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
   titleWidth_ = std::ceil(QFontMetricsF(label->font()).horizontalAdvance(title));
   titleKind_ = TitleKind::Text;

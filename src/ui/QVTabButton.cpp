@@ -7,14 +7,14 @@
 #include <QPainter>
 
 namespace {
-constexpr int kTitlePointSize = 16;
+constexpr int kTabTitlePointSize = 16;
 constexpr QSize kTriangleSize(10, 7);
 }  // namespace
 
 QVTabButton::QVTabButton(const QRect& frame, QWidget* parent)
     : QAbstractButton(parent), textColor_(Qt::lightGray), selectedTextColor_(QVStyle::kAccentColor) {
   setGeometry(frame);
-  setFont(QVStyle::font(kTitlePointSize));
+  setFont(QVStyle::font(kTabTitlePointSize));
   triangle_ = new QLabel(this);
   triangle_->setObjectName(QStringLiteral("tabTriangle"));
   triangle_->setScaledContents(true);

@@ -33,7 +33,7 @@ using platform::ui::ProgressOverlay;
 using tunora::test::click;
 using tunora::test::waitUntil;
 
-QVSongCreateHelper& state() { return QVSongCreateHelper::shared(); }
+QVSongCreateHelper& coverState() { return QVSongCreateHelper::shared(); }
 
 QImage squarePicture(const QColor& color) {
   QImage image(64, 64, QImage::Format_RGB32);
@@ -61,15 +61,15 @@ class CoverScreenTest : public ::testing::Test {
     ScreenRouter::shared().registerRoute<tunora::test::RoutedScreen>(QVCoverAddVC::kSubmitRoute,
                                                                      "QVSongSubmitVC");
     static int tunes = 0;
-    state().clear();
-    state().hasMixed = false;
-    state().setTune(tunora::test::tuneFixture(QStringLiteral("cover-tune%1").arg(++tunes)));
-    state().setSinger(tunora::test::singerFixture(QStringLiteral("cover-singer%1").arg(tunes)));
-    state().editLyric = QStringLiteral("我们唱歌");
+    coverState().clear();
+    coverState().hasMixed = false;
+    coverState().setTune(tunora::test::tuneFixture(QStringLiteral("cover-tune%1").arg(++tunes)));
+    coverState().setSinger(tunora::test::singerFixture(QStringLiteral("cover-singer%1").arg(tunes)));
+    coverState().editLyric = QStringLiteral("我们唱歌");
     // The draft the lyric editor has set up.
     QVDraftHelper::shared().clearCurrentDraft();
-    QVDraftHelper::shared().setTune(*state().tune());
-    QVDraftHelper::shared().setSinger(*state().singer());
+    QVDraftHelper::shared().setTune(*coverState().tune());
+    QVDraftHelper::shared().setSinger(*coverState().singer());
     ASSERT_TRUE(folder_.isValid());
     song_ = folder_.filePath("mix.wav");
     ASSERT_TRUE(tunora::test::writeSineWave(song_, 1.0));
@@ -129,9 +129,9 @@ TEST_F(CoverScreenTest, TheWholeSongIsMixedIntoAFileOfTheFlowsOwn) {
   EXPECT_TRUE(lastRequest_.isWhole);
   EXPECT_EQ(lastRequest_.lyrics, "我们唱歌");
   EXPECT_EQ(lastRequest_.rangeLength, 0);
-  EXPECT_TRUE(state().hasMixed);
-  ASSERT_TRUE(state().audio && state().audio->url);
-  const QString kept = *state().audio->url;
+  EXPECT_TRUE(coverState().hasMixed);
+  ASSERT_TRUE(coverState().audio && coverState().audio->url);
+  const QString kept = *coverState().audio->url;
   EXPECT_NE(kept, song_);
   EXPECT_TRUE(kept.startsWith(QVCoverAddVC::mixFolder()));
   // Whatever overwrites the wrapper's file later, the flow's copy stays.
@@ -146,8 +146,8 @@ TEST_F(CoverScreenTest, AFailedOrRefusedMixKeepsPlayDisabled) {
     QVCoverAddVC* screen = open(mixer(false, accept));
     QTest::qWait(100);
     EXPECT_FALSE(screen->listenBtn()->isEnabled());
-    EXPECT_FALSE(state().hasMixed);
-    EXPECT_EQ(state().audio, nullptr);
+    EXPECT_FALSE(coverState().hasMixed);
+    EXPECT_EQ(coverState().audio, nullptr);
     EXPECT_FALSE(ProgressOverlay::isShowing());
     stack_->popToRootScreen(false);
   }
@@ -201,12 +201,12 @@ TEST_F(CoverScreenTest, ACoverIsNeededForTheNextStep) {
   click(screen->addCoverBtn());
   EXPECT_TRUE(picker_->lastRequest.allowsEditing);
   picker_->answer(std::nullopt);
-  EXPECT_TRUE(state().coverImage.isNull());
+  EXPECT_TRUE(coverState().coverImage.isNull());
 
   // Before the mix has finished, a cover is all it takes.
   click(screen->addCoverBtn());
   picker_->answer(ImagePicker::Result{squarePicture(Qt::red), squarePicture(Qt::blue)});
-  EXPECT_EQ(state().coverImage.pixelColor(0, 0), QColor(Qt::blue));
+  EXPECT_EQ(coverState().coverImage.pixelColor(0, 0), QColor(Qt::blue));
   EXPECT_EQ(screen->coverImageView()->image().toImage().pixelColor(0, 0), QColor(Qt::blue));
   ASSERT_TRUE(waitUntil([&] {
     return !QVDraftHelper::shared().imageForDraft(*QVDraftHelper::shared().currentDraft()).isNull();
@@ -218,7 +218,7 @@ TEST_F(CoverScreenTest, ACoverIsNeededForTheNextStep) {
 }
 
 TEST_F(CoverScreenTest, ADraftsCoverShowsAtOnce) {
-  state().coverImage = squarePicture(Qt::green);
+  coverState().coverImage = squarePicture(Qt::green);
   QVCoverAddVC* screen = open(mixer(false));
   EXPECT_EQ(screen->coverImageView()->image().toImage().pixelColor(0, 0), QColor(Qt::green));
   screen->nextStep();
@@ -242,16 +242,16 @@ TEST_F(CoverScreenTest, ThePreviewRestsWhileThePickerIsUp) {
 TEST_F(CoverScreenTest, TheEngineMixesTheWholeSong) {
   const QString fixtures = QStringLiteral(TUNORA_SYNTHESIS_FIXTURES);
   for (const auto& [from, to] :
-       {std::pair{"backing.mp3", state().bgmPath()}, std::pair{"line.txt", state().notesPath()},
-        std::pair{"inf.n", state().infPath()}, std::pair{"voice.n", state().voicePath()}}) {
+       {std::pair{"backing.mp3", coverState().bgmPath()}, std::pair{"line.txt", coverState().notesPath()},
+        std::pair{"inf.n", coverState().infPath()}, std::pair{"voice.n", coverState().voicePath()}}) {
     ASSERT_TRUE(to && tunora::test::writeFile(*to));
     QFile::remove(*to);
     ASSERT_TRUE(QFile::copy(fixtures + "/" + from, *to)) << from;
   }
-  state().editLyric = QStringLiteral("我们一起唱歌啊");
+  coverState().editLyric = QStringLiteral("我们一起唱歌啊");
   QVCoverAddVC* screen = open(QVSynthesisTask::Synthesizer{});
   ASSERT_TRUE(waitUntil([&] { return screen->listenBtn()->isEnabled(); }, std::chrono::milliseconds(30000)));
-  const auto info = synthesis::probeAudioFile(state().audio->url->toStdString());
+  const auto info = synthesis::probeAudioFile(coverState().audio->url->toStdString());
   ASSERT_TRUE(std::holds_alternative<synthesis::AudioFileInfo>(info));
   // As long as the backing track.
   EXPECT_NEAR(std::get<synthesis::AudioFileInfo>(info).duration, 12.0, 0.1);

@@ -21,13 +21,15 @@
 namespace {
 
 using platform::ui::Button;
+using tunora::test::commitInput;
+using tunora::test::typeEach;
 using tunora::test::waitUntil;
 
 const QColor kAccent(0, 213, 250);
 const QColor kLightGrey(170, 170, 170);
 const QColor kDarkGrey(85, 85, 85);
 
-std::shared_ptr<QVLyricModel> line(const QString& words, std::optional<QString> draft = std::nullopt) {
+std::shared_ptr<QVLyricModel> lyricLine(const QString& words, std::optional<QString> draft = std::nullopt) {
   auto lyric = std::make_shared<QVLyricModel>();
   lyric->lyric = words;
   lyric->draft = std::move(draft);
@@ -36,16 +38,6 @@ std::shared_ptr<QVLyricModel> line(const QString& words, std::optional<QString> 
 }
 
 // What a Chinese input method does: commits the chosen text into the field.
-void commit(QWidget* field, const QString& text) {
-  QInputMethodEvent event;
-  event.setCommitString(text);
-  QApplication::sendEvent(field, &event);
-}
-
-void typeEach(QWidget* field, const QString& text) {
-  for (const QChar character : text) commit(field, QString(character));
-}
-
 // Writes down what the line view reports, in order.
 class RecordingDelegate : public QVLyricEditViewDelegate {
  public:
@@ -81,7 +73,7 @@ class LyricEditViewTest : public ::testing::Test {
 };
 
 TEST_F(LyricEditViewTest, LaysItselfOutFromTheTunesWords) {
-  view_->setUpWithLyric(line("天青色等烟雨"));
+  view_->setUpWithLyric(lyricLine("天青色等烟雨"));
   const auto* label = view_->lyricLabel();
   const auto* button = view_->listenBtn();
   const QFontMetricsF metrics(label->font());
@@ -94,7 +86,7 @@ TEST_F(LyricEditViewTest, LaysItselfOutFromTheTunesWords) {
   EXPECT_EQ(label->width(), button->x() - 32);
   EXPECT_FALSE(button->isEnabled());
   // The typed words start under the tune's words and fit without scrolling.
-  commit(field(), "天青色等烟雨");
+  commitInput(field(), "天青色等烟雨");
   EXPECT_NEAR(field()->x() + field()->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(),
               16 + wordsWidth, 2);
   field()->setCursorPosition(0);
@@ -108,9 +100,9 @@ TEST_F(LyricEditViewTest, LaysItselfOutFromTheTunesWords) {
 }
 
 TEST_F(LyricEditViewTest, LongWordsWrapAndMakeTheViewTaller) {
-  view_->setUpWithLyric(line("一"));
+  view_->setUpWithLyric(lyricLine("一"));
   const int oneLine = view_->height();
-  view_->setUpWithLyric(line(QString(40, QChar(0x4E00))));
+  view_->setUpWithLyric(lyricLine(QString(40, QChar(0x4E00))));
   EXPECT_GT(view_->lyricLabel()->height(), 2 * QFontMetricsF(view_->lyricLabel()->font()).height() - 1);
   EXPECT_GT(view_->height(), oneLine);
   EXPECT_LE(view_->editTextField()->width(), view_->lyricLabel()->width());
@@ -128,10 +120,10 @@ TEST_F(LyricEditViewTest, TypedWordsGreyOutTheTunesWordsTheyCover) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
-    auto lyric = line("一二三四");
+    auto lyric = lyricLine("一二三四");
     view_->setUpWithLyric(lyric);
     field()->clear();
-    commit(field(), c.typed);
+    commitInput(field(), c.typed);
     EXPECT_EQ(lyric->draft.value_or(""), c.typed);
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(view_->lyricLabel()->textColorAt(i), i < c.darkCharacters ? kDarkGrey : kLightGrey) << i;
@@ -141,7 +133,7 @@ TEST_F(LyricEditViewTest, TypedWordsGreyOutTheTunesWordsTheyCover) {
 }
 
 TEST_F(LyricEditViewTest, CompletionTransitionsAreReportedOnceEach) {
-  auto lyric = line("一二三");
+  auto lyric = lyricLine("一二三");
   view_->setUpWithLyric(lyric);
   struct Step {
     const char* what;
@@ -155,7 +147,7 @@ TEST_F(LyricEditViewTest, CompletionTransitionsAreReportedOnceEach) {
       {"delete one", [&] { QTest::keyClick(field(), Qt::Key_Backspace); }, {"uncomplete"}, false},
       {"delete another", [&] { QTest::keyClick(field(), Qt::Key_Backspace); }, {}, false},
       {"retype both", [&] { typeEach(field(), "们唱"); }, {"complete", "finish"}, true},
-      {"a Latin letter on top", [&] { commit(field(), "a"); }, {"uncomplete"}, false},
+      {"a Latin letter on top", [&] { commitInput(field(), "a"); }, {"uncomplete"}, false},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
@@ -167,7 +159,7 @@ TEST_F(LyricEditViewTest, CompletionTransitionsAreReportedOnceEach) {
 }
 
 TEST_F(LyricEditViewTest, ALineWithStoredWordsReportsCompleteOnceWithoutMovingOn) {
-  view_->setUpWithLyric(line("一二三", "我们唱"));
+  view_->setUpWithLyric(lyricLine("一二三", "我们唱"));
   EXPECT_EQ(delegate_.taken(), std::vector<std::string>{"complete"});
   EXPECT_TRUE(view_->hasEdit());
   EXPECT_EQ(field()->text(), "我们唱");
@@ -177,21 +169,21 @@ TEST_F(LyricEditViewTest, ALineWithStoredWordsReportsCompleteOnceWithoutMovingOn
   view_->setUpWithDraft("我们唱");
   EXPECT_TRUE(delegate_.taken().empty());
   // Words of the right length but not Chinese: listenable, not complete.
-  view_->setUpWithLyric(line("一二", "ab"));
+  view_->setUpWithLyric(lyricLine("一二", "ab"));
   EXPECT_TRUE(delegate_.taken().empty());
   EXPECT_FALSE(view_->hasEdit());
   EXPECT_TRUE(view_->listenBtn()->isEnabled());
 }
 
 TEST_F(LyricEditViewTest, AutoCompleteFillsOnlyALineWithoutWords) {
-  auto empty = line("一二三");
+  auto empty = lyricLine("一二三");
   view_->setUpWithLyric(empty);
   view_->autoCompleteWithLyric(empty);
   EXPECT_EQ(empty->draft, "一二三");
   EXPECT_EQ(field()->text(), "一二三");
   EXPECT_EQ(delegate_.taken(), std::vector<std::string>{"complete"});
 
-  auto written = line("一二三", "我们");
+  auto written = lyricLine("一二三", "我们");
   view_->setUpWithLyric(written);
   view_->autoCompleteWithLyric(written);
   EXPECT_EQ(written->draft, "我们");
@@ -200,20 +192,20 @@ TEST_F(LyricEditViewTest, AutoCompleteFillsOnlyALineWithoutWords) {
 }
 
 TEST_F(LyricEditViewTest, ALoneSpaceOrLineFeedIsRefusedButAPasteIsNot) {
-  auto lyric = line("一二三");
+  auto lyric = lyricLine("一二三");
   view_->setUpWithLyric(lyric);
   typeEach(field(), "我");
   QTest::keyClick(field(), Qt::Key_Space);
-  commit(field(), " ");
-  commit(field(), "\n");
+  commitInput(field(), " ");
+  commitInput(field(), "\n");
   EXPECT_EQ(field()->text(), "我");
-  commit(field(), "们 唱");
+  commitInput(field(), "们 唱");
   EXPECT_EQ(field()->text(), "我们 唱");
   EXPECT_EQ(lyric->draft, "我们 唱");
 }
 
 TEST_F(LyricEditViewTest, ReturnAsksForTheNextLineAndListenIsReported) {
-  view_->setUpWithLyric(line("一二", "我们"));
+  view_->setUpWithLyric(lyricLine("一二", "我们"));
   delegate_.taken();
   QTest::keyClick(field(), Qt::Key_Return);
   EXPECT_EQ(delegate_.taken(), std::vector<std::string>{"finish"});
@@ -222,7 +214,7 @@ TEST_F(LyricEditViewTest, ReturnAsksForTheNextLineAndListenIsReported) {
 }
 
 TEST_F(LyricEditViewTest, ATapFocusesTheFieldAndTheLineUnderItTurnsAccentWhileEditing) {
-  view_->setUpWithLyric(line("一二三"));
+  view_->setUpWithLyric(lyricLine("一二三"));
   const auto lineColour = [&] { return view_->bottomLine()->grab().toImage().pixelColor(1, 0); };
   view_->resignFirstResponder();
   EXPECT_EQ(lineColour(), kLightGrey);

@@ -34,6 +34,7 @@ namespace {
 
 using platform::ui::AlertController;
 using platform::ui::ProgressOverlay;
+using tunora::test::typeEach;
 using tunora::test::waitUntil;
 using Lines = std::vector<std::shared_ptr<QVLyricModel>>;
 
@@ -52,16 +53,6 @@ std::shared_ptr<QVLyricModel> line(const QString& words, std::optional<QString> 
   lyric->startTime = double(position);
   lyric->endTime = double(position) + 1;
   return lyric;
-}
-
-void commit(QWidget* field, const QString& text) {
-  QInputMethodEvent event;
-  event.setCommitString(text);
-  QApplication::sendEvent(field, &event);
-}
-
-void typeEach(QWidget* field, const QString& text) {
-  for (const QChar character : text) commit(field, QString(character));
 }
 
 QStringList drafted(const Lines& lines) {

@@ -38,9 +38,9 @@ using tunora::test::ReceivedRequest;
 using tunora::test::waitUntil;
 
 const std::string kToken = "upload-token-7";
-const QString kNextEvent = QStringLiteral("create.flow_fill.info_next");
+const QString kSubmitNextEvent = QStringLiteral("create.flow_fill.info_next");
 
-QVSongCreateHelper& state() { return QVSongCreateHelper::shared(); }
+QVSongCreateHelper& submitState() { return QVSongCreateHelper::shared(); }
 
 void signIn(bool profileDone) {
   const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000;
@@ -91,26 +91,26 @@ class SubmitScreenTest : public ::testing::Test {
       return ApiReply::envelope({{"_id", "s42"}, {"name", "新歌"}});
     });
 
-    state().clear();
-    state().setTune(tunora::test::tuneFixture("t9"));
-    state().setSinger(tunora::test::singerFixture("g3"));
-    state().editLyrics = {line(0, 0, "一二", "我们"), line(2.5, 2, "三四五", "唱歌吧")};
+    submitState().clear();
+    submitState().setTune(tunora::test::tuneFixture("t9"));
+    submitState().setSinger(tunora::test::singerFixture("g3"));
+    submitState().editLyrics = {line(0, 0, "一二", "我们"), line(2.5, 2, "三四五", "唱歌吧")};
     QImage cover(32, 32, QImage::Format_RGB32);
     cover.fill(Qt::red);
-    state().coverImage = cover;
+    submitState().coverImage = cover;
     ASSERT_TRUE(folder_.isValid());
     const QString mix = folder_.filePath("song.m4a");
     ASSERT_TRUE(tunora::test::writeSineWave(mix, 0.5));
-    state().audio = std::make_shared<QVFileModel>();
-    state().audio->url = mix;
-    state().hasMixed = true;
+    submitState().audio = std::make_shared<QVFileModel>();
+    submitState().audio->url = mix;
+    submitState().hasMixed = true;
     platform::CredentialStore::setShared(std::make_shared<platform::InMemoryCredentialStore>());
     signIn(true);
     // The flow's draft, which publishing removes.
     QVDraftHelper::shared().clearCurrentDraft();
-    QVDraftHelper::shared().setTune(*state().tune());
-    QVDraftHelper::shared().setSinger(*state().singer());
-    QVDraftHelper::shared().saveEditLyrics(state().editLyrics);
+    QVDraftHelper::shared().setTune(*submitState().tune());
+    QVDraftHelper::shared().setSinger(*submitState().singer());
+    QVDraftHelper::shared().saveEditLyrics(submitState().editLyrics);
 
     root_ = new QVBaseVC();
     stack_ = new QVPortraitNavigationController(root_);
@@ -169,20 +169,20 @@ class SubmitScreenTest : public ::testing::Test {
 TEST_F(SubmitScreenTest, PublishesTheSongAndOpensItsPage) {
   // Without a name nothing goes out, and the name field takes the focus.
   screen_->introTextView()->setFocus();
-  std::size_t seen = tunora::test::trackedRecords(kNextEvent).size();
+  std::size_t seen = tunora::test::trackedRecords(kSubmitNextEvent).size();
   screen_->submitBtnPressed();
   EXPECT_EQ(overlay(), "请填写歌曲名");
   EXPECT_FALSE(screen_->isCreating());
   EXPECT_TRUE(storage_.uploads().empty());
   EXPECT_TRUE(waitUntil([&] { return screen_->titleTextView()->hasFocus(); }));
-  EXPECT_EQ(tunora::test::waitForTrackedAfter(kNextEvent, seen).value("fail.reason").toString(),
+  EXPECT_EQ(tunora::test::waitForTrackedAfter(kSubmitNextEvent, seen).value("fail.reason").toString(),
             "未填写歌曲名");
 
   screen_->titleTextView()->setPlainText("新歌");
   screen_->introTextView()->setPlainText("第一首");
   const quint64 songsBefore = QVRateHelper::shared().songCount();
   ASSERT_TRUE(draftKept());
-  seen = tunora::test::trackedRecords(kNextEvent).size();
+  seen = tunora::test::trackedRecords(kSubmitNextEvent).size();
   press();
   ASSERT_EQ(requests("song").size(), 1u);
   const ReceivedRequest song = requests("song").front();
@@ -210,11 +210,11 @@ TEST_F(SubmitScreenTest, PublishesTheSongAndOpensItsPage) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->song()->_id, "s42");
   EXPECT_EQ(page->routeParameters().value("isCreate"), "1");
-  EXPECT_EQ(state().tune(), nullptr);
-  EXPECT_TRUE(state().editLyrics.empty());
+  EXPECT_EQ(submitState().tune(), nullptr);
+  EXPECT_TRUE(submitState().editLyrics.empty());
   EXPECT_FALSE(draftKept());
   EXPECT_EQ(QVRateHelper::shared().songCount(), songsBefore + 1);
-  EXPECT_EQ(tunora::test::waitForTrackedAfter(kNextEvent, seen).value("result").toString(), "success");
+  EXPECT_EQ(tunora::test::waitForTrackedAfter(kSubmitNextEvent, seen).value("result").toString(), "success");
   EXPECT_TRUE(waitUntil([&] { return screen_.isNull(); }));
 }
 
@@ -232,7 +232,7 @@ TEST_F(SubmitScreenTest, AnAnswerWithoutASongIdPublishesNothing) {
     EXPECT_EQ(overlay(), "创建失败");
     EXPECT_EQ(ProgressOverlay::current()->kind(), ProgressOverlay::Kind::Error);
     EXPECT_EQ(stack_->topScreen(), screen_);
-    EXPECT_NE(state().tune(), nullptr);
+    EXPECT_NE(submitState().tune(), nullptr);
     EXPECT_TRUE(draftKept());
   }
   // Both files stay uploaded for the next press.
@@ -262,7 +262,7 @@ TEST_F(SubmitScreenTest, ADoublePressSendsOneRequest) {
 }
 
 TEST_F(SubmitScreenTest, ARetryUploadsOnlyWhatIsMissing) {
-  state().eventId = QStringLiteral("e5");
+  submitState().eventId = QStringLiteral("e5");
   screen_->titleTextView()->setPlainText("新歌");
   // The cover's upload fails; the song's finishes and is kept.
   refusePictureTokens_ = 1;
@@ -299,7 +299,7 @@ TEST_F(SubmitScreenTest, AStorageFailureTakesTheStatusDownWithAnError) {
 
 TEST_F(SubmitScreenTest, NothingIsUploadedWithoutTheWholeSongMix) {
   screen_->titleTextView()->setPlainText("新歌");
-  state().hasMixed = false;
+  submitState().hasMixed = false;
   press();
   EXPECT_EQ(overlay(), "歌曲还在合成中，请稍后再发布");
   EXPECT_EQ(api_.receivedCount(), 0u);
@@ -320,10 +320,11 @@ TEST_F(SubmitScreenTest, TheSignInGateComesFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.user();
-    const std::size_t seen = tunora::test::trackedRecords(kNextEvent).size();
+    const std::size_t seen = tunora::test::trackedRecords(kSubmitNextEvent).size();
     screen_->submitBtnPressed();
     EXPECT_FALSE(screen_->isCreating());
-    EXPECT_EQ(tunora::test::waitForTrackedAfter(kNextEvent, seen).value("fail.reason").toString(), "未登录");
+    EXPECT_EQ(tunora::test::waitForTrackedAfter(kSubmitNextEvent, seen).value("fail.reason").toString(),
+              "未登录");
     ASSERT_TRUE(waitUntil([&] { return stack_->presentedScreen() != nullptr; }));
     auto* presented = qobject_cast<platform::ui::NavigationController*>(stack_->presentedScreen());
     ASSERT_NE(presented, nullptr);

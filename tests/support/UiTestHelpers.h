@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -20,6 +21,18 @@ inline QString shownText(const QWidget* widget) {
 
 // Whether the user can see `widget`: it and all its ancestors are shown.
 inline bool isShown(const QWidget* widget) { return widget != nullptr && widget->isVisible(); }
+
+// Sends `text` to `field` as one input-method commit, as a phone keyboard does.
+inline void commitInput(QWidget* field, const QString& text) {
+  QInputMethodEvent event;
+  event.setCommitString(text);
+  QApplication::sendEvent(field, &event);
+}
+
+// Commits `text` one character at a time.
+inline void typeEach(QWidget* field, const QString& text) {
+  for (const QChar character : text) commitInput(field, QString(character));
+}
 
 // The first shown widget under `root` (itself included) that shows `text`.
 inline QWidget* findByText(QWidget* root, const QString& text) {

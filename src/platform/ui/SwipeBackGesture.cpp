@@ -16,7 +16,7 @@ namespace {
 // Rightward travel, in points, before a drag counts as a swipe.
 constexpr double kStartDistance = 10.0;
 // A release faster than this completes the pop however far it went.
-constexpr double kFlickSpeed = 0.5;
+constexpr double kPopFlickSpeed = 0.5;
 }  // namespace
 
 SwipeBackGesture::SwipeBackGesture(NavigationController& stack) : stack_(stack) {
@@ -96,7 +96,7 @@ bool SwipeBackGesture::eventFilter(QObject* watched, QEvent* event) {
   if (active_) {
     const double dx = position.x() - startPosition_.x();
     const double width = stack_.view()->width();
-    stack_.endInteractivePop(dx > width / 2 || speed_ > kFlickSpeed);
+    stack_.endInteractivePop(dx > width / 2 || speed_ > kPopFlickSpeed);
   }
   reset();
   return wasActive;
