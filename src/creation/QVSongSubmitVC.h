@@ -5,7 +5,7 @@
 #include <optional>
 
 class QPlainTextEdit;
-class QVAPIError;
+struct QVAPIError;
 class QVQiniuUploadHelper;
 class QVSongModel;
 
