@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -88,11 +89,16 @@ class CoverScreenTest : public ::testing::Test {
   }
 
   // A mixer that answers at once with `answer`, counting its calls.
+  // It runs on a worker thread, possibly after the test has ended: what it records goes to a log
+  // that it holds itself, never to the fixture.
   QVSynthesisTask::Synthesizer mixer(bool succeed, bool accept = true) {
-    return [this, succeed, accept, song = song_](const QVLirraHelper::Request& request,
-                                                 QVLirraHelper::SuccessBlock success,
-                                                 QVLirraHelper::FailBlock fail) {
-      lastRequest_ = request;
+    return [log = mixerLog_, succeed, accept, song = song_](const QVLirraHelper::Request& request,
+                                                            QVLirraHelper::SuccessBlock success,
+                                                            QVLirraHelper::FailBlock fail) {
+      {
+        const std::lock_guard lock(log->mutex);
+        log->lastRequest = request;
+      }
       if (!accept) return false;
       if (succeed) {
         success(song);
@@ -121,14 +127,23 @@ class CoverScreenTest : public ::testing::Test {
   std::shared_ptr<HeldPicker> picker_;
   QTemporaryDir folder_;
   QString song_;
-  QVLirraHelper::Request lastRequest_;
+  QVLirraHelper::Request lastRequest() const {
+    const std::lock_guard lock(mixerLog_->mutex);
+    return mixerLog_->lastRequest;
+  }
+
+  struct MixerLog {
+    std::mutex mutex;
+    QVLirraHelper::Request lastRequest;
+  };
+  std::shared_ptr<MixerLog> mixerLog_ = std::make_shared<MixerLog>();
 };
 
 TEST_F(CoverScreenTest, TheWholeSongIsMixedIntoAFileOfTheFlowsOwn) {
   QVCoverAddVC* screen = openMixed();
-  EXPECT_TRUE(lastRequest_.isWhole);
-  EXPECT_EQ(lastRequest_.lyrics, "我们唱歌");
-  EXPECT_EQ(lastRequest_.rangeLength, 0);
+  EXPECT_TRUE(lastRequest().isWhole);
+  EXPECT_EQ(lastRequest().lyrics, "我们唱歌");
+  EXPECT_EQ(lastRequest().rangeLength, 0);
   EXPECT_TRUE(coverState().hasMixed);
   ASSERT_TRUE(coverState().audio && coverState().audio->url);
   const QString kept = *coverState().audio->url;
