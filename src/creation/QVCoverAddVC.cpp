@@ -39,9 +39,7 @@ QLabel* timeLabel(QWidget* parent, Qt::Alignment alignment) {
   auto* label = new QLabel(QStringLiteral("00:00"), parent);
   label->setFont(QVStyle::font(12));
   label->setAlignment(alignment | Qt::AlignVCenter);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QVStyle::kLightGrayColor);
-  label->setPalette(palette);
+  QVStyle::setTextColor(label, QVStyle::kLightGrayColor);
   return label;
 }
 

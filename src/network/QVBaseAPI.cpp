@@ -57,7 +57,7 @@ platform::HttpRequest transferRequest(const QVHTTPRequest& request) {
 }
 
 // The device parameters never change while the app runs: made once.
-const QVAPIParams& sameDeviceParams() {
+const QVAPIParams& deviceParams() {
   // The server tells clients apart by these; "os" "1" is the phone family the
   // server serves this app as.
   static const QVAPIParams params{{QStringLiteral("brand"), QStringLiteral("Apple")},
@@ -105,15 +105,13 @@ void QVBaseAPI::callbackWithMappedResponse(const QVMappedResponse&) {}
 
 void QVBaseAPI::addToQueue() { QVAPIQueue::shared().addOperation(shared_from_this()); }
 
-QVAPIParams QVBaseAPI::deviceParams() { return sameDeviceParams(); }
-
 std::optional<QVHTTPRequest> QVBaseAPI::buildRequest() const {
   const QVRequestMethod method = requestMethod();
   const auto name = methodName(method);
   if (!name) return std::nullopt;
 
   // Escaped, so plain ASCII.
-  QByteArray query = QVAPIHelper::queryText(params(), sameDeviceParams());
+  QByteArray query = QVAPIHelper::queryText(params(), deviceParams());
   const QString baseUrl = QVAPISettings::current().baseUrl;
   const QString path = apiPath();
 

@@ -92,8 +92,6 @@ class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
   // parameters, as a query for GET and as a form body otherwise. nullopt for
   // an unknown method code.
   std::optional<QVHTTPRequest> buildRequest() const;
-  // "brand", "model", "os" and "osv", sent with every request.
-  static QVAPIParams deviceParams();
 
  private:
   // Before the transfer: the local fetch and the indicator; the transfer

@@ -23,11 +23,7 @@ QVSongLyricView::QVSongLyricView(const QRect& frame, QWidget* parent)
   lyricLabel_->setWordWrap(true);
   lyricLabel_->setAlignment(Qt::AlignCenter);
   lyricLabel_->setFont(QVStyle::font(kFontSize));
-  // Inside a scroll view a label would take the view's text role instead.
-  lyricLabel_->setForegroundRole(QPalette::WindowText);
-  QPalette palette = lyricLabel_->palette();
-  palette.setColor(QPalette::WindowText, Qt::white);
-  lyricLabel_->setPalette(palette);
+  QVStyle::setTextColor(lyricLabel_, Qt::white);
   auto* shadow = new QGraphicsDropShadowEffect(lyricLabel_);
   shadow->setColor(Qt::darkGray);
   shadow->setOffset(1, 1);

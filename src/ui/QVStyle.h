@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QFont>
 
+class QWidget;
+
 // The app's look in one place: its colours and its font.
 namespace QVStyle {
 
@@ -18,5 +20,9 @@ inline const QColor kDarkGrayColor(85, 85, 85);
 // The app's font at `pixelSize` points; Noto Sans CJK SC stands in when the
 // app's own family is not installed, so Chinese always renders.
 QFont font(int pixelSize);
+
+// Draws the text of `label` in `color` wherever it lies: under a scroll view's
+// Base background role a label would otherwise draw in the Text colour.
+void setTextColor(QWidget* label, const QColor& color);
 
 }  // namespace QVStyle
