@@ -130,8 +130,8 @@ endfunction()
 
 # tunora_tests(DIR LIBS...) -> executable FOLDER_tests
 # One test executable per test folder: linking dominates the build of small
-# test files, so a folder's *_test.cpp files share one executable. Each test
-# case still runs as its own process under CTest.
+# test files, so a folder's *_test.cpp files share one executable. Each
+# GoogleTest suite runs as its own process under CTest, named FOLDER/SUITE.
 function(tunora_tests dir)
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   if(NOT tests)
@@ -144,17 +144,25 @@ function(tunora_tests dir)
   target_link_libraries(${target} PRIVATE ${ARGN} tunora_options)
   tunora_unity(${target})
   tunora_precompile(${target} <gtest/gtest.h> <gmock/gmock.h>)
-  # Sanitized builds run several times slower, the service's tests most of all.
-  set(timeout 120)
+  # A suite's time-out: sanitized builds run several times slower, the
+  # service's tests most of all.
+  set(timeout 360)
   if(TUNORA_SANITIZE OR TUNORA_TSAN)
-    set(timeout 480)
+    set(timeout 1440)
   endif()
-  # clang 14's ThreadSanitizer aborts inside QProcess, so the cases that start
-  # a process stay out of that build.
-  set(filter "")
+  # clang 14's ThreadSanitizer aborts inside QProcess, so the suite that
+  # starts a process stays out of that build.
+  set(exclude "")
   if(TUNORA_TSAN)
-    set(filter TEST_FILTER "-TlsTest.*")
+    set(exclude TlsTest)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout} LABELS ${folder})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(TUNORA_SUITES_EXE [==[$<TARGET_FILE:${target}>]==])
+set(TUNORA_SUITES_LABEL ${folder})
+set(TUNORA_SUITES_TIMEOUT ${timeout})
+set(TUNORA_SUITES_EXCLUDE \"${exclude}\")
+include([==[${PROJECT_SOURCE_DIR}/cmake/TunoraSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

@@ -144,6 +144,8 @@ TEST_F(SingerPickerTest, InEditModeAPickGoesBackAndRefusingKeepsTheEditorsSinger
   ASSERT_NE(picker, nullptr);
   ASSERT_TRUE(waitUntil([&] { return picker->tableView()->numberOfRowsInSection(0) == 3; }));
 
+  const std::size_t picksTracked =
+      tunora::test::trackedRecords("create.flow_select.singer_singer.click").size();
   tunora::test::click(row(0));
   ASSERT_TRUE(waitUntil([&] { return stack->topScreen() == editorScreen; }));
   EXPECT_EQ(stack->screens().size(), 1);
@@ -152,7 +154,7 @@ TEST_F(SingerPickerTest, InEditModeAPickGoesBackAndRefusingKeepsTheEditorsSinger
   state.cancelBlock();
   ASSERT_NE(state.singer(), nullptr);
   EXPECT_EQ(state.singer()->_id, "previous");
-  EXPECT_TRUE(tunora::test::trackedRecords("create.flow_select.singer_singer.click").empty());
+  EXPECT_EQ(tunora::test::trackedRecords("create.flow_select.singer_singer.click").size(), picksTracked);
 }
 
 }  // namespace

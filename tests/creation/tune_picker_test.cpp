@@ -5,6 +5,7 @@
 #include "creation/QVTuneListVC.h"
 #include "creation/QVTuneListViewModel.h"
 #include "creation/QVTuneTableViewCell.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
 #include "ui/QVTabButton.h"
@@ -101,6 +102,11 @@ TEST_F(TunePickerTest, SwitchingBackRestoresTheScrollPositionWithoutReloading) {
 }
 
 TEST_F(TunePickerTest, TheTipShowsOnTheFirstVisitOnly) {
+  // The picker of SetUp may not be the process's first; this one is.
+  platform::UserDefaults::remove(QVTuneListFirstShowView::kShownKey);
+  window.setRootScreen(nullptr);
+  picker = open<QVTuneListVC>(QVTuneListVC::kRoute);
+  ASSERT_NE(picker, nullptr);
   ASSERT_NE(picker->tuneListFirstShowView(), nullptr);
   EXPECT_TRUE(picker->tuneListFirstShowView()->isVisible());
   picker->tabView()->setSelectedIndex(1);  // another tab hides it

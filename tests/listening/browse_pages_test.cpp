@@ -81,10 +81,13 @@ TEST_F(BrowsePagesTest, TheRouteIdNamesTheObjectAndFiltersTheLists) {
   for (const Case& c :
        {Case{"/tune/t9", "tune/t9", "tuneId", "原曲"}, Case{"/singer/g9", "singer/g9", "singerId", "歌手"},
         Case{"/event/e9", "event/e9", "eventId", "夏日歌会"}}) {
+    // The last page's requests may still be arriving.
+    const std::size_t songsBefore = requestsTo("song").size();
     auto* page = open<QVEntityPageVC>(c.route);
     ASSERT_NE(page, nullptr) << c.route.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !requestsTo(c.objectPath).empty() && !requestsTo("song").empty(); }));
-    const auto songs = requestsTo("song").back();
+    ASSERT_TRUE(waitUntil(
+        [&] { return !requestsTo(c.objectPath).empty() && requestsTo("song").size() > songsBefore; }));
+    const auto songs = requestsTo("song")[songsBefore];
     EXPECT_EQ(songs.param(c.filter), c.route.section(QLatin1Char('/'), 2).toStdString())
         << c.route.toStdString();
     EXPECT_EQ(songs.param("orderBy"), "playCount DESC");

@@ -1,0 +1,45 @@
+# Read by CTest, not by the build: registers one test per GoogleTest suite of
+# a test executable. The caller sets TUNORA_SUITES_EXE (the executable),
+# TUNORA_SUITES_LABEL (the test folder, the prefix of each test's name),
+# TUNORA_SUITES_TIMEOUT (seconds per suite) and TUNORA_SUITES_EXCLUDE (suites
+# left out). The list of suites is cached beside the executable and made
+# again when the executable is newer.
+#
+# A suite's cases share one process: starting a test process (the libraries,
+# Qt, under the sanitizers their shadow memory) costs more than most cases
+# take, and a case still starts from its own fixture.
+
+set(exe "${TUNORA_SUITES_EXE}")
+set(cache "${exe}.suites.cmake")
+if(NOT EXISTS "${exe}")
+  add_test("${TUNORA_SUITES_LABEL}/NOT_BUILT" "${TUNORA_SUITES_LABEL}_NOT_BUILT")
+  return()
+endif()
+
+if(NOT EXISTS "${cache}" OR "${exe}" IS_NEWER_THAN "${cache}")
+  set(ENV{QT_QPA_PLATFORM} offscreen)
+  execute_process(COMMAND "${exe}" --gtest_list_tests
+    OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 120)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${exe} --gtest_list_tests failed (${status}):\n${errors}")
+  endif()
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(made "")
+  foreach(line IN LISTS lines)
+    # A suite's line starts in the first column: "Suite." or "Prefix/Suite/0.  # TypeParam = ...".
+    if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+      set(suite "${CMAKE_MATCH_1}")
+      list(FIND TUNORA_SUITES_EXCLUDE "${suite}" excluded)
+      if(suite MATCHES "^DISABLED_" OR excluded GREATER -1)
+        continue()
+      endif()
+      set(name "${TUNORA_SUITES_LABEL}/${suite}")
+      string(APPEND made
+        "add_test([==[${name}]==] [==[${exe}]==] [==[--gtest_filter=${suite}.*]==])\n"
+        "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen"
+        " TIMEOUT ${TUNORA_SUITES_TIMEOUT} LABELS ${TUNORA_SUITES_LABEL})\n")
+    endif()
+  endforeach()
+  file(WRITE "${cache}" "${made}")
+endif()
+include("${cache}")
