@@ -13,6 +13,7 @@
 #include "network/QVAPISettings.h"
 #include "network/QVBaseAPI.h"
 #include "platform/CredentialStore.h"
+#include "platform/HttpClient.h"
 #include "platform/WorkerPool.h"
 
 #include <QCoreApplication>
@@ -22,9 +23,11 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -167,7 +170,8 @@ BENCHMARK(BM_PipelineConcurrent)
     ->Unit(benchmark::kMillisecond);
 
 // Where the pipeline's time goes: the same run without the queue's thread
-// hand-over, and the building and signing of the request alone.
+// hand-over, the hand-over alone, and the building and signing of the
+// request alone.
 void BM_PipelineOnCallingThread(benchmark::State& state) {
   const CostCounter cost(state);
   for (auto _ : state) {
@@ -182,6 +186,33 @@ void BM_PipelineOnCallingThread(benchmark::State& state) {
   QCoreApplication::processEvents();
 }
 BENCHMARK(BM_PipelineOnCallingThread)
+    ->Iterations(kRequests)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The queue's hand-over alone: work posted to a transfer loop's thread that
+// wakes the waiting caller, as a request's end does, with no transfer.
+void BM_LoopHandOver(benchmark::State& state) {
+  platform::HttpTransferLoop loop(1);
+  std::mutex mutex;
+  std::condition_variable doneChanged;
+  const CostCounter cost(state);
+  for (auto _ : state) {
+    bool done = false;
+    loop.post([&] {
+      {
+        const std::lock_guard lock(mutex);
+        done = true;
+      }
+      doneChanged.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    doneChanged.wait(lock, [&] { return done; });
+  }
+}
+BENCHMARK(BM_LoopHandOver)
     ->Iterations(kRequests)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true)
