@@ -124,6 +124,7 @@ void QVSongSubmitVC::submitBtnPressed() {
   }
   isCreating_ = true;
   ++attempt_;
+  shownFailure_.reset();
   upload();
 }
 
@@ -181,19 +182,31 @@ void QVSongSubmitVC::upload() {
 }
 
 void QVSongSubmitVC::uploadSuccess(quint64 attempt) {
+  showFailureAgainAfterLateUpload(attempt);
   if (attempt == attempt_ && isCreating_ && imageUrl_ && mediaUrl_) submit(attempt);
 }
 
 // The attempt ends at its first failure; the other upload's key, when it
 // arrives, is still kept for the next attempt.
 void QVSongSubmitVC::uploadFailed(quint64 attempt, const QVAPIError& error) {
+  showFailureAgainAfterLateUpload(attempt);
   if (attempt != attempt_ || !isCreating_) return;
   const QString description = error.description();
   failed(description, description.isEmpty() ? QVQiniuUploadHelper::kUploadFailedStatus : description);
 }
 
+// The audio upload shows its progress itself. When it outlives an attempt
+// that failed, its progress covers that failure, and would stay up once it
+// ends: its end shows the failure again.
+void QVSongSubmitVC::showFailureAgainAfterLateUpload(quint64 attempt) {
+  if (attempt == attempt_ || isCreating_ || !shownFailure_) return;
+  if (ProgressOverlay::isShowing() && ProgressOverlay::current()->kind() == ProgressOverlay::Kind::Progress)
+    ProgressOverlay::showError(*shownFailure_);
+}
+
 void QVSongSubmitVC::failed(const QString& reason, const QString& shown) {
   isCreating_ = false;
+  shownFailure_ = shown;
   // A new press starts a new attempt; answers still under way are dropped.
   ++attempt_;
   trackFailure(reason);

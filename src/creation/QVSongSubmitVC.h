@@ -51,6 +51,7 @@ class QVSongSubmitVC : public QVBaseVC {
   void submit(quint64 attempt);
   void published(quint64 attempt, const std::shared_ptr<QVSongModel>& song);
   void failed(const QString& reason, const QString& shown);
+  void showFailureAgainAfterLateUpload(quint64 attempt);
 
   const QVQiniuUploadHelper& uploader_;
   QPlainTextEdit* titleTextView_ = nullptr;
@@ -59,4 +60,6 @@ class QVSongSubmitVC : public QVBaseVC {
   std::optional<QString> mediaUrl_;
   bool isCreating_ = false;
   quint64 attempt_ = 0;
+  // What the last failed attempt showed, until the next attempt starts.
+  std::optional<QString> shownFailure_;
 };

@@ -19,6 +19,8 @@ LoopbackStorageServer::LoopbackStorageServer(QString acceptedToken)
   server_.start();
 }
 
+LoopbackStorageServer::~LoopbackStorageServer() { releaseHeld(); }
+
 void LoopbackStorageServer::answerWith(int status, std::string body) {
   std::lock_guard lock(mutex_);
   forcedAnswer_ = std::make_pair(status, std::move(body));
@@ -27,6 +29,19 @@ void LoopbackStorageServer::answerWith(int status, std::string body) {
 void LoopbackStorageServer::requireCrc(bool required) {
   std::lock_guard lock(mutex_);
   crcRequired_ = required;
+}
+
+void LoopbackStorageServer::holdKeysStartingWith(QString prefix) {
+  std::lock_guard lock(mutex_);
+  heldPrefix_ = std::move(prefix);
+}
+
+void LoopbackStorageServer::releaseHeld() {
+  {
+    std::lock_guard lock(mutex_);
+    heldPrefix_.reset();
+  }
+  released_.notify_all();
 }
 
 std::vector<LoopbackStorageServer::Upload> LoopbackStorageServer::uploads() const {
@@ -51,11 +66,12 @@ quint32 LoopbackStorageServer::crc32(const QByteArray& data) {
 }
 
 void LoopbackStorageServer::handle(const httplib::Request& request, httplib::Response& response) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   Upload upload{field(request, "token"), field(request, "key"), std::nullopt,
                 QByteArray::fromStdString(request.get_file_value("file").content)};
   if (request.has_file("crc32")) upload.crc32 = field(request, "crc32").toUInt();
   uploads_.push_back(upload);
+  released_.wait(lock, [&] { return !heldPrefix_ || !upload.key.startsWith(*heldPrefix_); });
 
   if (forcedAnswer_) {
     response.status = forcedAnswer_->first;

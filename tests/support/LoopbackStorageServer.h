@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -27,12 +28,18 @@ class LoopbackStorageServer {
   };
 
   explicit LoopbackStorageServer(QString acceptedToken);
+  // Answers what is still held, so that the server can stop.
+  ~LoopbackStorageServer();
 
   QString url() const { return server_.baseUrl(); }
   // Every request from now on gets this answer instead.
   void answerWith(int status, std::string body);
   // Whether a form without "crc32" is refused.
   void requireCrc(bool required);
+  // Uploads whose key starts with `prefix` are taken in but not answered
+  // until releaseHeld().
+  void holdKeysStartingWith(QString prefix);
+  void releaseHeld();
 
   std::vector<Upload> uploads() const;
   std::optional<QByteArray> stored(const QString& key) const;
@@ -45,6 +52,8 @@ class LoopbackStorageServer {
 
   const QString acceptedToken_;
   mutable std::mutex mutex_;
+  std::condition_variable released_;
+  std::optional<QString> heldPrefix_;
   std::optional<std::pair<int, std::string>> forcedAnswer_;
   bool crcRequired_ = true;
   std::vector<Upload> uploads_;
