@@ -139,6 +139,47 @@ BENCHMARK(BM_Pipeline)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
+// One at a time as a signed-in user: every request reads the stored user and
+// its token to sign itself. Argument 0 keeps the token in memory, 1 in the
+// system's credential store (the Secret Service, as the app does).
+void BM_PipelineSignedIn(benchmark::State& state) {
+  const bool inKeychain = state.range(0) == 1;
+  const auto inMemory = platform::CredentialStore::shared();
+  if (inKeychain)
+    platform::CredentialStore::setShared(std::make_shared<platform::KeychainCredentialStore>("TunoraBench"));
+  auto signedIn = std::make_shared<QVUserModel>();
+  signedIn->_id = QStringLiteral("u1");
+  signedIn->token = QStringLiteral("bench-token");
+  QVUserModel::saveCurrentUser(signedIn);
+  const auto stored = QVUserModel::currentUser();
+  if (!stored || stored->token != signedIn->token)
+    state.SkipWithError("the credential store keeps no token here");
+  {
+    const CostCounter cost(state);
+    // A skipped run does not enter the loop.
+    for (auto _ : state) {
+      auto api = std::make_shared<UserAPI>();
+      std::shared_ptr<QVUserModel> user;
+      api->setCompletionHandler(
+          [&user](const QVMappedResponse& result) { user = result.object<QVUserModel>(); });
+      api->addToQueue();
+      api->waitUntilFinished();
+      if (!user) state.SkipWithError("no user mapped");
+    }
+  }
+  QVUserModel::removeCurrentUser();
+  platform::CredentialStore::setShared(inMemory);
+  QCoreApplication::processEvents();
+}
+BENCHMARK(BM_PipelineSignedIn)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(kRequests)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
 // The way screens use the queue: many requests in flight at once. One
 // iteration is kRequests requests, sent in batches of kInFlight added
 // together; "per_request" is the wall time per request.
