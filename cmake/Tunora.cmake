@@ -159,6 +159,7 @@ function(tunora_tests dir)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "set(TUNORA_SUITES_EXE [==[$<TARGET_FILE:${target}>]==])
+set(TUNORA_SUITES_SETTINGS [==[${include_file}]==])
 set(TUNORA_SUITES_LABEL ${folder})
 set(TUNORA_SUITES_TIMEOUT ${timeout})
 set(TUNORA_SUITES_EXCLUDE \"${exclude}\")

@@ -1,9 +1,10 @@
 # Read by CTest, not by the build: registers one test per GoogleTest suite of
 # a test executable. The caller sets TUNORA_SUITES_EXE (the executable),
+# TUNORA_SUITES_SETTINGS (the file that sets these variables),
 # TUNORA_SUITES_LABEL (the test folder, the prefix of each test's name),
 # TUNORA_SUITES_TIMEOUT (seconds per suite) and TUNORA_SUITES_EXCLUDE (suites
 # left out). The list of suites is cached beside the executable and made
-# again when the executable is newer.
+# again when the executable, the settings or this script are newer.
 #
 # A suite's cases share one process: starting a test process (the libraries,
 # Qt, under the sanitizers their shadow memory) costs more than most cases
@@ -16,7 +17,8 @@ if(NOT EXISTS "${exe}")
   return()
 endif()
 
-if(NOT EXISTS "${cache}" OR "${exe}" IS_NEWER_THAN "${cache}")
+if(NOT EXISTS "${cache}" OR "${exe}" IS_NEWER_THAN "${cache}" OR "${TUNORA_SUITES_SETTINGS}" IS_NEWER_THAN "${cache}"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${cache}")
   set(ENV{QT_QPA_PLATFORM} offscreen)
   execute_process(COMMAND "${exe}" --gtest_list_tests
     OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 120)
