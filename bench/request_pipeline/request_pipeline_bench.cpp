@@ -117,21 +117,31 @@ class UserAPI : public QVBaseAPI {
   QVMappedClass mappedClass() const override { return QVMappedClass::of<QVUserModel>(); }
 };
 
-void BM_Pipeline(benchmark::State& state) {
+enum class RunOn { Queue, CallingThread };
+
+// One request per iteration, each sent when the last has finished. A run
+// skipped before this does not send any.
+void sendOneAtATime(benchmark::State& state, RunOn runOn) {
   const CostCounter cost(state);
   for (auto _ : state) {
     auto api = std::make_shared<UserAPI>();
     std::shared_ptr<QVUserModel> user;
     api->setCompletionHandler(
         [&user](const QVMappedResponse& result) { user = result.object<QVUserModel>(); });
-    api->addToQueue();
-    api->waitUntilFinished();
+    if (runOn == RunOn::Queue) {
+      api->addToQueue();
+      api->waitUntilFinished();
+    } else {
+      api->start();
+    }
     if (!user) state.SkipWithError("no user mapped");
     benchmark::DoNotOptimize(user);
   }
   // The main-queue work the requests posted (indicator, main callbacks).
   QCoreApplication::processEvents();
 }
+
+void BM_Pipeline(benchmark::State& state) { sendOneAtATime(state, RunOn::Queue); }
 BENCHMARK(BM_Pipeline)
     ->Iterations(kRequests)
     ->Repetitions(kRepetitions)
@@ -154,22 +164,9 @@ void BM_PipelineSignedIn(benchmark::State& state) {
   const auto stored = QVUserModel::currentUser();
   if (!stored || stored->token != signedIn->token)
     state.SkipWithError("the credential store keeps no token here");
-  {
-    const CostCounter cost(state);
-    // A skipped run does not enter the loop.
-    for (auto _ : state) {
-      auto api = std::make_shared<UserAPI>();
-      std::shared_ptr<QVUserModel> user;
-      api->setCompletionHandler(
-          [&user](const QVMappedResponse& result) { user = result.object<QVUserModel>(); });
-      api->addToQueue();
-      api->waitUntilFinished();
-      if (!user) state.SkipWithError("no user mapped");
-    }
-  }
+  sendOneAtATime(state, RunOn::Queue);
   QVUserModel::removeCurrentUser();
   platform::CredentialStore::setShared(inMemory);
-  QCoreApplication::processEvents();
 }
 BENCHMARK(BM_PipelineSignedIn)
     ->Arg(0)
@@ -213,19 +210,7 @@ BENCHMARK(BM_PipelineConcurrent)
 // Where the pipeline's time goes: the same run without the queue's thread
 // hand-over, the hand-over alone, and the building and signing of the
 // request alone.
-void BM_PipelineOnCallingThread(benchmark::State& state) {
-  const CostCounter cost(state);
-  for (auto _ : state) {
-    auto api = std::make_shared<UserAPI>();
-    std::shared_ptr<QVUserModel> user;
-    api->setCompletionHandler(
-        [&user](const QVMappedResponse& result) { user = result.object<QVUserModel>(); });
-    api->start();
-    if (!user) state.SkipWithError("no user mapped");
-    benchmark::DoNotOptimize(user);
-  }
-  QCoreApplication::processEvents();
-}
+void BM_PipelineOnCallingThread(benchmark::State& state) { sendOneAtATime(state, RunOn::CallingThread); }
 BENCHMARK(BM_PipelineOnCallingThread)
     ->Iterations(kRequests)
     ->Repetitions(kRepetitions)
