@@ -32,6 +32,8 @@ void AppSetup::configureApplication() {
   QCoreApplication::setOrganizationName(QStringLiteral("Tunora"));
   QCoreApplication::setApplicationName(QStringLiteral("Tunora"));
   QCoreApplication::setApplicationVersion(platform::BuildSettings::current().appVersion);
+  // Ties the window to its desktop entry (tunora.desktop), for its icon and name in docks and task bars.
+  QGuiApplication::setDesktopFileName(QStringLiteral("tunora"));
   QApplication::setFont(QVStyle::font(kDefaultPointSize));
   registerRoutes();
 }

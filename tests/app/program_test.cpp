@@ -4,8 +4,11 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,11 +24,11 @@ QStringList crashReportsUnder(const QString& folder) {
   return reports;
 }
 
-// The tunora program itself, started as a user would start it, headless.
-// After its first request it must still end cleanly: a worker thread left
-// running curl at exit used to corrupt the heap now and then.
-TEST(Program, StartsIntoItsWindowRegistersTheDeviceAndQuitsCleanlyWhenAsked) {
-  const QString program = QCoreApplication::applicationDirPath() + "/tunora";
+// Starts `program` headless as a user would start it, against a loopback API,
+// and checks that it opens its window, registers the device, and ends cleanly
+// when asked. After its first request it must still end cleanly: a worker
+// thread left running curl at exit used to corrupt the heap now and then.
+void expectStartsRegistersTheDeviceAndQuitsCleanly(const QString& program) {
   ASSERT_TRUE(QFile::exists(program)) << program.toStdString();
 
   tunora::test::LoopbackApiServer server;
@@ -71,6 +74,61 @@ TEST(Program, StartsIntoItsWindowRegistersTheDeviceAndQuitsCleanlyWhenAsked) {
   EXPECT_EQ(tunora.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(tunora.exitCode(), 0);
   EXPECT_EQ(crashReportsUnder(data.path()), QStringList()) << "the crash reporter saw the program crash";
+}
+
+TEST(Program, StartsIntoItsWindowRegistersTheDeviceAndQuitsCleanlyWhenAsked) {
+  expectStartsRegistersTheDeviceAndQuitsCleanly(QCoreApplication::applicationDirPath() + "/tunora");
+}
+
+// Runs `cmake --install` of this build into a fresh prefix.
+struct Installation {
+  QTemporaryDir prefix;
+
+  bool install() {
+    QProcess cmake;
+    cmake.setProcessChannelMode(QProcess::MergedChannels);
+    cmake.start(TUNORA_CMAKE_COMMAND, {"--install", TUNORA_BUILD_DIR, "--prefix", prefix.path()});
+    const bool done = cmake.waitForFinished(120000);
+    output = cmake.readAll();
+    return prefix.isValid() && done && cmake.exitStatus() == QProcess::NormalExit && cmake.exitCode() == 0;
+  }
+  QString path(const QString& relative) const { return prefix.filePath(relative); }
+
+  QByteArray output;
+};
+
+// Installed as a packager would, the program is found from its desktop entry
+// and starts from there as it does from the build.
+TEST(Installation, PutsProgramsDesktopEntryAndIconsWhereTheDesktopFindsThemAndTheEntryStartsTheProgram) {
+  Installation installation;
+  ASSERT_TRUE(installation.install()) << installation.output.toStdString();
+
+  for (const char* program : {"tunora", "tunora-server", "tunora-sing", "tunora-seed"}) {
+    const QFile installed(installation.path(QStringLiteral("bin/") + program));
+    EXPECT_TRUE(installed.exists() && (installed.permissions() & QFileDevice::ExeOwner)) << program;
+  }
+  for (const int side : {16, 24, 32, 48, 64, 128, 256}) {
+    const QImage icon(
+        installation.path(QStringLiteral("share/icons/hicolor/%1x%1/apps/tunora.png").arg(side)));
+    EXPECT_EQ(icon.size(), QSize(side, side)) << "icon of " << side;
+  }
+
+  const QString entryPath = installation.path("share/applications/tunora.desktop");
+  QSettings entry(entryPath, QSettings::IniFormat);
+  entry.beginGroup("Desktop Entry");
+  EXPECT_EQ(entry.value("Type").toString(), "Application");
+  EXPECT_EQ(entry.value("Icon").toString(), "tunora");
+  const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+  ASSERT_FALSE(validator.isEmpty()) << "desktop-file-validate (desktop-file-utils) is not installed";
+  QProcess validation;
+  validation.setProcessChannelMode(QProcess::MergedChannels);
+  validation.start(validator, {entryPath});
+  ASSERT_TRUE(validation.waitForFinished(30000));
+  EXPECT_EQ(validation.exitCode(), 0) << validation.readAll().toStdString();
+
+  const QString command = entry.value("Exec").toString();
+  ASSERT_FALSE(command.isEmpty());
+  expectStartsRegistersTheDeviceAndQuitsCleanly(installation.path("bin/" + command));
 }
 
 }  // namespace

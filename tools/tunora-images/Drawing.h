@@ -32,3 +32,5 @@ QImage tipPicture(QSize size, const QRectF& bubbleRect, const QPolygonF& pointer
 bool drawSocialPictures(const QString& folder);
 // The song page's bar marks and its hint after publishing.
 bool drawSongPagePictures(const QString& folder);
+// The program's desktop icon in the hicolor sizes, as tunora-SIZE.png.
+bool drawAppIcons(const QString& folder);

@@ -1,5 +1,6 @@
 // Draws the pictures the app ships with, so none of them is anyone else's
 // artwork. Run again after changing a drawing: tunora-images resources/images
+// (the desktop icons go beside it, to resources/desktop/icons).
 
 #include "Drawing.h"
 
@@ -358,5 +359,8 @@ int main(int argc, char** argv) {
   ok &= savePicture(bulletSendMark(), folder, QStringLiteral("song_icon_bullet_send"));
   ok &= drawSocialPictures(folder);
   ok &= drawSongPagePictures(folder);
+  const QString iconFolder = QDir(folder).filePath(QStringLiteral("../desktop/icons"));
+  QDir().mkpath(iconFolder);
+  ok &= drawAppIcons(iconFolder);
   return ok ? 0 : 1;
 }
