@@ -8,8 +8,6 @@
 #include "app/QVAppDelegate.h"
 #include "platform/BuildSettings.h"
 #include "platform/WorkerPool.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
 #include "ui/QVStyle.h"
 
 #include <QApplication>
@@ -49,14 +47,4 @@ int AppSetup::runApplication() {
   }
   platform::joinWorkerThreads();
   return status;
-}
-
-void AppSetup::setUpNavigationBarAppearance(platform::ui::NavigationController* existing) {
-  using platform::ui::NavigationBar;
-  const NavigationBar::Appearance appearance{QVStyle::kNavigationBarColor, NavigationBar::Style::Black};
-  NavigationBar::setDefaultAppearance(appearance);
-  if (existing == nullptr) return;
-  NavigationBar* bar = existing->navigationBar();
-  bar->setBarTintColor(appearance.barTintColor);
-  bar->setStyle(appearance.style);
 }

@@ -1,6 +1,6 @@
 #include "app/QVAppDelegate.h"
 
-#include "app/AppSetup.h"
+#include "app/NavigationBarAppearance.h"
 #include "app/QVAPNsHelper.h"
 #include "app/QVICloudHelper.h"
 #include "model/QVDeviceModel.h"
@@ -154,7 +154,7 @@ void QVAppDelegate::setUpAnalytics() {
 
 void QVAppDelegate::setUpNavigationBar() {
   // The main stack's bar exists already and takes the look as well.
-  AppSetup::setUpNavigationBarAppearance(navigationController());
+  setUpNavigationBarAppearance(navigationController());
 }
 
 void QVAppDelegate::setUpICloud() { QVICloudHelper::disableICloudBackup(); }

@@ -1,6 +1,6 @@
 #include "app/RouteScreenshot.h"
 
-#include "app/AppSetup.h"
+#include "app/NavigationBarAppearance.h"
 #include "platform/NetworkActivityIndicator.h"
 #include "platform/ui/Window.h"
 #include "ui/QVPortraitNavigationController.h"
@@ -42,7 +42,7 @@ std::optional<QString> RouteScreenshot::capture(const QString& route, const QStr
 
   platform::ui::Window window;
   auto* stack = new QVPortraitNavigationController(screen.release());
-  AppSetup::setUpNavigationBarAppearance(stack);
+  setUpNavigationBarAppearance(stack);
   window.setRootScreen(stack);
   window.makeKeyAndVisible();
   waitUntilLoaded(options);
