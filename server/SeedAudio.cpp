@@ -1,8 +1,8 @@
 #include "server/SeedAudio.h"
 
-#include "NotesFile.h"
-#include "SoundMaking.h"
 #include "model/DecimalText.h"
+#include "server/making/NotesFile.h"
+#include "server/making/SoundMaking.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,12 +48,12 @@ const std::vector<SeedSyllable>& seedSyllables() {
 }
 
 void makeVoiceLibrary(const SeedVoice& voice, const QString& folder) {
-  std::vector<fixtures::Recording> recordings;
+  std::vector<soundmaking::Recording> recordings;
   for (const SeedSyllable& syllable : seedSyllables()) {
     recordings.push_back({std::string(syllable.pinyin) + "_1", syllable.spoken, voice.pitch, 140});
   }
   QDir().mkpath(folder + "/work");
-  fixtures::writeVoiceLibrary(recordings, QDir(folder), QDir(folder + "/work"), voice.espeakVoice);
+  soundmaking::writeVoiceLibrary(recordings, QDir(folder), QDir(folder + "/work"), voice.espeakVoice);
 }
 
 QByteArray zipFiles(const std::vector<std::pair<QString, QByteArray>>& files) {
@@ -86,14 +86,14 @@ SeedScore scoreFor(const std::vector<SeedLine>& lines, int melody) {
                                      {29, 31, 33, 34, 33, 31, 29, 31},
                                      {31, 33, 31, 29, 27, 29, 31, 31}};
   const int* pitches = kMelodies[melody % 4];
-  std::vector<fixtures::Note> notes;
+  std::vector<soundmaking::Note> notes;
   std::ostringstream lrc;
   int tick = kLeadTicks;
   for (size_t l = 0; l < lines.size(); ++l) {
     const size_t first = notes.size();
     const int startTick = tick;
     for (size_t c = 0; c < lines[l].size(); ++c) {
-      fixtures::Note note;
+      soundmaking::Note note;
       note.placeholder = seedSyllables()[lines[l][c]].pinyin;
       note.start = tick;
       note.length = c + 1 == lines[l].size() ? kNoteTicks * 2 : kNoteTicks;
@@ -107,7 +107,7 @@ SeedScore scoreFor(const std::vector<SeedLine>& lines, int melody) {
         << wordsOf({lines[l]});
     tick += kRestTicks;
   }
-  return {fixtures::notesFileText(120, notes), lrc.str(), double(tick) / kTicksPerSecond + 1};
+  return {soundmaking::notesFileText(120, notes), lrc.str(), double(tick) / kTicksPerSecond + 1};
 }
 
 std::string wordsOf(const std::vector<SeedLine>& lines) {
@@ -136,8 +136,8 @@ QByteArray makeBacking(double seconds, int index, const QString& workFolder) {
   QDir().mkpath(workFolder);
   const QString wav = workFolder + "/backing.wav";
   const QString m4a = workFolder + "/backing.m4a";
-  fixtures::writeBackingWave(wav, seconds, root, root * 1.5);
-  fixtures::encodeAudio(wav, m4a, "aac");
+  soundmaking::writeBackingWave(wav, seconds, root, root * 1.5);
+  soundmaking::encodeAudio(wav, m4a, "aac");
   return readAll(m4a);
 }
 

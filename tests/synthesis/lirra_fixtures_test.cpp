@@ -10,9 +10,9 @@
 
 namespace {
 
-using fixtures::analyzeUnit;
 using lirra::test::fixture;
 using lirra::test::readAll;
+using soundmaking::analyzeUnit;
 
 std::vector<int16_t> sawtooth(double frequency, int count, double amplitude) {
   std::vector<int16_t> samples(count);
@@ -39,7 +39,7 @@ TEST(LirraFixtureAnalysis, FindsTheVowelAfterAConsonantAndItsPitch) {
     const auto tail = noise(2205, 0.01);
     unit.insert(unit.end(), tail.begin(), tail.end());
 
-    const fixtures::UnitMarks marks = analyzeUnit(unit);
+    const soundmaking::UnitMarks marks = analyzeUnit(unit);
     EXPECT_NEAR(marks.consonantEnd, 4410, 2 * 441) << f0;
     EXPECT_NEAR(marks.vowelEnd, 4410 + 22050, 4 * 441) << f0;
     EXPECT_NEAR(marks.f0, f0, f0 * 0.01) << f0;
@@ -48,7 +48,7 @@ TEST(LirraFixtureAnalysis, FindsTheVowelAfterAConsonantAndItsPitch) {
 
 TEST(LirraFixtureAnalysis, NoiseHasNoVowel) {
   const auto unit = noise(22050, 0.3);
-  const fixtures::UnitMarks marks = analyzeUnit(unit);
+  const soundmaking::UnitMarks marks = analyzeUnit(unit);
   EXPECT_EQ(marks.consonantEnd, 0);
   EXPECT_EQ(marks.vowelEnd, 22050 * 9 / 10);
   EXPECT_EQ(marks.f0, 0.0F);
@@ -57,20 +57,20 @@ TEST(LirraFixtureAnalysis, NoiseHasNoVowel) {
 TEST(LirraFixtureAnalysis, TrimmingKeepsTenMillisecondsAroundTheSound) {
   std::vector<int16_t> samples(10000, 0);
   for (int i = 3000; i < 6000; ++i) samples[i] = (i % 2) ? 8000 : -8000;
-  const auto trimmed = fixtures::trimSilence(samples);
+  const auto trimmed = soundmaking::trimSilence(samples);
   EXPECT_EQ(trimmed.size(), 3000u + 2 * 441);
-  EXPECT_EQ(fixtures::trimSilence(std::vector<int16_t>(500, 0)).size(), 0u);
+  EXPECT_EQ(soundmaking::trimSilence(std::vector<int16_t>(500, 0)).size(), 0u);
 }
 
 TEST(LirraFixtureNotes, LinesHoldFourteenFieldsWithHundredAndOneValueLists) {
-  fixtures::Note note;
+  soundmaking::Note note;
   note.placeholder = "chang";
   note.start = 64;
   note.length = 16;
   note.row = 29;
   note.vibratoLength = 50;
   note.bends[99] = 75;
-  std::istringstream text(fixtures::notesFileText(120, {note, note}));
+  std::istringstream text(soundmaking::notesFileText(120, {note, note}));
   std::string line;
   std::getline(text, line);
   EXPECT_EQ(line, "120 4 4");
