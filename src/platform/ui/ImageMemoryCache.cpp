@@ -2,54 +2,36 @@
 
 namespace platform::ui {
 
-ImageMemoryCache::ImageMemoryCache(qint64 capacityBytes) : capacity_(capacityBytes) {}
+ImageMemoryCache::ImageMemoryCache(qint64 capacityBytes) : images_(capacityBytes) {}
 
 std::optional<QImage> ImageMemoryCache::find(const QString& key) {
   std::lock_guard lock(mutex_);
-  const auto found = index_.find(key);
-  if (found == index_.end()) return std::nullopt;
-  entries_.splice(entries_.begin(), entries_, found->second);
-  return found->second->image;
+  const QImage* image = images_.object(key);  // marks it the most recently used
+  if (image == nullptr) return std::nullopt;
+  return *image;
 }
 
 void ImageMemoryCache::insert(const QString& key, const QImage& image) {
   std::lock_guard lock(mutex_);
-  if (const auto found = index_.find(key); found != index_.end()) {
-    used_ -= found->second->bytes;
-    entries_.erase(found->second);
-    index_.erase(found);
-  }
-  const qint64 bytes = image.sizeInBytes();
-  if (bytes > capacity_) return;  // would push out everything else
-  entries_.push_front({key, image, bytes});
-  index_[key] = entries_.begin();
-  used_ += bytes;
-  evictToFit();
-}
-
-void ImageMemoryCache::evictToFit() {
-  while (used_ > capacity_ && !entries_.empty()) {
-    used_ -= entries_.back().bytes;
-    index_.erase(entries_.back().key);
-    entries_.pop_back();
-  }
+  // An image larger than the whole cache is refused (and an older one under
+  // its key dropped) rather than pushing out everything else.
+  images_.remove(key);
+  images_.insert(key, new QImage(image), image.sizeInBytes());
 }
 
 qint64 ImageMemoryCache::usedBytes() const {
   std::lock_guard lock(mutex_);
-  return used_;
+  return images_.totalCost();
 }
 
 bool ImageMemoryCache::contains(const QString& key) const {
   std::lock_guard lock(mutex_);
-  return index_.count(key) > 0;
+  return images_.contains(key);
 }
 
 void ImageMemoryCache::clear() {
   std::lock_guard lock(mutex_);
-  entries_.clear();
-  index_.clear();
-  used_ = 0;
+  images_.clear();
 }
 
 }  // namespace platform::ui

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QCache>
 #include <QImage>
 #include <QString>
 
-#include <list>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 
 namespace platform::ui {
 
@@ -23,18 +22,8 @@ class ImageMemoryCache {
   void clear();
 
  private:
-  struct Entry {
-    QString key;
-    QImage image;
-    qint64 bytes;
-  };
-  void evictToFit();
-
   mutable std::mutex mutex_;
-  qint64 capacity_;
-  qint64 used_ = 0;
-  std::list<Entry> entries_;  // most recently used first
-  std::unordered_map<QString, std::list<Entry>::iterator> index_;
+  QCache<QString, QImage> images_;  // cost: bytes
 };
 
 }  // namespace platform::ui
