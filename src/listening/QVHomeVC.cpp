@@ -115,11 +115,12 @@ void QVHomeVC::didLoadBrowseView() {
   const QPixmap user = listeningImage(QStringLiteral("home_navi_icon_user"));
   setUpLeftBtnWithImage(*this, user, user, [page = QPointer<QVHomeVC>(this)] {
     if (page) page->userBtnClick();
-  });
+  })->setAccessibleName(QStringLiteral("我的"));
   const QPixmap notice = listeningImage(QStringLiteral("home_navi_icon_notice"));
   noticeButton_ = setUpRightBtnWithImage(*this, notice, notice, [page = QPointer<QVHomeVC>(this)] {
     if (page) page->noticeBtnClick();
   });
+  noticeButton_->setAccessibleName(QStringLiteral("通知"));
   updateNotificationNumber();
   userObservation_ = platform::NotificationCenter::defaultCenter().addObserver(
       QVNotificationsSaveCurrentUser, [page = QPointer<QVHomeVC>(this)](const platform::Notification&) {

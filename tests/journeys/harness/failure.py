@@ -1,0 +1,5 @@
+"""The one error a journey step raises when what a person expects does not happen."""
+
+
+class JourneyFailure(AssertionError):
+    pass
