@@ -70,7 +70,7 @@ void QVTuneListVC::viewDidLoad() {
   setUpRightBtnWithImage(*this, search, search, [this] {
     QVTracker::trackEvent(QStringLiteral("create.flow_select.tune_search.click"));
     navigationToRoute(*this, QStringLiteral("/create.flow/tune.search/"));
-  });
+  })->setAccessibleName(QStringLiteral("搜索"));
   showTipOnFirstVisit();
 }
 

@@ -36,6 +36,7 @@ QVFooterInputView::QVFooterInputView(QWidget* parent)
   inputTextField_->setStyleSheet(fieldStyle());
   inputTextField_->setTextMargins(kTextMargin, 0, kTextMargin, 0);
   inputTextField_->setPlaceholderText(kPlaceholder);
+  inputTextField_->setAccessibleName(kPlaceholder);
 
   sendBtn_->setObjectName(QStringLiteral("sendBtn"));
   sendBtn_->setGeometry(width - kSendWidth, 0, kSendWidth, kHeight);

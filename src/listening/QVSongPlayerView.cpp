@@ -58,6 +58,7 @@ QVSongPlayerView::QVSongPlayerView(const QRect& /*frame*/, QWidget* parent,
   QPixmap clear(1, 1);
   clear.fill(Qt::transparent);
   playBtn_->setImage(clear, Button::State::Selected);
+  playBtn_->setAccessibleName(QStringLiteral("播放"));
   connect(playBtn_, &QAbstractButton::clicked, this, [this] { playBtnPressed(); });
 
   lyricView_ = new QVSongLyricView(QRect(0, 0, side, side - kBarHeight), this);
@@ -132,7 +133,7 @@ void QVSongPlayerView::setUpWithSong(std::shared_ptr<QVSongModel> song) {
 }
 
 void QVSongPlayerView::playBtnPressed() {
-  playBtn_->setSelected(!playBtn_->isSelected());
+  showPlaying(!playBtn_->isSelected());
   QVAudioPlayer* player = QVAudioPlayer::sharedPlayer();
   if (playBtn_->isSelected()) {
     audioPlayer_ = player;
@@ -142,6 +143,12 @@ void QVSongPlayerView::playBtnPressed() {
   } else {
     player->pause();
   }
+}
+
+void QVSongPlayerView::showPlaying(bool playing) {
+  playBtn_->setSelected(playing);
+  // The cover is the play button: a screen reader says what pressing it does.
+  playBtn_->setAccessibleName(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
 }
 
 void QVSongPlayerView::fakePlayBtnPressed() { playBtnPressed(); }
@@ -164,19 +171,19 @@ void QVSongPlayerView::showVCWithRoute(const QString& route) {
 
 void QVSongPlayerView::audioPlayerDidPlay(QVAudioPlayer* /*player*/) {
   startUpdatingProgress();
-  playBtn_->setSelected(true);
+  showPlaying(true);
   bulletListView_->playBullet();
 }
 
 void QVSongPlayerView::audioPlayerDidPause(QVAudioPlayer* /*player*/) {
   stopUpdatingProgress();
-  playBtn_->setSelected(false);
+  showPlaying(false);
   bulletListView_->pauseBullet();
 }
 
 void QVSongPlayerView::audioPlayerDidFinishPlaying(QVAudioPlayer* /*player*/) {
   stopUpdatingProgress();
-  playBtn_->setSelected(false);
+  showPlaying(false);
   {
     const QSignalBlocker quiet(progressSlider_);
     progressSlider_->setFraction(0);

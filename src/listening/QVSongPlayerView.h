@@ -105,6 +105,7 @@ class QVSongPlayerView : public QWidget,
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void showPlaying(bool playing);
   void buildProgressBar(int side);
   void progressSliderTouchDown();
   void progressSliderValueChanged();

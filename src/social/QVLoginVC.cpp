@@ -53,7 +53,9 @@ void QVLoginVC::viewDidLoad() {
   loginView()->show();
   setTitle(QStringLiteral("注册 / 登陆"));
   const QPixmap back = QVImages::named(QStringLiteral("global_nav_back"));
-  setUpLeftBtnWithImage(*this, back, back, [this] { backBtnClick(); });
+  setUpLeftBtnWithImage(*this, back, back, [this] {
+    backBtnClick();
+  })->setAccessibleName(QStringLiteral("返回"));
   setUpRightBtnWithText(*this, QStringLiteral("提交"), [this] { submit(); });
 }
 

@@ -22,6 +22,7 @@ TextField* makeField(const QString& placeholder, QWidget* parent) {
   auto* field = new TextField(parent);
   field->setFont(QVStyle::font(16));
   field->setPlaceholderText(placeholder);
+  field->setAccessibleName(placeholder);
   field->setNumberPad(true);
   field->setStyleSheet(formFieldStyle());
   return field;

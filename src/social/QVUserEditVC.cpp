@@ -89,7 +89,9 @@ void QVUserEditVC::viewDidLoad() {
   userInfoEditView();
   setTitle(QStringLiteral("填写资料"));
   const QPixmap back = QVImages::named(QStringLiteral("global_nav_back"));
-  setUpLeftBtnWithImage(*this, back, back, [this] { backBtnClick(); });
+  setUpLeftBtnWithImage(*this, back, back, [this] {
+    backBtnClick();
+  })->setAccessibleName(QStringLiteral("返回"));
   setUpRightBtnWithText(*this, QStringLiteral("确认"), [this] { submit(); });
 }
 

@@ -56,6 +56,7 @@ NavigationIOS7BarButton* setUpBackBtn(platform::ui::ScreenController& screen, Ba
   const QPixmap back = QVImages::named(QStringLiteral("global_nav_back"));
   auto* button = imageButton(screen, Side::Left, back, back, std::move(action));
   button->setObjectName(QStringLiteral("backButton"));
+  button->setAccessibleName(QStringLiteral("返回"));
   return button;
 }
 

@@ -17,6 +17,7 @@ import time
 import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # keeps the source folder clean
 sys.path.insert(0, HERE)
 
 SESSION_MARK = "TUNORA_JOURNEY_SESSION"

@@ -34,7 +34,8 @@ void PageControl::setNumberOfPages(int pages) {
 void PageControl::setCurrentPage(int page) {
   current_ = std::clamp(page, 0, std::max(0, pages_ - 1));
   // A screen reader says which page shows, as the dots do.
-  setAccessibleName(pages_ > 0 ? QStringLiteral("第 %1 页，共 %2 页").arg(current_ + 1).arg(pages_) : QString());
+  setAccessibleName(pages_ > 0 ? QStringLiteral("第 %1 页，共 %2 页").arg(current_ + 1).arg(pages_)
+                               : QString());
   update();
 }
 

@@ -19,6 +19,11 @@ _POLL = 0.1
 Atspi.set_timeout(3000, 15000)
 
 
+def _holds_clipboard(text):
+    shown = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, timeout=5)
+    return shown.stdout.decode(errors="replace") == text
+
+
 def _timed_out(error):
     return "imeout" in str(error) or "timed out" in str(error) or "NoReply" in str(error)
 
@@ -228,6 +233,31 @@ class Screen:
 
     def type_text(self, text):
         self._xdotool("type", "--delay", "30", text)
+
+    def type_into(self, field, text):
+        """Enters text into the focused field and waits until the field shows it.
+        Chinese text arrives at once, as an input method commits it: here
+        through the clipboard and Ctrl+V (xdotool's own typing of characters
+        outside the keyboard's layout remaps a spare key for each one, and a
+        character typed before the program read the last mapping arrives as
+        the wrong one)."""
+        before = field.text()
+        if text.isascii():
+            self._xdotool("type", "--delay", "30", text)
+        else:
+            holder = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            holder.stdin.write(text.encode())
+            holder.stdin.close()
+            try:
+                self.wait_until(lambda: _holds_clipboard(text), "the text on the clipboard", seconds=5)
+                self.key("ctrl+v")
+                self.wait_until(lambda: field.text() == before + text, f"{text!r} in the field", seconds=5)
+            finally:
+                holder.terminate()
+                holder.wait()
+            return
+        self.wait_until(lambda: field.text() == before + text, f"{text!r} in the field", seconds=5)
 
     def key(self, *keys):
         self._xdotool("key", *keys)

@@ -61,7 +61,7 @@ class Server:
     def sms_code(self, mobile, newer_than=0, seconds=20):
         """The latest code the service logged for the number after the log had
         newer_than bytes (see log_size)."""
-        pattern = re.compile(r"SMS code for " + re.escape(mobile) + r": (\d+)")
+        pattern = re.compile(r"SMS code for (?:\+\d+ )?" + re.escape(mobile) + r": (\d+)")
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             with open(self.log_path, errors="replace") as log:

@@ -4,17 +4,9 @@ page with the seeded songs and their pictures; a later launch goes straight home
 from harness.failure import JourneyFailure
 from harness.screen import Widget
 
-PAGES = 5
-
-
-def page_control(screen, page):
-    return screen.wait_for("filler", name=f"第 {page} 页，共 {PAGES} 页")
-
-
-def swipe_left(screen):
-    x, y, width, height = screen.window().box()
-    middle = y + height // 2
-    screen.drag((x + width * 4 // 5, middle), (x + width // 5, middle))
+from .steps import INTRO_PAGES as PAGES
+from .steps import intro_page as page_control
+from .steps import swipe_left
 
 
 def intro_by_drag(session):

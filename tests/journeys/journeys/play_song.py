@@ -1,0 +1,106 @@
+"""Playing a song: the time advances, the lyric line follows the song, bullets
+fly; a vote and a bullet after signing in."""
+
+import re
+
+from harness.screen import Widget
+
+from .steps import DEMO_MOBILE, SeededData, expect, open_first_song, pass_intro, sign_in
+
+# Bullets the journey gives the song, early enough to fly while it plays.
+BULLETS = [("第一颗弹幕飞过", 7000), ("第二颗弹幕飞过", 8000), ("第三颗弹幕飞过", 9000)]
+
+
+def seconds_shown(screen):
+    label = screen.find("label", contains="/00:")
+    found = label and re.match(r"(\d+):(\d+)/", label.name)
+    return int(found.group(1)) * 60 + int(found.group(2)) if found else None
+
+
+def action_row(screen):
+    """The vote, share and more buttons under the player, left to right."""
+    share = screen.wait_for("push button", name="分享")
+    return [Widget(child) for child in share.accessible.parent if child is not None and
+            child.getRoleName() == "push button" and Widget(child).center()[1] == share.center()[1]]
+
+
+def vote_button(screen):
+    buttons = sorted(action_row(screen), key=lambda widget: widget.center()[0])
+    return buttons[0]
+
+
+def playing(session, song_id):
+    screen = session.screen
+    data = SeededData(session.server)
+    with session.step("the time shown advances while the song plays"):
+        first = screen.wait_until(lambda: seconds_shown(screen) is not None and (seconds_shown(screen),),
+                                  "the song's time")[0]
+        screen.wait_until(lambda: (seconds_shown(screen) or 0) >= first + 2, f"the time to pass {first + 2} s")
+    with session.step("the lyric line follows the song"):
+        lines = set(data.lyric_lines(song_id))
+        expect(len(lines) >= 2, f"the seeded song {song_id} has too few lyric lines: {lines}")
+        shown = screen.wait_until(lambda: _lyric_shown(screen, lines), "a lyric line of the song")
+        screen.wait_until(lambda: (_lyric_shown(screen, lines) or shown) != shown,
+                          f"the lyric line after {shown!r}", seconds=30)
+    with session.step("the song's bullets fly across the player"):
+        texts = {text for text, _ in BULLETS}
+        bullet = screen.wait_until(lambda: next(iter(
+            [w for w in screen.all("label") if w.name in texts]), None), "a bullet of the song", seconds=40)
+        start = bullet.center()[0]
+        screen.wait_until(lambda: _still_there(bullet) and bullet.center()[0] < start - 20,
+                          f"the bullet {bullet.name!r} to fly left")
+
+
+def _lyric_shown(screen, lines):
+    for label in screen.all("label"):
+        if label.name in lines:
+            return label.name
+    return None
+
+
+def _still_there(widget):
+    try:
+        return widget.showing()
+    except Exception:
+        return False
+
+
+def voting_and_bullet_signed_in(session, song_id):
+    screen = session.screen
+    data = SeededData(session.server)
+    with session.step("voting signed out asks to sign in"):
+        screen.click(vote_button(screen))
+        screen.wait_for("label", name="注册 / 登陆")
+    with session.step("signing in with the demo number returns to the song"):
+        sign_in(session, DEMO_MOBILE)
+        screen.wait_gone("label", name="注册 / 登陆")
+        screen.wait_for("push button", name="分享")
+    with session.step("a vote counts once on the page and at the service"):
+        before = data.votes_of(song_id)
+        shown = int(vote_button(screen).name)
+        screen.click(vote_button(screen))
+        screen.wait_until(lambda: vote_button(screen).name == str(shown + 1), f"the vote count to show {shown + 1}")
+        screen.wait_until(lambda: data.votes_of(song_id) == before + 1, "the service to count the vote")
+    with session.step("a bullet sent signed in reaches the service, and flies when the song plays"):
+        text = "旅途中的弹幕"
+        field = screen.tap("text", name="点击输入弹幕...")
+        screen.type_into(field, text)
+        screen.tap("push button", name="发射")
+        screen.wait_until(lambda: text in data.bullets_of(song_id), "the service to keep the bullet")
+        screen.wait_until(lambda: field.text() == "", "the bullet field to empty once sent")
+        if screen.find("push button", name="播放"):
+            screen.tap("push button", name="播放")
+        screen.wait_for("label", name=text, seconds=30)
+
+
+def run(session):
+    data = SeededData(session.server)
+    song_id, _ = data.top_recommended_song()
+    data.add_bullets(song_id, "user02", BULLETS)
+    pass_intro(session)
+    with session.step("the top song of home opens its page"):
+        open_first_song(session)
+    playing(session, song_id)
+    voting_and_bullet_signed_in(session, song_id)
+    with session.step("quitting ends the program cleanly"):
+        session.program.quit()

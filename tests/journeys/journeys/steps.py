@@ -1,0 +1,121 @@
+"""Steps that several journeys take: passing the intro, opening a song from
+home, signing in by SMS, and reading the seeded service's data."""
+
+import re
+import sqlite3
+
+from harness.failure import JourneyFailure
+from harness.screen import Widget
+
+INTRO_PAGES = 5
+DEMO_MOBILE = "13800000000"
+
+
+def intro_page(screen, page):
+    """Waits until the intro shows the page and has come to rest on it: a drag
+    that starts while the pages still glide only stops them."""
+    control = screen.wait_for("filler", name=f"第 {page} 页，共 {INTRO_PAGES} 页")
+    screen.wait_until(lambda: _intro_offset(screen) == page - 1, f"the intro to come to rest on page {page}")
+    return control
+
+
+def _intro_offset(screen):
+    """How many pages the intro's strip of pages is scrolled, None between pages."""
+    x, _, width, _ = screen.window().box()
+    strip_width = (INTRO_PAGES + 1) * width  # the pages and the empty one past the end
+    for strip in screen.all("filler", showing=False):
+        strip_x, _, found_width, _ = strip.box()
+        if found_width == strip_width:
+            moved = x - strip_x
+            return moved // width if moved % width == 0 else None
+    return None
+
+
+def swipe_left(screen):
+    x, y, width, height = screen.window().box()
+    middle = y + height // 2
+    screen.drag((x + width * 4 // 5, middle), (x + width // 5, middle))
+
+
+def pass_intro(session):
+    screen = session.screen
+    with session.step("the intro is dragged through to home"):
+        for page in range(1, INTRO_PAGES + 1):
+            intro_page(screen, page)
+            swipe_left(screen)
+        screen.wait_gone("filler", contains=f"页，共 {INTRO_PAGES} 页")
+
+
+def grid_cells(screen):
+    """The song cells on screen, top left first: (title label, tune label) pairs."""
+    tunes = screen.all("label", contains="原曲/")
+    cells = []
+    for tune in tunes:
+        cell = tune.accessible.parent
+        labels = [child for child in cell if child is not None and child.getRoleName() == "label"]
+        if len(labels) >= 2:
+            cells.append((Widget(labels[0]), tune))
+    cells.sort(key=lambda pair: tuple(reversed(pair[1].center())))
+    return cells
+
+
+def open_first_song(session):
+    """Opens the top left song of home; returns its title."""
+    screen = session.screen
+    cells = screen.wait_until(lambda: grid_cells(screen), "song cells on home")
+    title = cells[0][0].name
+    screen.click(cells[0][0])
+    screen.wait_for("label", contains="/00:")
+    return title
+
+
+def sign_in(session, mobile):
+    """On the sign-in screen: types the number, asks for a code, types the
+    code the service logged and submits."""
+    screen = session.screen
+    screen.tap("text", name="输入手机号码")
+    screen.type_text(mobile)
+    logged = session.server.log_size()
+    screen.tap("push button", name="获取验证码")
+    code = session.server.sms_code(mobile, newer_than=logged)
+    screen.tap("text", name="输入验证码")
+    screen.type_text(code)
+    screen.tap("push button", name="提交")
+
+
+class SeededData:
+    """Reads the service's database (the journey's own copy) for what the screens should show."""
+
+    def __init__(self, server):
+        self.path = f"{server.data_dir}/tunora.db"
+
+    def query(self, sql, *arguments):
+        with sqlite3.connect(self.path, timeout=10) as database:
+            return database.execute(sql, arguments).fetchall()
+
+    def top_recommended_song(self):
+        return self.query("SELECT id, name FROM songs ORDER BY recommend_value DESC LIMIT 1")[0]
+
+    def lyric_lines(self, song_id):
+        lrc = self.query("SELECT lrc FROM songs WHERE id = ?", song_id)[0][0] or ""
+        return [re.sub(r"^\[[^\]]*\]", "", line).strip() for line in lrc.splitlines() if line.strip()]
+
+    def add_bullets(self, song_id, owner_id, bullets):
+        """Bullets (text, milliseconds into the song) for a song that has none seeded."""
+        with sqlite3.connect(self.path, timeout=10) as database:
+            for index, (text, milliseconds) in enumerate(bullets):
+                database.execute(
+                    "INSERT INTO bullets (id, song_id, owner_id, content, timepoint, create_time) "
+                    "VALUES (?, ?, ?, ?, ?, strftime('%s','now'))",
+                    (f"journey-{song_id}-{index}", song_id, owner_id, text, milliseconds))
+
+    def bullets_of(self, song_id):
+        return [row[0] for row in self.query("SELECT content FROM bullets WHERE song_id = ?", song_id)]
+
+    def votes_of(self, song_id):
+        return self.query("SELECT COUNT(*) FROM votes WHERE song_id = ?", song_id)[0][0]
+
+
+def expect(condition, message):
+    if not condition:
+        raise JourneyFailure(message)
