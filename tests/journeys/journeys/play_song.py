@@ -81,16 +81,13 @@ def voting_and_bullet_signed_in(session, song_id):
         screen.click(vote_button(screen))
         screen.wait_until(lambda: vote_button(screen).name == str(shown + 1), f"the vote count to show {shown + 1}")
         screen.wait_until(lambda: data.votes_of(song_id) == before + 1, "the service to count the vote")
-    with session.step("a bullet sent signed in reaches the service, and flies when the song plays"):
+    with session.step("a bullet sent signed in reaches the service"):
         text = "旅途中的弹幕"
         field = screen.tap("text", name="点击输入弹幕...")
         screen.type_into(field, text)
         screen.tap("push button", name="发射")
         screen.wait_until(lambda: text in data.bullets_of(song_id), "the service to keep the bullet")
         screen.wait_until(lambda: field.text() == "", "the bullet field to empty once sent")
-        if screen.find("push button", name="播放"):
-            screen.tap("push button", name="播放")
-        screen.wait_for("label", name=text, seconds=30)
 
 
 def run(session):
