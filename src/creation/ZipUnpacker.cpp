@@ -1,90 +1,42 @@
 #include "creation/ZipUnpacker.h"
 
-#include "platform/PathSegment.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <minizip/unzip.h>
-
-#include <array>
 #include <filesystem>
-#include <memory>
 
 namespace {
 
-struct ArchiveCloser {
-  void operator()(void* archive) const { unzClose(archive); }
-};
-using Archive = std::unique_ptr<void, ArchiveCloser>;
+// Writes the entries as files and folders under the staging folder.
+class StagingWriter : public ZipEntryWriter {
+ public:
+  explicit StagingWriter(QString folder) : folder_(std::move(folder)) {}
 
-constexpr unsigned long kUnixHost = 3;
-constexpr unsigned long kFileTypeMask = 0170000;
-constexpr unsigned long kSymbolicLink = 0120000;
+  QString makeFolder(const QString& path) override {
+    const QString folder = folder_ + QLatin1Char('/') + path;
+    return QDir().mkpath(folder) ? QString() : QStringLiteral("cannot make %1").arg(folder);
+  }
 
-bool isSymbolicLink(const unz_file_info64& info) {
-  return (info.version >> 8) == kUnixHost && ((info.external_fa >> 16) & kFileTypeMask) == kSymbolicLink;
-}
-
-// The entry's path relative to the folder, or empty when it would leave it.
-QString relativeEntryPath(const QString& name) {
-  if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) ||
-      (name.size() > 1 && name[1] == QLatin1Char(':'))) {
+  QString startFile(const QString& path) override {
+    file_.close();
+    file_.setFileName(folder_ + QLatin1Char('/') + path);
+    if (!QDir().mkpath(QFileInfo(file_).absolutePath()))
+      return QStringLiteral("cannot make the folder of %1").arg(file_.fileName());
+    if (!file_.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write %1").arg(file_.fileName());
     return {};
   }
-  QStringList kept;
-  for (const QString& segment : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-    if (!platform::isSafePathSegment(segment)) return {};
-    kept << segment;
-  }
-  return kept.join(QLatin1Char('/'));
-}
 
-QString writeEntry(void* archive, const QString& path) {
-  if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-    return QStringLiteral("cannot make the folder of %1").arg(path);
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write %1").arg(path);
-  if (unzOpenCurrentFile(archive) != UNZ_OK) return QStringLiteral("cannot read the entry %1").arg(path);
-  std::array<char, 64 * 1024> buffer{};
-  int read = 0;
-  while ((read = unzReadCurrentFile(archive, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
-    if (file.write(buffer.data(), read) != read) {
-      unzCloseCurrentFile(archive);
-      return QStringLiteral("cannot write %1").arg(path);
-    }
+  QString writeToFile(const char* data, qint64 size) override {
+    return file_.write(data, size) == size ? QString()
+                                           : QStringLiteral("cannot write %1").arg(file_.fileName());
   }
-  // Closing checks the entry's CRC.
-  const int closed = unzCloseCurrentFile(archive);
-  if (read < 0 || closed != UNZ_OK) return QStringLiteral("the entry %1 is damaged").arg(path);
-  return {};
-}
 
-QString unpackAll(void* archive, const QString& staging) {
-  for (int status = unzGoToFirstFile(archive); status != UNZ_END_OF_LIST_OF_FILE;
-       status = unzGoToNextFile(archive)) {
-    if (status != UNZ_OK) return QStringLiteral("the archive is damaged");
-    unz_file_info64 info{};
-    std::array<char, 1024> name{};
-    if (unzGetCurrentFileInfo64(archive, &info, name.data(), static_cast<uLong>(name.size() - 1), nullptr, 0,
-                                nullptr, 0) != UNZ_OK) {
-      return QStringLiteral("the archive is damaged");
-    }
-    const QString entryName = QString::fromUtf8(name.data());
-    if (isSymbolicLink(info)) return QStringLiteral("the archive holds a symbolic link: %1").arg(entryName);
-    const QString relative = relativeEntryPath(entryName);
-    if (relative.isEmpty()) return QStringLiteral("the entry %1 lies outside the folder").arg(entryName);
-    const QString path = staging + QLatin1Char('/') + relative;
-    if (entryName.endsWith(QLatin1Char('/'))) {
-      if (!QDir().mkpath(path)) return QStringLiteral("cannot make %1").arg(path);
-      continue;
-    }
-    if (auto error = writeEntry(archive, path); !error.isEmpty()) return error;
-  }
-  return {};
-}
+ private:
+  QString folder_;
+  QFile file_;
+};
 
 QString moveIntoPlace(const QString& staging, const QString& destination) {
   const auto entries = QDir(staging).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -101,12 +53,13 @@ QString moveIntoPlace(const QString& staging, const QString& destination) {
 
 }  // namespace
 
-QString unzipArchive(const QString& archivePath, const QString& destinationFolder) {
+QString unzipArchive(const QString& archivePath, const QString& destinationFolder, qint64 largestUnpacked) {
   if (!QDir().mkpath(destinationFolder)) return QStringLiteral("cannot make %1").arg(destinationFolder);
-  Archive archive(unzOpen64(QFile::encodeName(archivePath).constData()));
-  if (!archive) return QStringLiteral("%1 is no zip archive").arg(archivePath);
   QTemporaryDir staging(destinationFolder + QStringLiteral("/.unpacking-XXXXXX"));
   if (!staging.isValid()) return QStringLiteral("cannot make a staging folder in %1").arg(destinationFolder);
-  if (auto error = unpackAll(archive.get(), staging.path()); !error.isEmpty()) return error;
+  {
+    StagingWriter writer(staging.path());
+    if (auto error = readZipArchive(archivePath, writer, largestUnpacked); !error.isEmpty()) return error;
+  }
   return moveIntoPlace(staging.path(), destinationFolder);
 }

@@ -16,13 +16,12 @@ QString textOf(const nlohmann::json& value) {
   return QString::fromStdString(value.get_ref<const std::string&>());
 }
 
-// A JSON number truncated toward zero, kept inside the signed 64-bit range
-// the way counters sent as text are read.
+// A JSON number that is not below zero, truncated toward zero and kept
+// inside the signed 64-bit range the way counters sent as text are read.
 quint64 counterOf(double number) {
   constexpr double kLimit = 9223372036854775808.0;  // 2^63
   if (number >= kLimit) return static_cast<quint64>(std::numeric_limits<qint64>::max());
-  if (number <= -kLimit) return static_cast<quint64>(std::numeric_limits<qint64>::min());
-  return static_cast<quint64>(static_cast<qint64>(std::trunc(number)));
+  return static_cast<quint64>(std::trunc(number));
 }
 
 }  // namespace
@@ -41,16 +40,23 @@ bool read(const nlohmann::json& value, std::optional<QString>& field) {
 }
 
 bool read(const nlohmann::json& value, quint64& field) {
+  // A count below zero counts nothing: the object it came in is of no use.
   if (value.is_number_unsigned()) {
     field = value.get<quint64>();
   } else if (value.is_number_integer()) {
-    field = static_cast<quint64>(value.get<qint64>());
+    const auto number = value.get<qint64>();
+    if (number < 0) return false;
+    field = static_cast<quint64>(number);
   } else if (value.is_number_float()) {
-    field = counterOf(value.get<double>());
+    const auto number = value.get<double>();
+    if (number < 0) return false;
+    field = counterOf(number);
   } else if (value.is_boolean()) {
     field = value.get<bool>() ? 1 : 0;
   } else if (value.is_string()) {
-    field = unsignedLongLongValue(textOf(value));
+    const qint64 number = longLongValue(textOf(value));
+    if (number < 0) return false;
+    field = static_cast<quint64>(number);
   } else {
     return false;
   }

@@ -31,7 +31,7 @@ namespace QVFieldValue {
 // take. Text takes a JSON string, or a number as JSON writes it ("5",
 // "1.5"); never a flag, object or array. Counters, times and flags take
 // numbers, booleans, and numeric text (read leniently, see QVNumberText.h);
-// a negative counter is stored as its unsigned 64-bit pattern. Nested models
+// a counter below zero is of an unusable kind (its object makes no model). Nested models
 // take an object their own rule accepts; arrays take an array as it is.
 // A list of models (kept by models of the app's own, such as drafts, never
 // read from API answers) takes an array whose every element makes a model.

@@ -37,8 +37,20 @@ qint64 integerValueOfNumber(double number) {
 }  // namespace
 
 std::optional<nlohmann::json> QVAPIAnswer::decode(const QByteArray& body) {
-  auto answer = nlohmann::json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
-  if (answer.is_discarded() || !(answer.is_object() || answer.is_array())) return std::nullopt;
+  // The parser itself keeps its nesting on the heap, so a deep text costs
+  // no stack until it is walked; the depth is checked as it is read.
+  bool tooDeep = false;
+  const nlohmann::json::parser_callback_t noteDepth =
+      [&tooDeep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        const bool opens = event == nlohmann::json::parse_event_t::object_start ||
+                           event == nlohmann::json::parse_event_t::array_start;
+        // `depth` counts the containers around the one that opens; what lies
+        // deeper is not even built.
+        if (opens && depth >= kDeepestNesting) tooDeep = true;
+        return !tooDeep;
+      };
+  auto answer = nlohmann::json::parse(body.begin(), body.end(), noteDepth, /*allow_exceptions=*/false);
+  if (tooDeep || answer.is_discarded() || !(answer.is_object() || answer.is_array())) return std::nullopt;
   return removeNulls(std::move(answer));
 }
 

@@ -12,12 +12,20 @@
 // envelope {"code": ..., "message": ..., "result": ...}.
 class QVAPIAnswer {
  public:
+  // Objects and arrays nested deeper than this make an answer undecodable.
+  // Answers nest a few levels; every later step (null removal, mapping,
+  // copies, the cache's text) walks the tree recursively, so a deeper one
+  // would run a worker thread out of stack.
+  static constexpr int kDeepestNesting = 128;
+
   // The body decoded as JSON with its nulls removed, or nullopt when it is
-  // not JSON whose top level is an object or an array.
+  // not JSON whose top level is an object or an array, or when it nests
+  // deeper than kDeepestNesting.
   static std::optional<nlohmann::json> decode(const QByteArray& body);
 
   // Objects lose their null members; arrays keep their elements, nulls
-  // included; both are cleaned at every depth.
+  // included; both are cleaned at every depth (recursively: for decoded
+  // answers, whose depth is bounded).
   static nlohmann::json removeNulls(nlohmann::json value);
 
   // The integer value of the envelope's "code": 0 when absent or not a

@@ -3,6 +3,7 @@
 #include "platform/Dispatch.h"
 #include "platform/FilePlaces.h"
 #include "platform/HttpClient.h"
+#include "platform/SignalStack.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -90,7 +91,13 @@ void CrashReporter::install() {
                .arg(pid)
                .arg(started)
                .toUtf8());
-  for (const int signalNumber : kFatalSignals) std::signal(signalNumber, onFatalSignal);
+  // On the thread's alternate stack, so that running out of stack is reported too.
+  useAlternateSignalStack();
+  struct sigaction action {};
+  action.sa_handler = onFatalSignal;
+  action.sa_flags = SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (const int signalNumber : kFatalSignals) ::sigaction(signalNumber, &action, nullptr);
   installed_ = true;
 }
 

@@ -17,7 +17,9 @@ class CrashReporter {
 
   // The URL carries the collection service's key, so it is never logged.
   void setCollectionUrl(const QString& url);
-  // Installs the fatal-signal handlers; safe to call again.
+  // Installs the fatal-signal handlers; safe to call again. They run on the
+  // alternate signal stack of the failing thread (see SignalStack.h): this
+  // thread gets one here, our worker threads when they start.
   void install();
   bool isInstalled() const;
 

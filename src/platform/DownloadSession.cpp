@@ -204,7 +204,8 @@ void DownloadTask::run() {
   while (true) {
     while (!canceling() && !mayTransferNow()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (canceling()) break;
-    FileTransferRequest request{info.url, info.partialPath, info.offset, info.validator, {}};
+    FileTransferRequest request{
+        info.url, info.partialPath, info.offset, info.validator, {}, session_->configuration.largestFile};
     request.progress = [this, &canceling](qint64 received, qint64 expected) {
       received_ = received;
       expected_ = std::max<qint64>(expected, 0);
@@ -227,7 +228,7 @@ void DownloadTask::run() {
   if (!error) {
     QFile::remove(resumePathFor(destination_));
   } else if ((!error->cancelled || keepResumeData_ || exiting()) && info.offset > 0 &&
-             result.statusCode != 416 && keep(info, destination_)) {
+             result.statusCode != 416 && !result.refused && keep(info, destination_)) {
     error->resumeData = info.data();
   } else {
     forget(info, destination_);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileTransfer.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -93,6 +95,9 @@ class DownloadSession {
   struct Configuration {
     QString identifier;
     bool allowsCellularAccess = false;
+    // A file growing past this, or past the length its answer declared, is
+    // refused and removed.
+    qint64 largestFile = kLargestFileTransfer;
   };
   // Called on transfer threads.
   struct Events {

@@ -10,8 +10,6 @@ namespace {
 constexpr std::chrono::seconds kConnectTimeout{10};
 // A transfer that stalls for half a minute has failed; it can be resumed.
 constexpr std::chrono::seconds kStallTimeout{30};
-// A file host's answer without a length is still bounded.
-constexpr qint64 kMaxFileBytes = 2LL * 1024 * 1024 * 1024;
 
 // The whole file's length as the answer declares it; -1 when it does not.
 qint64 declaredLength(const HttpResponse& response) {
@@ -53,7 +51,7 @@ FileTransferResult transferToFile(const FileTransferRequest& request) {
   options.followRedirects = true;
   options.connectTimeout = kConnectTimeout;
   options.idleTimeout = kStallTimeout;
-  options.maxBodyBytes = kMaxFileBytes;
+  options.maxBodyBytes = request.maxBytes;
   bool stop = false;
   if (request.progress) {
     options.downloadProgress = [&](qint64 inFile, qint64 fileLength) {
@@ -66,6 +64,7 @@ FileTransferResult transferToFile(const FileTransferRequest& request) {
   result.statusCode = response.statusCode;
   result.bytesOnDisk = QFile(request.partialPath).size();
   result.stopped = response.error && response.error->kind == HttpError::Kind::Cancelled;
+  result.refused = response.error && response.error->kind == HttpError::Kind::TooLarge;
   const bool fileAnswer = response.statusCode >= 200 && response.statusCode < 300;
   if (fileAnswer) {
     // Known also when the transfer stopped half-way, for the next resume.

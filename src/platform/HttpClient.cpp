@@ -1,5 +1,7 @@
 #include "platform/HttpClient.h"
 
+#include "platform/SignalStack.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -42,6 +44,13 @@ EasyHandle newEasyHandle() {
 
 bool sameName(QByteArrayView a, QByteArrayView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
+std::optional<QByteArray> acceptedEncoding(const HttpRequest& request) {
+  for (const auto& [name, value] : request.headers) {
+    if (sameName(name, "Accept-Encoding")) return value;
+  }
+  return std::nullopt;
+}
+
 // The state one transfer's callbacks share. curl calls them from C, so none
 // may throw: each catches everything and ends the transfer instead.
 class Transfer {
@@ -55,6 +64,10 @@ class Transfer {
     if (!sinkChosen_) chooseSink();
     const qint64 received = written_ + static_cast<qint64>(length);
     if (received > options_.maxBodyBytes - response_.resumedFrom) return refuse(HttpError::Kind::TooLarge);
+    if (declaredFileLength_ > 0 && received > declaredFileLength_ - response_.resumedFrom) {
+      return refuse(HttpError::Kind::TooLarge,
+                    QStringLiteral("answer longer than the %1 bytes it declared").arg(declaredFileLength_));
+    }
     if (file_.isOpen()) {
       if (file_.write(data, static_cast<qint64>(length)) != static_cast<qint64>(length)) {
         return refuse(HttpError::Kind::FileError, file_.errorString());
@@ -180,6 +193,9 @@ class Transfer {
     } else if (const auto length = response_.header("Content-Length")) {
       fileLength_ = length->toLongLong();
     }
+    // A body that is not decoded is the file itself: it ends where the answer
+    // said, whatever else the host sends (a chunked body beside a length).
+    declaredFileLength_ = acceptedEncoding(request_) ? 0 : fileLength_;
   }
 
   struct ContentRange {
@@ -221,6 +237,7 @@ class Transfer {
   QFile file_;
   qint64 written_ = 0;
   qint64 fileLength_ = 0;
+  qint64 declaredFileLength_ = 0;  // 0 when it does not bound the body
   qint64 lastUploaded_ = -1;
   qint64 lastDownloaded_ = -1;
 };
@@ -284,13 +301,6 @@ HeaderList headerList(const HttpRequest& request) {
   // curl would add "Expect: 100-continue" to larger bodies and wait for it.
   add("Expect:");
   return list;
-}
-
-std::optional<QByteArray> acceptedEncoding(const HttpRequest& request) {
-  for (const auto& [name, value] : request.headers) {
-    if (sameName(name, "Accept-Encoding")) return value;
-  }
-  return std::nullopt;
 }
 
 // Builds the multipart body; nullopt names the file that cannot be read.
@@ -513,7 +523,10 @@ HttpResponse HttpClient::perform(const HttpRequest& request, const HttpOptions& 
 class HttpTransferLoop::Loop {
  public:
   explicit Loop(long maxConnections) : maxConnections_(maxConnections), multi_(newMulti()) {
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+      useAlternateSignalStack();
+      run();
+    });
   }
 
   ~Loop() { stop(); }

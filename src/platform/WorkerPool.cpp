@@ -1,6 +1,7 @@
 #include "platform/WorkerPool.h"
 
 #include "platform/HttpClient.h"
+#include "platform/SignalStack.h"
 
 #include <algorithm>
 
@@ -96,6 +97,7 @@ int WorkerPool::threadCount() const {
 }
 
 void WorkerPool::run() {
+  useAlternateSignalStack();
   std::unique_lock lock(mutex_);
   for (;;) {
     ++waiting_;

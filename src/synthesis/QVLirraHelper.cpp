@@ -1,6 +1,7 @@
 #include "synthesis/QVLirraHelper.h"
 
 #include "platform/FilePlaces.h"
+#include "platform/SignalStack.h"
 #include "synthesis/AudioComposition.h"
 #include "synthesis/LyricsText.h"
 #include "synthesis/VectorUnitState.h"
@@ -34,18 +35,17 @@ constexpr double kShortestBackingSeconds = 0.01;  // one frame of the engine
 constexpr int32_t kRangeBeyondTheFile = -4;  // the loaders' code for a missing first note line
 
 // Says why the notes loader answered `code`: an unreadable file, a song too long, or a note line the
-// request reaches that is missing or unusable.
+// request reaches that is missing or unusable (negative times, scales beyond their bound).
 QString notesFailure(int32_t code, const QVLirraHelper::Request& request) {
   if (code == engine::kSongTooLong) {
-    return QStringLiteral("the notes file %1 lasts longer than 20 minutes").arg(request.songPath);
+    return QStringLiteral("the notes file %1 lasts longer than 20 minutes or holds too many notes")
+        .arg(request.songPath);
   }
   if (code > kRangeBeyondTheFile) {
     return QStringLiteral("cannot load the notes file %1").arg(request.songPath);
   }
   const int64_t line = int64_t{request.rangeLocation} + (kRangeBeyondTheFile - code);
-  return QStringLiteral("note line %1 of %2 is missing or has negative times")
-      .arg(line)
-      .arg(request.songPath);
+  return QStringLiteral("note line %1 of %2 is missing or unusable").arg(line).arg(request.songPath);
 }
 
 // Clears the busy flag however a request ends.
@@ -240,6 +240,7 @@ void QVLirraHelper::startExport(std::unique_ptr<AudioComposition> composition, c
   exportThreads_.emplace_back([this, composition = std::move(composition), outputPath,
                                successBlock = std::move(successBlock),
                                failBlock = std::move(failBlock)]() mutable {
+    platform::useAlternateSignalStack();
     auto failure = composition->exportM4a(localPath(outputPath));
     composition.reset();
     if (failure) {

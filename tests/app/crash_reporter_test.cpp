@@ -2,6 +2,8 @@
 #include "RefusingLoopbackPort.h"
 #include "UiTestHelpers.h"
 #include "platform/CrashReporter.h"
+#include "platform/HttpClient.h"
+#include "platform/WorkerPool.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -43,6 +47,56 @@ TEST(CrashReporterDeathTest, AFatalSignalLeavesAReportForTheNextStart) {
   const QByteArray content = report.readAll();
   EXPECT_TRUE(content.contains("signal=" + QByteArray::number(SIGSEGV))) << content.toStdString();
   EXPECT_TRUE(content.contains("process=")) << content.toStdString();
+}
+
+// Recurses until the thread's stack runs out. Each frame hands its buffer to
+// the next, so that no frame can be reused; the volatile test never holds
+// but keeps the recursion from looking endless to the compiler.
+int exhaustStack(volatile char* previous = nullptr) {
+  volatile char frame[4096];
+  frame[0] = 1;
+  if (frame[0] == 0) return previous == nullptr ? 0 : previous[0];
+  return exhaustStack(frame) + frame[0];
+}
+
+struct OverflowCase {
+  const char* thread;
+  std::function<void()> overflow;
+};
+
+TEST(CrashReporterDeathTest, AThreadThatRunsOutOfStackLeavesAReport) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::vector<OverflowCase> cases = {
+      {"main", [] { exhaustStack(); }},
+      {"worker",
+       [] {
+         platform::WorkerPool pool(1);
+         pool.start([] { exhaustStack(); });
+         pool.waitForDone();
+       }},
+      {"transfer loop",
+       [] {
+         platform::HttpTransferLoop loop(1);
+         std::promise<void> never;
+         loop.post([] { exhaustStack(); });
+         never.get_future().wait();
+       }},
+  };
+  for (const OverflowCase& overflowCase : cases) {
+    clearReports();
+    EXPECT_DEATH(
+        {
+          CrashReporter::shared().install();
+          overflowCase.overflow();
+        },
+        "")
+        << overflowCase.thread;
+    const QStringList reports = CrashReporter::shared().storedReports();
+    ASSERT_EQ(reports.size(), 1) << overflowCase.thread;
+    QFile report(reports.first());
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(report.readAll().contains("signal=" + QByteArray::number(SIGSEGV))) << overflowCase.thread;
+  }
 }
 
 // A collector that takes the first report it is sent and refuses the rest.

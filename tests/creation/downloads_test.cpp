@@ -129,6 +129,18 @@ TEST_F(DownloadsTest, FailedAnswersNeverBecomeTheFile) {
   }
 }
 
+// A host once declared 1,000 bytes and sent 2 GiB, all of which stayed on disk.
+TEST_F(DownloadsTest, AnAnswerRunningPastItsDeclaredLengthIsRefusedAndRemoved) {
+  Outcome outcome;
+  download(serve({.ranges = false, .declaredLength = 1000}), outcome);
+  ASSERT_TRUE(outcome.wait());
+  ASSERT_TRUE(outcome.error);
+  EXPECT_TRUE(outcome.error->description.contains("1000")) << outcome.error->description.toStdString();
+  EXPECT_TRUE(outcome.error->resumeData.isEmpty());
+  EXPECT_FALSE(QFile::exists(target()));
+  EXPECT_TRUE(leftoversGone());
+}
+
 TEST_F(DownloadsTest, AnInterruptedDownloadResumesFromItsOffsetAfterARestart) {
   const QString url = serve({.dropAfter = kSize / 2, .etag = "\"v1\""});
   Outcome first;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,41 @@ TEST_F(ZipUnpackingTest, EntriesLeavingTheFolderRefuseTheArchive) {
 
     EXPECT_NE(unzipArchive(archive(), library()), "");
     EXPECT_EQ(everything(), QStringList({"sound", "sound/lib1", "sound/lib1/voice.zip"}));
+  }
+}
+
+// A small archive may declare a huge library (zeros compress a thousandfold):
+// the declared sizes are summed and bounded before anything is written.
+TEST_F(ZipUnpackingTest, ArchivesUnpackingPastTheLargestSizeWriteNothing) {
+  constexpr qint64 kLargest = 64 * 1024;
+  const auto inf = voiceLibraryEntries().front();
+  struct Case {
+    const char* name;
+    std::vector<ZipEntry> entries;
+    bool unpacked;
+  };
+  const Case cases[] = {
+      {"exactly the largest", {inf, {"voice.n", QByteArray(kLargest - inf.content.size(), '\0')}}, true},
+      {"one byte more", {inf, {"voice.n", QByteArray(kLargest - inf.content.size() + 1, '\0')}}, false},
+      {"sixteen times more in one entry", {inf, {"voice.n", QByteArray(16 * kLargest, '\0')}}, false},
+      {"more in many entries",
+       {inf, {"a", QByteArray(kLargest / 2, '\0')}, {"b", QByteArray(kLargest / 2, '\0')}},
+       false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    QDir(library()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(library()));
+    ASSERT_TRUE(writeZip(archive(), test.entries));
+    ASSERT_LT(QFileInfo(archive()).size(), kLargest / 4) << "the archive itself is small";
+
+    const QString error = unzipArchive(archive(), library(), kLargest);
+    EXPECT_EQ(error.isEmpty(), test.unpacked) << error.toStdString();
+    if (!test.unpacked) {
+      EXPECT_EQ(everything(), QStringList({"sound", "sound/lib1", "sound/lib1/voice.zip"}));
+    } else {
+      EXPECT_EQ(QFileInfo(library() + "/voice.n").size(), kLargest - inf.content.size());
+    }
   }
 }
 

@@ -184,6 +184,30 @@ TEST_F(SongListViewModelTest, ANextPageSkipsUnchangedRepeatsButKeepsAChangedSong
   EXPECT_EQ(model_->songAt(2)->playCount, 2U);
 }
 
+// Whatever is wrong with one song, only that song is left out of its page.
+TEST_F(SongListViewModelTest, ABadSongIsLeftOutAndTheSongsBesideItStay) {
+  const struct {
+    const char* name;
+    const char* member;
+    nlohmann::json value;
+  } cases[] = {
+      {"negative play count", "playCount", -5},
+      {"play count of -1e308", "playCount", -1e308},
+      {"negative play count as text", "playCount", "-3"},
+      {"negative vote count", "voteCount", -1},
+      {"owner with a negative follower count", "owner", {{"_id", "u1"}, {"followerCount", -2}}},
+      {"name that is an object", "name", nlohmann::json::object()},
+      {"tune that is a text", "tune", "小幸运"},
+  };
+  for (const auto& bad : cases) {
+    nlohmann::json song = songJson("bad", 1);
+    song[bad.member] = bad.value;
+    pages_ = {nlohmann::json::array({songJson("a", 1), song, songJson("b", 2)})};
+    load(true);
+    EXPECT_EQ(ids(), (std::vector<QString>{"a", "b"})) << bad.name;
+  }
+}
+
 TEST_F(SongListViewModelTest, AFirstPageReplacesTheListOnlyWhenItsAnswerArrives) {
   pages_ = {songPage(0, 2)};
   load(true);

@@ -23,6 +23,22 @@ TEST(RemoveNullsTest, DropsNullMembersAtEveryDepthButKeepsArrayElements) {
   EXPECT_EQ(QVAPIAnswer::removeNulls(answer), expected);
 }
 
+// `levels` objects nested in each other, the innermost holding `inner`.
+std::string nestedObjects(int levels, const std::string& inner = "1") {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += R"({"a":)";
+  text += inner;
+  text += std::string(static_cast<std::size_t>(levels), '}');
+  return text;
+}
+
+std::string nestedArrays(int levels) {
+  return std::string(static_cast<std::size_t>(levels), '[') +
+         std::string(static_cast<std::size_t>(levels), ']');
+}
+
+constexpr int kDeepest = QVAPIAnswer::kDeepestNesting;
+
 struct DecodeCase {
   const char* name;
   QByteArray body;
@@ -31,19 +47,32 @@ struct DecodeCase {
 
 class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(DecodeTest, AcceptsOnlyObjectsAndArrays) {
+TEST_P(DecodeTest, AcceptsOnlyObjectsAndArraysOfBoundedDepth) {
   EXPECT_EQ(QVAPIAnswer::decode(GetParam().body), GetParam().decoded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, DecodeTest,
-                         ::testing::Values(DecodeCase{"Object", R"({"code":0,"x":null})", json{{"code", 0}}},
-                                           DecodeCase{"Array", "[1,null]", json::parse("[1,null]")},
-                                           DecodeCase{"Empty", "", std::nullopt},
-                                           DecodeCase{"NotJson", "<html>busy</html>", std::nullopt},
-                                           DecodeCase{"Truncated", R"({"code":0,"result":[1,)", std::nullopt},
-                                           DecodeCase{"Number", "5", std::nullopt},
-                                           DecodeCase{"Text", R"("ok")", std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, DecodeTest,
+    ::testing::Values(
+        DecodeCase{"Object", R"({"code":0,"x":null})", json{{"code", 0}}},
+        DecodeCase{"Array", "[1,null]", json::parse("[1,null]")}, DecodeCase{"Empty", "", std::nullopt},
+        DecodeCase{"NotJson", "<html>busy</html>", std::nullopt},
+        DecodeCase{"Truncated", R"({"code":0,"result":[1,)", std::nullopt},
+        DecodeCase{"Number", "5", std::nullopt}, DecodeCase{"Text", R"("ok")", std::nullopt},
+        DecodeCase{"ObjectsAsDeepAsAllowed", QByteArray::fromStdString(nestedObjects(kDeepest)),
+                   json::parse(nestedObjects(kDeepest))},
+        DecodeCase{"ArraysAsDeepAsAllowed", QByteArray::fromStdString(nestedArrays(kDeepest)),
+                   json::parse(nestedArrays(kDeepest))},
+        DecodeCase{"ObjectsOneLevelTooDeep", QByteArray::fromStdString(nestedObjects(kDeepest + 1)),
+                   std::nullopt},
+        DecodeCase{"ArraysOneLevelTooDeep", QByteArray::fromStdString(nestedArrays(kDeepest + 1)),
+                   std::nullopt},
+        DecodeCase{"TooDeepBesideShallowMembers",
+                   QByteArray::fromStdString(R"({"code":0,"x":[1,2],"result":)" +
+                                             nestedObjects(kDeepest - 1, nestedArrays(1)) + "}"),
+                   std::nullopt},
+        DecodeCase{"SixtyThousandLevels", QByteArray::fromStdString(nestedArrays(60000)), std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct EnvelopeCase {
   const char* name;

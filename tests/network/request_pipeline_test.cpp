@@ -3,6 +3,7 @@
 #include "RunRequest.h"
 #include "UseLoopbackApi.h"
 #include "model/QVUserModel.h"
+#include "network/QVAPIAnswer.h"
 #include "network/QVAPIHelper.h"
 #include "network/QVBaseAPI.h"
 #include "network/QVRequestCache.h"
@@ -142,6 +143,12 @@ INSTANTIATE_TEST_SUITE_P(Methods, BodyMethodTest,
                                            MethodCase{QVRequestMethodDELETE, "DELETE"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A result nested `levels` deep in arrays, inside the envelope.
+std::string nestedResult(int levels) {
+  return R"({"code":0,"result":)" + std::string(static_cast<std::size_t>(levels), '[') +
+         std::string(static_cast<std::size_t>(levels), ']') + "}";
+}
+
 struct AnswerCase {
   const char* name;
   ApiReply reply;
@@ -187,7 +194,13 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt},
         AnswerCase{"ResultAbsent", ApiReply::raw(R"({"code":0})"), std::nullopt, "", std::nullopt},
         AnswerCase{"NullResultCountsAsAbsent", ApiReply::raw(R"({"code":0,"result":null,"message":null})"),
-                   std::nullopt, "", std::nullopt}),
+                   std::nullopt, "", std::nullopt},
+        // Once walked recursively on the transfer thread, such an answer ended the program.
+        AnswerCase{"NestedTooDeepIsTheNetworkError", ApiReply::raw(nestedResult(60000)), -1,
+                   QStringLiteral("请检查网络连接"), std::nullopt},
+        AnswerCase{"NestedAsDeepAsAllowedIsSuccess",
+                   ApiReply::raw(nestedResult(QVAPIAnswer::kDeepestNesting - 1)), std::nullopt, "",
+                   std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RequestPipelineTest, NullMembersCountAsAbsentAndNullElementsAreDropped) {

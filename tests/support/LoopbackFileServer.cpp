@@ -52,6 +52,8 @@ void LoopbackFileServer::answer(const httplib::Request& request, httplib::Respon
   // Set here, or the server would call a whole answer to a range request
   // partial.
   response.status = 200;
+  if (serving.declaredLength >= 0)
+    response.set_header("Content-Length", std::to_string(serving.declaredLength));
   response.set_chunked_content_provider(file.contentType.c_str(),
                                         [send, size = file.content.size(), sent = std::size_t{0}](
                                             std::size_t, httplib::DataSink& sink) mutable {

@@ -27,6 +27,9 @@ struct FileServing {
   int status = 200;
   QByteArray errorPage{};
   QByteArray etag{};
+  // With `ranges` off: a Content-Length sent beside the chunked answer, as a
+  // host does that lies about its file; -1 sends none.
+  qint64 declaredLength = -1;
 };
 
 // Serves fixed files over HTTP (with range requests), as a file host would.

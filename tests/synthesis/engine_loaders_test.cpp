@@ -191,6 +191,26 @@ TEST_F(EngineVoiceIndex, AnswersItsCodes) {
   EXPECT_EQ(voiceLibraryLoadIndex(&library, indexPath, ""), 0);
 }
 
+TEST_F(EngineVoiceIndex, RecordingsAndUnitCountsAreBoundedByWhatALibraryCanBe) {
+  writeSamples(60 * 44100);
+  const struct {
+    const char* name;
+    const char* index;
+    int32_t code;
+  } cases[] = {
+      {"a recording of a minute", "1\na 0 5292000 0 0 100 0 0\n", 1},
+      {"a recording longer than a minute", "2\na 0 2 0 0 100 0 0\nb 0 5292002 0 0 100 0 0\n", -5},
+      {"as many units as a library can hold", "100000\n", -5},
+      {"more units than a library can hold", "100001\na 0 2 0 0 100 0 0\n", -3},
+  };
+  for (const auto& c : cases) {
+    writeText(indexPath, c.index);
+    VoiceLibrary library;
+    EXPECT_EQ(voiceLibraryLoadIndex(&library, indexPath, voicePath), c.code) << c.name;
+    EXPECT_EQ(engineCreateVoice(indexPath, voicePath) != nullptr, c.code == 1) << c.name;
+  }
+}
+
 TEST_F(EngineVoiceIndex, ReadsUnitSamplesAsFractionsOfFullScale) {
   const std::vector<int16_t> values = {0, 32767, -32767, -32768, 16384, 1};
   test::VoiceFixture fixture(folder);
@@ -358,6 +378,11 @@ TEST_F(EngineNotesFile, ARangeStartsAtItsOwnFirstNote) {
   EXPECT_EQ(score->frameCount, static_cast<int32_t>((40 + 10) / 16.0 * 100));
 }
 
+// `text` with its first `field` replaced by `value`.
+std::string withField(std::string text, const std::string& field, const std::string& value) {
+  return text.replace(text.find(field), field.size(), value);
+}
+
 TEST_F(EngineNotesFile, AnswersItsCodes) {
   const std::string good = test::notesText(120, touching(3));
   const struct {
@@ -381,6 +406,16 @@ TEST_F(EngineNotesFile, AnswersItsCodes) {
        kSongTooLong},
       {"a later line past twenty minutes", test::notesText(120, {FixtureNote{}, FixtureNote{.start = 20000}}),
        -1, 0, kSongTooLong},
+      {"overlap twice the consonant", test::notesText(120, {FixtureNote{.overlap = 100}}), -1, 0, 1},
+      {"overlap beyond twice the consonant on line 1",
+       test::notesText(120, {FixtureNote{}, FixtureNote{.overlap = 101}}), -1, 0, -5},
+      {"consonant beyond twice its length", test::notesText(120, {FixtureNote{.consonant = 101}}), -1, 0, -4},
+      {"overlap of 1e30", withField(test::notesText(120, {FixtureNote{.overlap = 777}}), " 777 ", " 1e30 "),
+       -1, 0, -4},
+      {"overlap not a number",
+       withField(test::notesText(120, {FixtureNote{.overlap = 777}}), " 777 ", " nan "), -1, 0, -4},
+      {"more notes announced than a song holds", "120\n120001\n", -1, 0, kSongTooLong},
+      {"a range longer than a song holds", good, 0, 120001, kSongTooLong},
       {"negative times before a long line",
        test::notesText(120, {FixtureNote{.start = 20000}, FixtureNote{.length = -8}}), -1, 0, -5},
       {"range", good, 1, 3, 1},

@@ -296,11 +296,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LirraHelperTest, NotesFailuresNameTheirCause) {
-  const QString tooLong = data.filePath("long.txt");
-  QFile file(tooLong);
-  const std::string text = engine::test::notesText(120, {engine::test::FixtureNote{.start = 20000}});
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text.data(), qint64(text.size())) > 0);
-  file.close();
+  const auto writeNotes = [this](const QString& name, const std::string& text) {
+    QFile file(data.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text.data(), qint64(text.size())) > 0);
+    return file.fileName();
+  };
+  using engine::test::FixtureNote;
+  const QString tooLong = writeNotes("long.txt", engine::test::notesText(120, {FixtureNote{.start = 20000}}));
+  // Sung, the third note's overlap once asked for a span of 8 GiB.
+  std::string vast = engine::test::notesText(
+      240, {FixtureNote{.start = 0, .length = 4}, FixtureNote{.start = 4, .length = 4},
+            FixtureNote{.start = 8, .length = 4, .overlap = 777}});
+  vast.replace(vast.find(" 777 "), 5, " 1e30 ");
+  const QString vastOverlap = writeNotes("vast.txt", vast);
   const struct {
     const char* name;
     QString songPath;
@@ -311,6 +319,7 @@ TEST_F(LirraHelperTest, NotesFailuresNameTheirCause) {
       {"missing file", data.filePath("absent.txt"), 0, 0, "cannot load the notes file"},
       {"range past the last line", fixture("line.txt"), 7, 3, "note line 9 of"},
       {"longer than twenty minutes", tooLong, 0, 0, "longer than 20 minutes"},
+      {"an overlap far beyond twice the consonant", vastOverlap, 0, 0, "note line 2 of"},
   };
   for (const auto& c : cases) {
     QVLirraHelper::Request request = linePreview();

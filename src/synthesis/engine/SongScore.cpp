@@ -12,8 +12,13 @@
 namespace engine {
 namespace {
 
-// Longest score the loaders accept; keeps a corrupt notes file from asking for gigabytes.
-constexpr int64_t kMaxFrames = 20 * 60 * 100;
+// What a song can be, so that no number of a notes file makes the engine ask for more memory than
+// a real song needs: at most kLongestSongFrames long (20 minutes: a sample buffer of 106 MB, spans
+// of about 250 MB each for its longest possible note) with at most one note per 10 ms frame.
+constexpr int64_t kMaxNotes = kLongestSongFrames;
+// The overlap and consonant values scale a recorded consonant (50 keeps it as recorded); beyond 100,
+// twice its length, they make no sense, and an overlap of 1e30 asked for an 8 GiB span.
+constexpr double kMaxScaleValue = 100.0;
 constexpr int64_t kClosingTicks = 10;  // the closing rest
 constexpr std::size_t kListLength = 100;
 
@@ -24,8 +29,8 @@ struct NoteLine {
   int64_t start = 0;  // ticks
   int64_t length = 0;
   int32_t row = 0;
-  float overlapScale = 0.0F;
-  float consonantScale = 0.0F;
+  double overlapValue = 0.0;
+  double consonantValue = 0.0;
   double vibratoLength = 0.0;  // percent of the note, at its end
   double vibratoDepth = 0.0;   // hundredths of a semitone
   double vibratoRate = 0.0;
@@ -34,6 +39,12 @@ struct NoteLine {
   int32_t bendRange = 0;
 
   int64_t end() const { return start + length; }
+  float overlapScale() const { return static_cast<float>(overlapValue / 50.0); }
+  float consonantScale() const { return static_cast<float>(consonantValue / 50.0); }
+  // Times are checked with the song's length as a whole.
+  bool isUsable() const {
+    return start >= 0 && length >= 0 && overlapValue <= kMaxScaleValue && consonantValue <= kMaxScaleValue;
+  }
   int32_t noteNumber() const {
     return static_cast<int32_t>(std::clamp<int64_t>(71 - int64_t{row}, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
@@ -59,8 +70,8 @@ NoteLine parseNoteLine(std::string_view line) {
   note.start = parseInteger(fields.nextToken());
   note.length = parseInteger(fields.nextToken());
   note.row = parseInteger(fields.nextToken());
-  note.overlapScale = static_cast<float>(parseFraction(fields.nextToken()) / 50.0);
-  note.consonantScale = static_cast<float>(parseFraction(fields.nextToken()) / 50.0);
+  note.overlapValue = parseFraction(fields.nextToken());
+  note.consonantValue = parseFraction(fields.nextToken());
   fields.nextToken();  // unused
   note.vibratoLength = parseFraction(fields.nextToken());
   note.vibratoDepth = parseFraction(fields.nextToken());
@@ -143,7 +154,7 @@ void buildScore(SongScore& score, const TickClock& clock, const std::vector<Note
               static_cast<uint32_t>((clock.frame(note.start) - clock.frame(previousEnd)) * kSamplesPerFrame));
     }
     addUnit(score, note.placeholder, clock.sample(note.start), clock.sample(note.length), note.noteNumber(),
-            note.overlapScale, note.consonantScale);
+            note.overlapScale(), note.consonantScale());
   }
   addUnit(score, "sil", clock.sample(notes.back().end()), clock.sample(kClosingTicks));
   score.unitCount = static_cast<int32_t>(score.unitNames.size());
@@ -156,14 +167,14 @@ void buildScore(SongScore& score, const TickClock& clock, const std::vector<Note
   for (const NoteLine& note : notes) fillContours(score, clock, note);
 }
 
-// Negative times are refused as unusable lines, scores longer than the supported maximum as a whole.
-int32_t checkTimes(const TickClock& clock, const std::vector<NoteLine>& notes) {
+// Negative times and scales beyond their bound are refused as unusable lines, scores longer than a
+// song can be as a whole.
+int32_t checkNotes(const TickClock& clock, const std::vector<NoteLine>& notes, int64_t longestFrames) {
   for (std::size_t i = 0; i < notes.size(); ++i) {
-    const NoteLine& note = notes[i];
-    if (note.start < 0 || note.length < 0) return missingLineCode(static_cast<int64_t>(i));
+    if (!notes[i].isUsable()) return missingLineCode(static_cast<int64_t>(i));
   }
   for (const NoteLine& note : notes) {
-    if (clock.frame(note.end() + kClosingTicks) > kMaxFrames) return kSongTooLong;
+    if (clock.frame(note.end() + kClosingTicks) > longestFrames) return kSongTooLong;
   }
   return 1;
 }
@@ -197,26 +208,28 @@ int32_t readNotes(LineReader& reader, int64_t skip, int64_t count, std::vector<N
   return 1;
 }
 
-int32_t finishLoad(SongScore& score, float tempo, const std::vector<NoteLine>& notes) {
+int32_t finishLoad(SongScore& score, float tempo, const std::vector<NoteLine>& notes, int64_t longestFrames) {
   const TickClock clock(tempo);
-  if (const int32_t checked = checkTimes(clock, notes); checked != 1) return checked;
+  if (const int32_t checked = checkNotes(clock, notes, longestFrames); checked != 1) return checked;
   buildScore(score, clock, notes);
   return 1;
 }
 
-int32_t loadWhole(SongScore& score, LineReader& reader) {
+int32_t loadWhole(SongScore& score, LineReader& reader, int64_t longestFrames) {
   Header header;
   if (const int32_t code = readHeader(reader, header); code != 1) return code;
   const int32_t announced = truncateToInt32(parseFraction(header.countLine));
+  if (announced > kMaxNotes) return kSongTooLong;
   std::vector<NoteLine> notes;
   if (const int32_t code = readNotes(reader, 0, std::max(0, announced), notes); code != 1) return code;
-  return finishLoad(score, header.tempo, notes);
+  return finishLoad(score, header.tempo, notes, longestFrames);
 }
 
-int32_t loadRange(SongScore& score, LineReader& reader, int32_t first, int32_t end) {
+int32_t loadRange(SongScore& score, LineReader& reader, int32_t first, int32_t end, int64_t longestFrames) {
   Header header;
   if (const int32_t code = readHeader(reader, header); code != 1) return code;
   if (first < 0 || end < first) return -3;
+  if (int64_t{end} - first > kMaxNotes) return kSongTooLong;
   std::vector<NoteLine> notes;
   if (const int32_t code = readNotes(reader, first, int64_t{end} - first, notes); code != 1) return code;
   // A range is sung from its own first note: times count from there.
@@ -224,7 +237,7 @@ int32_t loadRange(SongScore& score, LineReader& reader, int32_t first, int32_t e
     const int64_t origin = notes.front().start;
     for (NoteLine& note : notes) note.start -= origin;
   }
-  return finishLoad(score, header.tempo, notes);
+  return finishLoad(score, header.tempo, notes, longestFrames);
 }
 
 }  // namespace
@@ -234,23 +247,24 @@ double noteFrequency(double noteNumber) { return 440.0 * std::exp2((noteNumber -
 int32_t songLoad(SongScore& score, std::string_view path) {
   if (path.empty()) return -1;
   LineReader reader(path);
-  return loadWhole(score, reader);
+  return loadWhole(score, reader, kLongestSongFrames);
 }
 
 int32_t songLoadRange(SongScore& score, std::string_view path, int32_t first, int32_t end) {
   if (path.empty()) return -1;
   LineReader reader(path);
-  return loadRange(score, reader, first, end);
+  return loadRange(score, reader, first, end, kLongestSongFrames);
 }
 
-int32_t songLoadText(SongScore& score, std::string_view text) {
+int32_t songLoadText(SongScore& score, std::string_view text, int64_t longestFrames) {
   LineReader reader(TextInMemory{text});
-  return loadWhole(score, reader);
+  return loadWhole(score, reader, longestFrames);
 }
 
-int32_t songLoadRangeText(SongScore& score, std::string_view text, int32_t first, int32_t end) {
+int32_t songLoadRangeText(SongScore& score, std::string_view text, int32_t first, int32_t end,
+                          int64_t longestFrames) {
   LineReader reader(TextInMemory{text});
-  return loadRange(score, reader, first, end);
+  return loadRange(score, reader, first, end, longestFrames);
 }
 
 void engineFreeSong(SongScore* score) { delete score; }

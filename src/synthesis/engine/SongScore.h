@@ -15,6 +15,8 @@ struct VoiceLibrary;
 constexpr int32_t kSampleRate = 44100;
 constexpr int32_t kSamplesPerFrame = 441;     // one frame is 10 ms
 constexpr std::size_t kUnitNameCapacity = 9;  // bytes of a unit name in a score
+// The longest song the loaders accept: 20 minutes.
+constexpr int64_t kLongestSongFrames = 20 * 60 * 100;
 
 // Receives the rendered vocal in time order: (samples or null, count, position reached, total).
 // The start call is (null, 0, 0, total); the end call (null, 0, total, total). The answer is not read.
@@ -51,17 +53,20 @@ SongScorePtr engineLoadSong(std::string_view path);
 // Note lines first .. end - 1; empty when songLoadRange does not answer 1.
 SongScorePtr engineLoadSongRange(std::string_view path, int32_t first, int32_t end);
 
-// Answers 1 done; kSongTooLong when the score would last longer than 20 minutes; -1 no path; -2 the
-// file cannot be opened, has no first line or no usable tempo; -3 no second line; -4 - i when note
-// line i is missing or its times are negative.
+// Answers 1 done; kSongTooLong when the score would last longer than 20 minutes or hold more than one
+// note per 10 ms of that; -1 no path; -2 the file cannot be opened, has no first line or no usable
+// tempo; -3 no second line; -4 - i when note line i is missing, its times are negative or its overlap
+// or consonant value lies above 100 (twice the recorded consonant).
 inline constexpr int32_t kSongTooLong = 0;
 int32_t songLoad(SongScore& score, std::string_view path);
 // As songLoad; -3 also when end lies below first (or first is negative); i counts the lines read
 // after the skipped ones.
 int32_t songLoadRange(SongScore& score, std::string_view path, int32_t first, int32_t end);
-// The same from the text of a notes file already in memory (-1 is then never answered).
-int32_t songLoadText(SongScore& score, std::string_view text);
-int32_t songLoadRangeText(SongScore& score, std::string_view text, int32_t first, int32_t end);
+// The same from the text of a notes file already in memory (-1 is then never answered), refusing
+// as too long a score of more than `longestFrames`.
+int32_t songLoadText(SongScore& score, std::string_view text, int64_t longestFrames = kLongestSongFrames);
+int32_t songLoadRangeText(SongScore& score, std::string_view text, int32_t first, int32_t end,
+                          int64_t longestFrames = kLongestSongFrames);
 
 // Frequency in Hz of a note number: note 57 sounds at 440 Hz.
 double noteFrequency(double noteNumber);

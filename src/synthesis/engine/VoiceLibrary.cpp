@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -10,6 +11,12 @@
 
 namespace engine {
 namespace {
+
+// What a voice library can be: a recording holds one syllable, a transition or a breath, a second
+// or two; none lasts a minute. Ten thousand pinyin syllables and transitions, each recorded a few
+// times, stay far below the unit count.
+constexpr int32_t kLongestRecordingBytes = 60 * 44100 * 2;
+constexpr int32_t kMaxUnits = 100000;
 
 // Size of a regular file; -1 when it is missing or not a regular file (a folder reads as nothing).
 int64_t regularFileSize(std::string_view path) {
@@ -20,7 +27,8 @@ int64_t regularFileSize(std::string_view path) {
   return error ? -1 : static_cast<int64_t>(size);
 }
 
-VoiceUnit parseUnitLine(std::string_view line, int64_t sampleFileSize, bool& cutShort) {
+// The unit of one index line; nullopt when its recording would last longer than any can.
+std::optional<VoiceUnit> parseUnitLine(std::string_view line, int64_t sampleFileSize, bool& cutShort) {
   FieldCursor fields(line, ' ');
   VoiceUnit unit;
   const std::string_view name = fields.nextToken();
@@ -32,6 +40,7 @@ VoiceUnit parseUnitLine(std::string_view line, int64_t sampleFileSize, bool& cut
   unit.f0 = static_cast<float>(parseFraction(fields.nextToken()));
   unit.reserved1 = parseInteger(fields.nextToken());
   unit.reserved2 = parseInteger(fields.rest());
+  if (unit.byteLength > kLongestRecordingBytes) return std::nullopt;
   // A byte range reaching past the end of "voice.n" keeps only what the file holds, so that a
   // broken index can neither read outside the file nor ask for a buffer larger than it.
   const int64_t available =
@@ -54,12 +63,15 @@ int32_t readIndex(VoiceLibrary& library, LineReader& index, int64_t sampleFileSi
   std::string line;
   if (!index.readTextLine(line)) return -3;
   const int32_t announced = std::max(0, parseInteger(line));
+  if (announced > kMaxUnits) return -3;
   library.units.clear();
   library.unitsCutShort = 0;
   while (static_cast<int32_t>(library.units.size()) < announced) {
     if (!index.readTextLine(line)) return -5;
     bool cutShort = false;
-    library.units.push_back(parseUnitLine(line, sampleFileSize, cutShort));
+    auto unit = parseUnitLine(line, sampleFileSize, cutShort);
+    if (!unit) return -5;
+    library.units.push_back(std::move(*unit));
     library.unitsCutShort += cutShort ? 1 : 0;
   }
   library.unitCount = announced;

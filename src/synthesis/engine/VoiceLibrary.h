@@ -46,7 +46,8 @@ using VoiceLibraryPtr = std::unique_ptr<VoiceLibrary, VoiceLibraryDeleter>;
 VoiceLibraryPtr engineCreateVoice(std::string_view indexPath, std::string_view samplePath);
 
 // Answers 1 done; 0 a missing library or path; -1 "voice.n" cannot be opened; -2 "inf.n" cannot be
-// opened; -3 no first line; -5 fewer unit lines than announced.
+// opened; -3 no first line, or one announcing more than 100,000 units; -5 fewer usable unit lines
+// than announced (a unit lasting a minute or more is not usable).
 int32_t voiceLibraryLoadIndex(VoiceLibrary* library, std::string_view indexPath, std::string_view samplePath);
 // The same with the text of "inf.n" already in memory (-2 is then never answered).
 int32_t voiceLibraryLoadIndexText(VoiceLibrary* library, std::string_view indexText,

@@ -14,9 +14,10 @@ namespace {
 using fuzzing::ScratchFile;
 using fuzzing::writeFile;
 
-// Scores longer than this are loaded but not sung: singing costs time in proportion to the length,
-// and one second holds several notes of the test voice, enough for every rule of the driver.
-constexpr int32_t kLongestSung = 44100;
+// Scores are loaded as songs of at most this many 10 ms frames, longer ones refused: the score's
+// buffers and the singing cost time in proportion to the length, and a fifth of a second holds
+// several notes of the test voice, enough for every rule of the driver.
+constexpr int64_t kLongestFrames = 20;
 
 // 3000 samples of a 220 Hz tone, then 1000 of the same as transition and 1000 as breath.
 engine::VoiceLibraryPtr makeVoice(const ScratchFile& index, const ScratchFile& samples) {
@@ -33,7 +34,6 @@ engine::VoiceLibraryPtr makeVoice(const ScratchFile& index, const ScratchFile& s
 }
 
 void sing(engine::SongScore& score, const engine::VoiceLibrary& voice) {
-  if (score.sampleCount > kLongestSung) return;
   engine::engineSetLyrics(&score, &voice, {"la", "br", "la", "zzz"}, nullptr);
   engine::engineSynthesize(&score);
 }
@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   engine::SongScore whole;
-  if (engine::songLoadText(whole, text) == 1) sing(whole, *voice);
+  if (engine::songLoadText(whole, text, kLongestFrames) == 1) sing(whole, *voice);
   engine::SongScore range;
-  if (engine::songLoadRangeText(range, text, 1, 4) == 1) sing(range, *voice);
+  if (engine::songLoadRangeText(range, text, 1, 4, kLongestFrames) == 1) sing(range, *voice);
   return 0;
 }

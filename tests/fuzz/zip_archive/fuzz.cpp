@@ -1,40 +1,58 @@
-// Feeds arbitrary bytes to the voice library unpacker as a zip archive and checks that nothing is
-// ever written beside the library's folder, whatever the entries say.
+// Feeds arbitrary bytes to the voice library unpacker's archive reader and checks what it hands on
+// for writing: every path stays inside the library's folder, and no more bytes than allowed come
+// out, whatever the entries say. The archive is read from memory and nothing is written to disk,
+// so that each input costs no file system work.
 #include <QDir>
 #include <QString>
 
 #include <cstdint>
 #include <cstdlib>
 
-#include "ScratchFile.h"
-#include "creation/ZipUnpacker.h"
+#include "creation/ZipArchiveReader.h"
 
 namespace {
 
-using fuzzing::ScratchFile;
-using fuzzing::writeFile;
+void require(bool condition) {
+  if (!condition) std::abort();
+}
 
-// A folder of this process under /tmp, removed at exit.
-struct ScratchFolder {
-  ScratchFolder() : path(QStringLiteral("/tmp/tunora-fuzz-%1-unzip").arg(::getpid())) {}
-  ~ScratchFolder() { QDir(path).removeRecursively(); }
-  QString path;
+// Small enough for zeros that compress a thousandfold to reach it from a short input.
+constexpr qint64 kLargest = 1024 * 1024;
+
+// Checks each path on its own terms, not by the reader's rule.
+bool staysInside(const QString& path) {
+  const QString clean = QDir::cleanPath(path);
+  return !path.isEmpty() && !QDir::isAbsolutePath(path) && !path.contains(QLatin1Char('\\')) &&
+         !path.contains(QChar(u'\0')) && clean != QLatin1String("..") &&
+         !clean.startsWith(QLatin1String("../")) && !(path.size() > 1 && path[1] == QLatin1Char(':'));
+}
+
+class CheckingWriter : public ZipEntryWriter {
+ public:
+  QString makeFolder(const QString& path) override {
+    require(staysInside(path));
+    return {};
+  }
+  QString startFile(const QString& path) override {
+    require(staysInside(path));
+    return {};
+  }
+  QString writeToFile(const char*, qint64 size) override {
+    written_ += size;
+    require(written_ <= kLargest);
+    return {};
+  }
+
+ private:
+  qint64 written_ = 0;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const ScratchFile archive("archive.zip");
-  static const ScratchFolder root;
-  writeFile(archive.path, data, size);
-  const QString library = root.path + QStringLiteral("/lib");
-  QDir(root.path).removeRecursively();
-  QDir().mkpath(library);
-  unzipArchive(QString::fromStdString(archive.path), library);
-  // The library's folder is the only thing in the root, whatever happened.
-  if (QDir(root.path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) !=
-      QStringList{QStringLiteral("lib")}) {
-    std::abort();
-  }
+  const QByteArray archive =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  CheckingWriter writer;
+  readZipArchive(archive, writer, kLargest);
   return 0;
 }
