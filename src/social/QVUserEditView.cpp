@@ -59,6 +59,8 @@ QVUserEditView::QVUserEditView(QWidget* parent)
   uploadPortraitButton_->setObjectName(QStringLiteral("uploadPortraitButton"));
   uploadPortraitButton_->setFont(QVStyle::font(16));
   uploadPortraitButton_->setTitle(QStringLiteral("上传头像"));
+  // Keeps saying what it does once the picked portrait replaces its title.
+  uploadPortraitButton_->setAccessibleName(QStringLiteral("上传头像"));
   uploadPortraitButton_->setTitleColor(kLightGrayColor);
   uploadPortraitButton_->setImage(QVImages::named(QStringLiteral("login_icon_photo")));
   uploadPortraitButton_->setImagePlacement(Button::ImagePlacement::AboveTitle, kImageTitleSpacing);
@@ -70,6 +72,7 @@ QVUserEditView::QVUserEditView(QWidget* parent)
   nicknameTextField_->setFrame(false);
   nicknameTextField_->setFont(QVStyle::font(16));
   nicknameTextField_->setPlaceholderText(QStringLiteral("填写昵称"));
+  nicknameTextField_->setAccessibleName(QStringLiteral("填写昵称"));
   nicknameTextField_->setStyleSheet(formFieldStyle());
 
   connect(uploadPortraitButton_, &Button::clicked, this, [this] {

@@ -22,6 +22,7 @@ class Session:
         self.server = None
         self.program = None
         self.screen = None
+        self.home = os.path.join(work_dir, "home")
 
     def start(self):
         self.desktop.start()
@@ -31,7 +32,7 @@ class Session:
 
     def launch(self):
         """Starts the program; its settings and files stay between launches."""
-        home = os.path.join(self.work_dir, "home")
+        home = self.home
         environment = {
             "HOME": home,
             "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
