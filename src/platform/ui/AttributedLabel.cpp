@@ -14,6 +14,8 @@ AttributedLabel::AttributedLabel(QWidget* parent) : QWidget(parent) {}
 
 void AttributedLabel::setText(const QString& text) {
   text_ = text;
+  // Read out like a plain label's text.
+  setAccessibleName(text);
   colourings_.clear();
   links_.clear();
   pressedLink_.reset();

@@ -1,0 +1,87 @@
+"""Browsing: a home banner opens its event page, and a song's information
+opens its tune's page, its singer's page and a tag's song list; each shows
+what the service holds for it, and going back returns to where it came from."""
+
+from .steps import SeededData, expect, grid_cells, open_first_song, pass_intro
+
+# The width of one Chinese character and of anything narrower (digits, "/",
+# spaces) in the song information's line, in pixels, for finding a name in it.
+WIDE, NARROW = 14, 5
+
+
+def position_of(label, part):
+    """Where `part` of a one-line label's text starts, its first character's middle."""
+    text = label.name
+    index = text.index(part)
+    x, y, _, height = label.box()
+    before = sum(WIDE if ord(c) > 0x2E80 else NARROW for c in text[:index])
+    return x + before + WIDE // 2, y + height // 2
+
+
+def back_to(session, check, what):
+    session.screen.tap("push button", name="返回")
+    session.screen.wait_until(check, what)
+
+
+def event_from_banner(session):
+    screen = session.screen
+    data = SeededData(session.server)
+    link = data.query("SELECT value FROM config WHERE key = 'index_banner'")[0][0]
+    event_id = link.split('"/event/')[1].split('"')[0]
+    event_name = data.query("SELECT name FROM events WHERE id = ?", event_id)[0][0]
+    with session.step("the first home banner opens its event's page"):
+        # The banners turn by themselves: take the first one when it shows.
+        screen.wait_for("filler", name="第 1 页，共 3 页")
+        x, y, width, _ = screen.window().box()
+        screen.click((x + width // 2, y + 150))
+        screen.wait_for("push button", name="立即参与")
+        screen.wait_for("label", contains=event_name)
+        # Its songs start below its header: scroll down to them.
+        screen.scroll(screen.window(), down=True, times=5)
+        cells = screen.wait_until(lambda: grid_cells(screen), "the event's songs")
+        entries = {row[0] for row in data.query("SELECT name FROM songs WHERE event_id = ?", event_id)}
+        shown = {title.name for title, _ in cells}
+        expect(shown <= entries, f"songs not entered in the event: {shown - entries}")
+    back_to(session, lambda: screen.find("push button", name="创作歌曲"), "home again")
+
+
+def pages_from_song(session):
+    screen = session.screen
+    data = SeededData(session.server)
+    with session.step("a song's page names its tune and singer"):
+        open_first_song(session)
+        line = screen.wait_for("filler", contains="歌手/")
+        tune = line.name.split("原曲/")[1].split()[0]
+        singer = line.name.split("歌手/")[1].split()[0]
+    with session.step("the tune's name opens the tune's page with its songs"):
+        screen.click(position_of(line, tune))
+        screen.wait_for("push button", name="选此歌曲进行创作")
+        screen.wait_for("label", name=tune)
+        cells = screen.wait_until(lambda: grid_cells(screen), "the tune's songs")
+        expect(all(tune_label.name == f"原曲/{tune}" for _, tune_label in cells),
+               f"the tune page lists songs of other tunes: {[t.name for _, t in cells]}")
+    back_to(session, lambda: screen.find("filler", contains="歌手/"), "the song page again")
+    with session.step("the singer's name opens the singer's page"):
+        line = screen.wait_for("filler", contains="歌手/")
+        screen.click(position_of(line, singer))
+        screen.wait_for("label", name=singer)
+        screen.wait_until(lambda: grid_cells(screen), "the singer's songs")
+    back_to(session, lambda: screen.find("filler", contains="歌手/"), "the song page again")
+    with session.step("a tag opens the list of songs with that tag"):
+        tags = screen.wait_for("filler", contains="#")
+        tag = tags.name.split("#")[1].split()[0]
+        screen.click(position_of(tags, "#" + tag))
+        screen.wait_for("label", name=tag)
+        cells = screen.wait_until(lambda: grid_cells(screen), f"the songs tagged {tag}")
+        tagged = {row[0] for row in data.query("SELECT name FROM songs WHERE tag_names LIKE ?", f'%"{tag}"%')}
+        shown = {title.name for title, _ in cells}
+        expect(shown <= tagged, f"songs without the tag {tag}: {shown - tagged}")
+    back_to(session, lambda: screen.find("filler", contains="歌手/"), "the song page again")
+
+
+def run(session):
+    pass_intro(session)
+    event_from_banner(session)
+    pages_from_song(session)
+    with session.step("quitting ends the program cleanly"):
+        session.program.quit()
