@@ -61,8 +61,7 @@ QVDownloadHelper& QVDownloadHelper::shared() {
   return helper;
 }
 
-QVDownloadHelper::QVDownloadHelper()
-    : lock_(std::make_shared<std::recursive_mutex>()), alive_(std::make_shared<QVDownloadHelper*>(this)) {
+QVDownloadHelper::QVDownloadHelper() : lock_(std::make_shared<std::recursive_mutex>()), alive_(this) {
   reachabilityObservation_ = platform::NotificationCenter::defaultCenter().addObserver(
       platform::Reachability::kReachabilityDidChange,
       [this](const platform::Notification&) { networkingReachabilityDidChange(); });
@@ -206,7 +205,7 @@ void QVDownloadHelper::downloadViaWWAN() {
   pauseAndDropSession();
   // The paused downloads go on in a new session that may use mobile data,
   // once their resume data has come in.
-  platform::dispatchMainAfter(std::chrono::seconds(1), [alive = std::weak_ptr<QVDownloadHelper*>(alive_)] {
+  platform::dispatchMainAfter(std::chrono::seconds(1), [alive = alive_.link()] {
     if (const auto helper = alive.lock()) (*helper)->resumeAllDownloadTasks();
   });
 }
@@ -274,9 +273,7 @@ void QVDownloadHelper::networkingReachabilityDidChange() {
   }
   const qint64 pending = totalBytesExpectedToWrite();
   if (status != Status::ViaWWAN || pending < 1) return;
-  platform::dispatchMain([alive = std::weak_ptr<QVDownloadHelper*>(alive_), pending] {
-    auto helper = alive.lock();
-    if (!helper) return;
+  platform::onMainThreadWhileAlive(alive_.link(), [alive = alive_.link(), pending](QVDownloadHelper&) {
     const auto accept = [alive] {
       if (const auto helper = alive.lock()) (*helper)->downloadViaWWAN();
     };

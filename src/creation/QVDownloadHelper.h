@@ -3,6 +3,8 @@
 #include "creation/QVDownloadTask.h"
 #include "platform/NotificationCenter.h"
 
+#include "platform/Dispatch.h"
+
 #include <QString>
 
 #include <memory>
@@ -79,6 +81,6 @@ class QVDownloadHelper {
   std::unique_ptr<platform::DownloadSession> session_;
   Records downloadTasks_;
   bool enableDownloadViaWWAN_ = false;
-  std::shared_ptr<QVDownloadHelper*> alive_;
+  platform::OwnerLifeline<QVDownloadHelper> alive_;
   platform::NotificationCenter::Observation reachabilityObservation_;
 };

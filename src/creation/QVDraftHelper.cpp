@@ -38,7 +38,7 @@ QVDraftHelper& QVDraftHelper::shared() {
 }
 
 QVDraftHelper::QVDraftHelper(const QString& dataFolder)
-    : alive_(std::make_shared<QVDraftHelper*>(this)),
+    : alive_(this),
       diskCache_(std::make_unique<platform::KeyValueDiskCache>(dataFolder + QStringLiteral("/draft"))),
       imageDiskCache_(
           std::make_unique<platform::KeyValueDiskCache>(dataFolder + QStringLiteral("/draft/cover"))) {}
@@ -149,7 +149,5 @@ void QVDraftHelper::removeCurrentDraft() {
 }
 
 void QVDraftHelper::onMainThread(std::function<void(QVDraftHelper&)> work) {
-  platform::dispatchMain([alive = std::weak_ptr<QVDraftHelper*>(alive_), work = std::move(work)] {
-    if (const auto store = alive.lock()) work(**store);
-  });
+  platform::onMainThreadWhileAlive(alive_.link(), std::move(work));
 }

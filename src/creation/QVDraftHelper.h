@@ -4,6 +4,8 @@
 #include "platform/KeyValueDiskCache.h"
 
 #include <QImage>
+#include "platform/Dispatch.h"
+
 #include <QString>
 
 #include <memory>
@@ -67,7 +69,7 @@ class QVDraftHelper {
 
   // Declared first so that it outlives the caches, whose destructors wait
   // for queued writes whose completions still read it.
-  std::shared_ptr<QVDraftHelper*> alive_;
+  platform::OwnerLifeline<QVDraftHelper> alive_;
   std::unique_ptr<platform::KeyValueDiskCache> diskCache_;
   std::unique_ptr<platform::KeyValueDiskCache> imageDiskCache_;
   std::optional<Drafts> drafts_;

@@ -52,8 +52,8 @@ void QVLyricEditProgressView::setUpWithProgress(unsigned long progress, unsigned
   titleLabel_->addLink(
       TextRange{static_cast<int>(text.size()) - 2, 2}, QVStyle::kAccentColor,
       [self] {
-        platform::dispatchMain([self] {
-          if (self && self->delegate_ != nullptr) self->delegate_->changeSinger();
+        platform::onMainThreadWhileAlive(self, [](QVLyricEditProgressView& view) {
+          if (view.delegate_ != nullptr) view.delegate_->changeSinger();
         });
       },
       Qt::transparent);

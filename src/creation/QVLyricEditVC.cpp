@@ -216,8 +216,8 @@ void QVLyricEditVC::loadLyrics() {
   QPointer<QVLyricEditVC> self(this);
   platform::dispatchGlobal([self, lines = std::move(lines), text]() mutable {
     if (lines.empty() && text) lines = QVLrcHelper::parseLyric(*text).value_or(Lines{});
-    platform::dispatchMain([self, lines = std::move(lines)]() mutable {
-      if (self) self->setUpLyrics(std::move(lines));
+    platform::onMainThreadWhileAlive(self, [lines = std::move(lines)](QVLyricEditVC& screen) mutable {
+      screen.setUpLyrics(std::move(lines));
     });
   });
 }

@@ -74,9 +74,7 @@ QVSongCreateHelper& QVSongCreateHelper::shared() {
 }
 
 QVSongCreateHelper::QVSongCreateHelper(QVDownloadHelper& downloads)
-    : downloads_(downloads),
-      alive_(std::make_shared<QVSongCreateHelper*>(this)),
-      unpacking_(std::make_shared<Unpacking>()) {}
+    : downloads_(downloads), alive_(this), unpacking_(std::make_shared<Unpacking>()) {}
 
 QVSongCreateHelper::~QVSongCreateHelper() = default;
 
@@ -145,7 +143,7 @@ void QVSongCreateHelper::ensureFiles(const DownloadQuestion& question) {
 
 void QVSongCreateHelper::askBeforeDownloading(const DownloadQuestion& question, bool refusalDropsChoice) {
   QVTracker::trackEvent(question.event);
-  const std::weak_ptr<QVSongCreateHelper*> alive = alive_;
+  const std::weak_ptr<QVSongCreateHelper*> alive = alive_.link();
   auto accept = [alive, event = question.event, download = question.download] {
     const auto self = alive.lock();
     if (!self) return;
@@ -195,25 +193,24 @@ void QVSongCreateHelper::downloadSinger(const QVSingerModel& singer) {
   // The archive being unpacked is not written over.
   const auto archive = downloadedFilePath(singerDirectoryPath(), singer.sound.get());
   if (archive && unpacking_->contains(*archive)) return;
-  const std::weak_ptr<QVSongCreateHelper*> alive = alive_;
-  download(singerDirectoryPath(), singer.sound.get(),
-           [alive, unpacking = unpacking_](const QString& archivePath) {
-             if (!unpacking->claim(archivePath)) return;
-             platform::dispatchGlobal([alive, unpacking, archivePath] {
-               const QString error = unzipArchive(archivePath, QFileInfo(archivePath).absolutePath());
-               if (error.isEmpty()) QFile::remove(archivePath);
-               unpacking->release(archivePath);
-               platform::dispatchMain([alive, succeeded = error.isEmpty()] {
-                 const auto self = alive.lock();
-                 if (!self || !(*self)->hasShowDownloadPregress) return;
-                 if (succeeded) {
-                   platform::ui::ProgressOverlay::showSuccess(QStringLiteral("音源下载成功！"));
-                 } else {
-                   platform::ui::ProgressOverlay::showError(QStringLiteral("音源下载失败！"));
-                 }
-               });
-             });
-           });
+  const std::weak_ptr<QVSongCreateHelper*> alive = alive_.link();
+  download(
+      singerDirectoryPath(), singer.sound.get(), [alive, unpacking = unpacking_](const QString& archivePath) {
+        if (!unpacking->claim(archivePath)) return;
+        platform::dispatchGlobal([alive, unpacking, archivePath] {
+          const QString error = unzipArchive(archivePath, QFileInfo(archivePath).absolutePath());
+          if (error.isEmpty()) QFile::remove(archivePath);
+          unpacking->release(archivePath);
+          platform::onMainThreadWhileAlive(alive, [succeeded = error.isEmpty()](QVSongCreateHelper& self) {
+            if (!self.hasShowDownloadPregress) return;
+            if (succeeded) {
+              platform::ui::ProgressOverlay::showSuccess(QStringLiteral("音源下载成功！"));
+            } else {
+              platform::ui::ProgressOverlay::showError(QStringLiteral("音源下载失败！"));
+            }
+          });
+        });
+      });
 }
 
 float QVSongCreateHelper::downloadProgress() const { return downloads_.downloadProgress(); }

@@ -6,6 +6,8 @@
 #include "model/QVTuneModel.h"
 
 #include <QImage>
+#include "platform/Dispatch.h"
+
 #include <QString>
 
 #include <functional>
@@ -118,7 +120,7 @@ class QVSongCreateHelper {
                 std::function<void(const QString&)> onDownloaded);
 
   QVDownloadHelper& downloads_;
-  std::shared_ptr<QVSongCreateHelper*> alive_;
+  platform::OwnerLifeline<QVSongCreateHelper> alive_;
   // Shared with unpacking workers, which may outlive this helper.
   std::shared_ptr<Unpacking> unpacking_;
   std::shared_ptr<QVTuneModel> tune_;

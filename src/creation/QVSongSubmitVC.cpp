@@ -148,9 +148,7 @@ void QVSongSubmitVC::upload() {
   // and only for the attempt it belongs to.
   QPointer<QVSongSubmitVC> self(this);
   const auto onMain = [self](std::function<void(QVSongSubmitVC&)> work) {
-    platform::dispatchMain([self, work = std::move(work)] {
-      if (self) work(*self);
-    });
+    platform::onMainThreadWhileAlive(self, std::move(work));
   };
   const auto failure = [onMain, attempt](const QVAPIError& error) {
     onMain([attempt, error](QVSongSubmitVC& screen) { screen.uploadFailed(attempt, error); });
@@ -228,14 +226,13 @@ void QVSongSubmitVC::submit(quint64 attempt) {
   QPointer<QVSongSubmitVC> self(this);
   api->setCompletionHandler([self, attempt](const QVMappedResponse& response) {
     auto song = response.object<QVSongModel>();
-    platform::dispatchMain([self, attempt, song] {
-      if (self) self->published(attempt, song);
-    });
+    platform::onMainThreadWhileAlive(
+        self, [attempt, song](QVSongSubmitVC& screen) { screen.published(attempt, song); });
   });
   api->setErrorHandler([self, attempt](const QVAPIError& error) {
-    platform::dispatchMain([self, attempt, error] {
-      if (!self || attempt != self->attempt_ || !self->isCreating_) return;
-      self->failed(error.description(), error.description());
+    platform::onMainThreadWhileAlive(self, [attempt, error](QVSongSubmitVC& screen) {
+      if (attempt != screen.attempt_ || !screen.isCreating_) return;
+      screen.failed(error.description(), error.description());
     });
   });
   api->addToQueue();

@@ -33,8 +33,8 @@ void QVSynthesisTask::start(const QVLirraHelper::Request& request, Finished fini
   QPointer<QVSynthesisTask> self(this);
   // Answers come from the worker or the wrapper's export thread.
   const auto answer = [self, generation](Outcome outcome) {
-    platform::dispatchMain([self, generation, outcome = std::move(outcome)] {
-      if (self) self->finish(generation, outcome);
+    platform::onMainThreadWhileAlive(self, [generation, outcome = std::move(outcome)](QVSynthesisTask& task) {
+      task.finish(generation, outcome);
     });
   };
   platform::dispatchGlobal([synthesizer = synthesizer_, request, answer] {

@@ -70,9 +70,8 @@ void QVSongBulletController::loadBullets() {
   api->setCompletionHandler([self](const QVMappedResponse& response) {
     auto bullets = response.objects<QVBulletModel>();
     if (bullets.empty()) return;
-    platform::dispatchMain([self, bullets = std::move(bullets)] {
-      if (self) self->merge(bullets);
-    });
+    platform::onMainThreadWhileAlive(
+        self, [bullets = std::move(bullets)](QVSongBulletController& owner) { owner.merge(bullets); });
   });
   track(api);
   api->addToQueue();
@@ -112,21 +111,20 @@ void QVSongBulletController::sendBulletWithContent(const QString& content) {
   const double timepoint = bulletTimepoint_;
   QPointer<QVSongBulletController> self(this);
   api->setCompletionHandler([self, timepoint](const QVMappedResponse& response) {
-    platform::dispatchMain([self, timepoint, bullet = response.object<QVBulletModel>()] {
-      if (!self) return;
-      if (!bullet) {
-        ProgressOverlay::showError(kNotSentText);
-        return;
-      }
-      bullet->setTimepoint(timepoint + kEchoDelayMilliseconds);
-      bullet->owner = QVUserModel::currentUser();
-      self->showEcho(bullet);
-    });
+    platform::onMainThreadWhileAlive(
+        self, [timepoint, bullet = response.object<QVBulletModel>()](QVSongBulletController& owner) {
+          if (!bullet) {
+            ProgressOverlay::showError(kNotSentText);
+            return;
+          }
+          bullet->setTimepoint(timepoint + kEchoDelayMilliseconds);
+          bullet->owner = QVUserModel::currentUser();
+          owner.showEcho(bullet);
+        });
   });
   api->setErrorHandler([self](const QVAPIError& error) {
-    platform::dispatchMain([self, text = error.description()] {
-      if (self) ProgressOverlay::showError(text);
-    });
+    platform::onMainThreadWhileAlive(
+        self, [text = error.description()](QVSongBulletController&) { ProgressOverlay::showError(text); });
   });
   track(api);
   api->addToQueue();

@@ -221,8 +221,8 @@ void QVSongInfoCell::setUpTuneAndSinger() {
   const auto linkTo = [this](const QString& event, const QString& route) {
     return [cell = QPointer<QVSongInfoCell>(this), event, route] {
       QVTracker::trackEvent(event);
-      platform::dispatchMain(cell, [cell, route] {
-        if (cell && cell->delegate_) cell->delegate_->showVCWithRoute(route);
+      platform::onMainThreadWhileAlive(cell, [route](QVSongInfoCell& self) {
+        if (self.delegate_) self.delegate_->showVCWithRoute(route);
       });
     };
   };

@@ -79,9 +79,8 @@ void QVSongVC::viewDidLoad() {
   showFirstCreateTipOnce();
   userObservation_ = platform::NotificationCenter::defaultCenter().addObserver(
       kUserNotification, [page = QPointer<QVSongVC>(this)](const platform::Notification& notification) {
-        platform::dispatchMain(page, [page, notification] {
-          if (page) page->notificationUserChange(notification);
-        });
+        platform::onMainThreadWhileAlive(
+            page, [notification](QVSongVC& self) { self.notificationUserChange(notification); });
       });
 }
 
@@ -270,10 +269,10 @@ void QVSongVC::sendFollow(bool followed) {
   if (!owner) return;
   const auto api = makeFollowRequest(owner->_id, followed);
   api->setErrorHandler([page = QPointer<QVSongVC>(this), owner, followed](const QVAPIError&) {
-    platform::dispatchMain(page, [page, owner, followed] {
-      if (!page || owner->hasFollowed != followed) return;
+    platform::onMainThreadWhileAlive(page, [owner, followed](QVSongVC& self) {
+      if (owner->hasFollowed != followed) return;
       owner->hasFollowed = !followed;
-      page->reloadListView();
+      self.reloadListView();
     });
   });
   api->addToQueue();
@@ -292,10 +291,9 @@ void QVSongVC::unvote(const QVVoteChange& change) {
 void QVSongVC::sendVote(const std::shared_ptr<QVBaseAPI>& api, const QVVoteChange& change) {
   static_cast<QVSongActionAPI&>(*api)._id = songId();
   api->setErrorHandler([page = QPointer<QVSongVC>(this), change](const QVAPIError&) {
-    platform::dispatchMain(page, [page, change] {
-      if (!page) return;
+    platform::onMainThreadWhileAlive(page, [change](QVSongVC& self) {
       change.undo();
-      page->reloadListView();
+      self.reloadListView();
     });
   });
   api->addToQueue();

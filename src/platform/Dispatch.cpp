@@ -14,20 +14,16 @@ void dispatchMain(std::function<void()> work) {
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
-void dispatchMain(const QObject* context, std::function<void()> work) {
-  // Qt drops the events still queued for an object when it is destroyed.
-  QMetaObject::invokeMethod(const_cast<QObject*>(context), std::move(work), Qt::QueuedConnection);
-}
-
 void dispatchMainAfter(std::chrono::milliseconds delay, std::function<void()> work) {
   dispatchMainAfter(QCoreApplication::instance(), delay, std::move(work));
 }
 
-void dispatchMainAfter(const QObject* context, std::chrono::milliseconds delay, std::function<void()> work) {
-  // The timer must be started from the main thread to fire there; the hop
-  // runs only while `context` lives, so the raw pointer is still good.
-  dispatchMain(context, [context, delay, work = std::move(work)]() mutable {
-    QTimer::singleShot(delay, context, std::move(work));
+void dispatchMainAfter(QPointer<QObject> context, std::chrono::milliseconds delay,
+                       std::function<void()> work) {
+  // The timer must be started from the main thread to fire there; it is
+  // dropped with `context`.
+  onMainThreadWhileAlive(std::move(context), [delay, work = std::move(work)](QObject& owner) mutable {
+    QTimer::singleShot(delay, &owner, std::move(work));
   });
 }
 

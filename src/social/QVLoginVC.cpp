@@ -146,11 +146,12 @@ void QVLoginVC::verifyCodeButtonClick(QVLoginView& form) {
   const QPointer<QVLoginVC> screen(this);
   api->setCompletionHandler([screen](const QVMappedResponse& response) {
     auto answer = response.object<QVCommonVcodeModel>();
-    onMainThreadWhileAlive(screen, [answer](QVLoginVC& self) { self.codeRequestSucceeded(answer); });
+    platform::onMainThreadWhileAlive(screen,
+                                     [answer](QVLoginVC& self) { self.codeRequestSucceeded(answer); });
   });
   api->setErrorHandler([screen](const QVAPIError& error) {
-    onMainThreadWhileAlive(screen,
-                           [text = error.description()](QVLoginVC&) { ProgressOverlay::showError(text); });
+    platform::onMainThreadWhileAlive(
+        screen, [text = error.description()](QVLoginVC&) { ProgressOverlay::showError(text); });
   });
   requests_.send(api);
 }
@@ -199,10 +200,11 @@ void QVLoginVC::submit() {
   api->setCompletionHandler([screen, mobile = form->phoneNumber()](const QVMappedResponse& response) {
     const auto answer = response.object<QVCommonVerifyVcodeModel>();
     const QString token = answer && answer->token ? *answer->token : QString();
-    onMainThreadWhileAlive(screen, [mobile, token](QVLoginVC& self) { self.sendLogin(mobile, token); });
+    platform::onMainThreadWhileAlive(screen,
+                                     [mobile, token](QVLoginVC& self) { self.sendLogin(mobile, token); });
   });
   api->setErrorHandler([screen](const QVAPIError& error) {
-    onMainThreadWhileAlive(screen, [error](QVLoginVC& self) { self.signInFailed(error); });
+    platform::onMainThreadWhileAlive(screen, [error](QVLoginVC& self) { self.signInFailed(error); });
   });
   requests_.send(api);
 }
@@ -215,16 +217,18 @@ void QVLoginVC::sendLogin(const QString& mobile, const QString& token) {
   api->setCompletionHandler([screen](const QVMappedResponse& response) {
     const auto answer = response.object<QVUserLoginModel>();
     if (!answer || !answer->user) {
-      onMainThreadWhileAlive(screen, [](QVLoginVC& self) { self.signInFailed(QVAPIError::noAnswer()); });
+      platform::onMainThreadWhileAlive(screen,
+                                       [](QVLoginVC& self) { self.signInFailed(QVAPIError::noAnswer()); });
       return;
     }
     QVTracker::trackEvent(kLoginNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
     answer->user->isNew = answer->isNew;
     QVUserModel::saveCurrentUser(answer->user);
-    onMainThreadWhileAlive(screen, [isNew = answer->isNew](QVLoginVC& self) { self.signedIn(isNew); });
+    platform::onMainThreadWhileAlive(screen,
+                                     [isNew = answer->isNew](QVLoginVC& self) { self.signedIn(isNew); });
   });
   api->setErrorHandler([screen](const QVAPIError& error) {
-    onMainThreadWhileAlive(screen, [error](QVLoginVC& self) { self.signInFailed(error); });
+    platform::onMainThreadWhileAlive(screen, [error](QVLoginVC& self) { self.signInFailed(error); });
   });
   requests_.send(api);
 }

@@ -78,7 +78,7 @@ void QVMineVC::viewWillAppear(bool animated) {
 void QVMineVC::viewDidAppear(bool /*animated*/) {
   if (!isSignedIn()) {
     // Once the transition that showed the page has ended.
-    platform::dispatchMain(this, [this] { leaveForSignIn(); });
+    platform::onMainThreadWhileAlive(QPointer<QVMineVC>(this), [](QVMineVC& self) { self.leaveForSignIn(); });
     return;
   }
   QVTracker::trackBeginPageView(pageView());

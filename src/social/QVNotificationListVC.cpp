@@ -2,12 +2,12 @@
 
 #include "model/QVSuccessModel.h"
 #include "model/QVUserModel.h"
+#include "platform/Dispatch.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "services/QVTracker.h"
 #include "social/QVNotificationAPIs.h"
 #include "social/QVNotificationModel.h"
-#include "social/QVScreenSupport.h"
 #include "social/QVSocialResources.h"
 #include "ui/QVBarButtons.h"
 #include "ui/QVRouting.h"

@@ -164,12 +164,12 @@ void QVUserEditVC::submit() {
   uploadHelper_->uploadImage(
       form->portraitImage(), platform::BuildSettings::current().pictureBucket,
       [screen, nickname = form->nickname(), gender](const QString& key) {
-        onMainThreadWhileAlive(
+        platform::onMainThreadWhileAlive(
             screen, [key, nickname, gender](QVUserEditVC& self) { self.sendUpdate(key, nickname, gender); });
       },
       [screen](const QVAPIError& error) {
-        onMainThreadWhileAlive(screen,
-                               [text = error.description()](QVUserEditVC& self) { self.submitFailed(text); });
+        platform::onMainThreadWhileAlive(
+            screen, [text = error.description()](QVUserEditVC& self) { self.submitFailed(text); });
       });
 }
 
@@ -183,17 +183,17 @@ void QVUserEditVC::sendUpdate(const QString& avatarKey, const QString& nickname,
   api->setCompletionHandler([screen](const QVMappedResponse& response) {
     const auto answer = response.object<QVUserModel>();
     if (!answer) {
-      onMainThreadWhileAlive(
+      platform::onMainThreadWhileAlive(
           screen, [](QVUserEditVC& self) { self.submitFailed(QVAPIError::noAnswer().description()); });
       return;
     }
     QVTracker::trackEvent(kProfileNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
     storeCompletedUser(answer);
-    onMainThreadWhileAlive(screen, [](QVUserEditVC& self) { self.finish(); });
+    platform::onMainThreadWhileAlive(screen, [](QVUserEditVC& self) { self.finish(); });
   });
   api->setErrorHandler([screen](const QVAPIError& error) {
-    onMainThreadWhileAlive(screen,
-                           [text = error.description()](QVUserEditVC& self) { self.submitFailed(text); });
+    platform::onMainThreadWhileAlive(
+        screen, [text = error.description()](QVUserEditVC& self) { self.submitFailed(text); });
   });
   requests_.send(api);
 }

@@ -3,7 +3,7 @@
 #include "model/QVUserModel.h"
 #include "network/QVBaseAPI.h"
 #include "network/QVFollowRequest.h"
-#include "social/QVScreenSupport.h"
+#include "platform/Dispatch.h"
 #include "social/QVSocialResources.h"
 #include "ui/QVRouting.h"
 #include "ui/QVSignInGate.h"
@@ -73,7 +73,7 @@ void QVUserRelationListVC::setFollowed(const std::shared_ptr<QVUserModel>& user,
   const auto api = makeFollowRequest(user->_id, followed);
   // A refused request puts the button back.
   api->setErrorHandler([screen = QPointer<QVUserRelationListVC>(this), user, followed](const QVAPIError&) {
-    onMainThreadWhileAlive(screen, [user, followed](QVUserRelationListVC& self) {
+    platform::onMainThreadWhileAlive(screen, [user, followed](QVUserRelationListVC& self) {
       user->hasFollowed = !followed;
       self.reloadListView();
     });

@@ -122,7 +122,8 @@ void QVBaseCollectionVC::finishLoadingData() {
 }
 
 void QVBaseCollectionVC::reloadListView() {
-  platform::dispatchMain(this, [this] { reloadCollection(); });
+  platform::onMainThreadWhileAlive(QPointer<QVBaseCollectionVC>(this),
+                                   [](QVBaseCollectionVC& self) { self.reloadCollection(); });
 }
 
 void QVBaseCollectionVC::reloadCollection() {

@@ -149,9 +149,7 @@ void QVBaseListViewModel::sendPageRequest(const std::shared_ptr<QVBaseAPI>& api,
 }
 
 void QVBaseListViewModel::applyOnMainThread(std::function<void(QVBaseListViewModel&)> change) {
-  platform::dispatchMain([weakSelf = weak_from_this(), change = std::move(change)] {
-    if (const auto self = weakSelf.lock()) change(*self);
-  });
+  platform::onMainThreadWhileAlive(weak_from_this(), std::move(change));
 }
 
 void QVBaseListViewModel::finishPage(const Objects& items, PageKind kind) {

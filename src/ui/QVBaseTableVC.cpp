@@ -75,7 +75,8 @@ void QVBaseTableVC::releaseTable() {
 void QVBaseTableVC::finishLoadingData() { reloadTable(); }
 
 void QVBaseTableVC::reloadListView() {
-  platform::dispatchMain(this, [this] { reloadTable(); });
+  platform::onMainThreadWhileAlive(QPointer<QVBaseTableVC>(this),
+                                   [](QVBaseTableVC& self) { self.reloadTable(); });
 }
 
 void QVBaseTableVC::reloadTable() {

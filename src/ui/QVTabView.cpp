@@ -58,10 +58,10 @@ void QVTabView::setUpWithTabs(const QStringList& tabs) {
 void QVTabView::setTitle(const QString& title, int index) {
   if (index < 0 || index >= buttons_.size()) return;
   QVTabButton* button = buttons_.at(index);
-  platform::dispatchMain(button, [button, title] {
-    const bool selected = button->isSelected();
-    button->setTitle(title);
-    button->setSelected(selected);
+  platform::onMainThreadWhileAlive(QPointer<QVTabButton>(button), [title](QVTabButton& target) {
+    const bool selected = target.isSelected();
+    target.setTitle(title);
+    target.setSelected(selected);
   });
 }
 

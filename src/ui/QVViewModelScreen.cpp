@@ -2,13 +2,11 @@
 
 #include "platform/Dispatch.h"
 
-#include <atomic>
-
-// Shared by a screen and the links to it; cleared when the screen detaches.
-// Only the main thread clears it and only the main thread calls through it,
-// so a call never meets a screen being destroyed.
+// Held by the screen alone, so that links to it expire when the screen
+// detaches. Only the main thread drops it and only the main thread calls
+// through it, so a call never meets a screen being destroyed.
 struct QVScreenAnchor {
-  std::atomic<QVViewModelScreen*> screen = nullptr;
+  QVViewModelScreen* screen = nullptr;
 };
 
 QVViewModelScreen::QVViewModelScreen() : anchor_(std::make_shared<QVScreenAnchor>()) {
@@ -17,19 +15,18 @@ QVViewModelScreen::QVViewModelScreen() : anchor_(std::make_shared<QVScreenAnchor
 
 QVViewModelScreen::~QVViewModelScreen() { detachFromViewModels(); }
 
-void QVViewModelScreen::detachFromViewModels() { anchor_->screen = nullptr; }
+void QVViewModelScreen::detachFromViewModels() { anchor_.reset(); }
 
 QVWeakScreen::QVWeakScreen(QVViewModelScreen* screen) : anchor_(screen ? screen->anchor_ : nullptr) {}
 
 void QVWeakScreen::finishLoadingData() const {
-  if (!anchor_) return;
-  platform::dispatchMain([anchor = anchor_] {
-    if (QVViewModelScreen* screen = anchor->screen) screen->finishLoadingData();
-  });
+  platform::onMainThreadWhileAlive(anchor_,
+                                   [](QVScreenAnchor& anchor) { anchor.screen->finishLoadingData(); });
 }
 
-bool QVWeakScreen::isAttached() const { return anchor_ && anchor_->screen != nullptr; }
+bool QVWeakScreen::isAttached() const { return !anchor_.expired(); }
 
 bool QVWeakScreen::refersTo(const QVViewModelScreen* screen) const {
-  return anchor_ ? anchor_->screen == screen : screen == nullptr;
+  const auto anchor = anchor_.lock();
+  return anchor ? anchor->screen == screen : screen == nullptr;
 }

@@ -56,5 +56,5 @@ class QVWeakScreen {
   bool refersTo(const QVViewModelScreen* screen) const;
 
  private:
-  std::shared_ptr<QVScreenAnchor> anchor_;
+  std::weak_ptr<QVScreenAnchor> anchor_;
 };

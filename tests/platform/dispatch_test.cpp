@@ -59,44 +59,106 @@ TEST(Dispatch, DelayedWorkWaitsItsTime) {
   EXPECT_GE(ranAfter, 45);
 }
 
-struct ContextCase {
-  const char* name;
-  std::function<void(const QObject*, std::function<void()>)> post;
+// An owner of each kind the main-thread helper takes. Its weak link is made
+// on the main thread, as a screen makes it when it sets up a request.
+class PostingOwner {
+ public:
+  virtual ~PostingOwner() = default;
+  // From any thread: `work(true)` runs on the main thread while the owner
+  // lives, the flag saying that the owner handed over was this one.
+  virtual void post(std::function<void(bool)> work) = 0;
+  virtual void destroy() = 0;
 };
 
-class ContextDispatch : public ::testing::TestWithParam<ContextCase> {};
+class QObjectOwner : public PostingOwner {
+ public:
+  void post(std::function<void(bool)> work) override {
+    onMainThreadWhileAlive(link_, [this, work](QObject& owner) { work(&owner == address_); });
+  }
+  void destroy() override { object_.reset(); }
 
-TEST_P(ContextDispatch, RunsWhileTheContextLivesAndIsDroppedOnceItIsGone) {
-  auto kept = std::make_unique<QObject>();
-  auto gone = std::make_unique<QObject>();
+ protected:
+  std::unique_ptr<QObject> object_ = std::make_unique<QObject>();
+  const QObject* address_ = object_.get();
+  QPointer<QObject> link_{object_.get()};
+};
+
+class DelayedQObjectOwner : public QObjectOwner {
+ public:
+  void post(std::function<void(bool)> work) override {
+    dispatchMainAfter(link_, 20ms, [work] { work(true); });
+  }
+};
+
+class SharedOwner : public PostingOwner {
+ public:
+  void post(std::function<void(bool)> work) override {
+    onMainThreadWhileAlive(link_, [this, work](int& owner) { work(&owner == address_); });
+  }
+  void destroy() override { object_.reset(); }
+
+ private:
+  std::shared_ptr<int> object_ = std::make_shared<int>(0);
+  const int* address_ = object_.get();
+  std::weak_ptr<int> link_ = object_;
+};
+
+class LifelineOwner : public PostingOwner {
+ public:
+  void post(std::function<void(bool)> work) override {
+    onMainThreadWhileAlive(link_, [this, work](Plain& owner) { work(&owner == address_); });
+  }
+  void destroy() override { object_.reset(); }
+
+ private:
+  struct Plain {
+    OwnerLifeline<Plain> lifeline{this};
+  };
+  std::unique_ptr<Plain> object_ = std::make_unique<Plain>();
+  const Plain* address_ = object_.get();
+  std::weak_ptr<Plain*> link_ = object_->lifeline.link();
+};
+
+struct OwnerCase {
+  const char* name;
+  std::function<std::unique_ptr<PostingOwner>()> make;
+};
+
+class WhileAlive : public ::testing::TestWithParam<OwnerCase> {};
+
+TEST_P(WhileAlive, RunsForALiveOwnerOnTheMainThreadAndIsDroppedForOneGoneByThen) {
+  const auto kept = GetParam().make();
+  const auto gone = GetParam().make();
   std::vector<std::string> ran;
   std::thread worker([&] {
-    GetParam().post(gone.get(), [&] { ran.emplace_back("gone"); });
-    GetParam().post(kept.get(),
-                    [&] { ran.emplace_back(isMainThread() ? "kept on main" : "kept elsewhere"); });
+    gone->post([&](bool) { ran.emplace_back("gone"); });
+    kept->post([&](bool itself) {
+      ran.emplace_back(std::string(isMainThread() ? "on main" : "elsewhere") +
+                       (itself ? " with its owner" : ""));
+    });
   });
   worker.join();
-  gone.reset();
+  gone->destroy();
   ASSERT_TRUE(waitUntil([&] { return !ran.empty(); }));
   QCoreApplication::processEvents();
-  EXPECT_EQ(ran, std::vector<std::string>{"kept on main"});
+  EXPECT_EQ(ran, std::vector<std::string>{"on main with its owner"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Posts, ContextDispatch,
-                         ::testing::Values(ContextCase{"Now", [](const QObject* context,
-                                                                 auto work) { dispatchMain(context, work); }},
-                                           ContextCase{"Later",
-                                                       [](const QObject* context, auto work) {
-                                                         dispatchMainAfter(context, 20ms, work);
-                                                       }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Owners, WhileAlive,
+    ::testing::Values(OwnerCase{"QObject", [] { return std::make_unique<QObjectOwner>(); }},
+                      OwnerCase{"QObjectLater", [] { return std::make_unique<DelayedQObjectOwner>(); }},
+                      OwnerCase{"SharedObject", [] { return std::make_unique<SharedOwner>(); }},
+                      OwnerCase{"Lifeline", [] { return std::make_unique<LifelineOwner>(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Dispatch, ContextPostsKeepTheOrderOfPlainOnes) {
-  QObject context;
+TEST(Dispatch, PostsForAnOwnerKeepTheOrderOfPlainOnes) {
+  QObject owner;
+  QPointer<QObject> link(&owner);
   std::vector<int> order;
   std::thread worker([&] {
     dispatchMain([&] { order.push_back(0); });
-    dispatchMain(&context, [&] { order.push_back(1); });
+    onMainThreadWhileAlive(link, [&](QObject&) { order.push_back(1); });
     dispatchMain([&] { order.push_back(2); });
   });
   worker.join();

@@ -100,8 +100,8 @@ void ImageLoader::load(QObject* target, const QString& url, const QPixmap& place
     }
     if (!result.image.isNull()) caches->memory.insert(url, result.image);
     // The loader is looked at on the main thread only.
-    dispatchMain([loader, url, image = result.image, error = result.error] {
-      if (loader) loader->finish(url, image, error);
+    onMainThreadWhileAlive(loader, [url, image = result.image, error = result.error](ImageLoader& owner) {
+      owner.finish(url, image, error);
     });
   });
 }
