@@ -89,7 +89,28 @@ bool ScreenController::presentScreen(ScreenController* screen, bool animated,
   screen->setParent(host);
   host->presented_ = screen;
   screen->presenting_ = host;
+  // Covering a host before it has appeared would leave it marked appeared
+  // under the new screen, and the new screen without its appearance.
+  if (host->appearance_ == Appearance::Appearing) {
+    host->waitingPresentation_ = WaitingPresentation{screen, animated, std::move(completion)};
+    return true;
+  }
+  host->showPresented(animated, std::move(completion));
+  return true;
+}
 
+void ScreenController::runWaitingPresentation() {
+  if (!waitingPresentation_) return;
+  WaitingPresentation waiting = std::move(*waitingPresentation_);
+  waitingPresentation_.reset();
+  if (waiting.screen != nullptr && waiting.screen == presented_) {
+    showPresented(waiting.animated, std::move(waiting.completion));
+  }
+}
+
+void ScreenController::showPresented(bool animated, std::function<void()> completion) {
+  ScreenController* host = this;
+  ScreenController* screen = presented_;
   QWidget* hostView = host->view();
   QWidget* window = hostView->window();
   QWidget* view = screen->view();
@@ -118,12 +139,11 @@ bool ScreenController::presentScreen(ScreenController* screen, bool animated,
   };
   if (!animated) {
     finish();
-    return true;
+    return;
   }
   Animation::start(
       view, kTransitionMilliseconds, 0.0, 1.0,
       [view, style](double progress) { placePresentedView(view, style, progress); }, finish);
-  return true;
 }
 
 void ScreenController::dismissScreen(bool animated, std::function<void()> completion) {
@@ -140,6 +160,15 @@ void ScreenController::dismissScreen(bool animated, std::function<void()> comple
 void ScreenController::dismissPresented(bool animated, std::function<void()> completion) {
   QPointer<ScreenController> screen = presented_;
   if (screen == nullptr) return;
+  if (waitingPresentation_ && waitingPresentation_->screen == screen) {
+    // Never shown: it goes at once, without appearance callbacks.
+    waitingPresentation_.reset();
+    presented_ = nullptr;
+    screen->presenting_ = nullptr;
+    screen->deleteLater();
+    if (completion) completion();
+    return;
+  }
   // What the dismissed screen presents goes first, at once.
   if (screen->presented_ != nullptr) screen->dismissPresented(false, {});
 
@@ -193,10 +222,12 @@ void ScreenController::endAppearanceTransition() {
     appearance_ = Appearance::Appeared;
     for (ScreenController* child : appearingChildren()) child->endAppearanceTransition();
     viewDidAppear(animatedTransition_);
+    runWaitingPresentation();
   } else if (appearance_ == Appearance::Disappearing) {
     appearance_ = Appearance::Disappeared;
     for (ScreenController* child : appearingChildren()) child->endAppearanceTransition();
     viewDidDisappear(animatedTransition_);
+    runWaitingPresentation();
   }
 }
 

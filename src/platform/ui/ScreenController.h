@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform::ui {
 
@@ -49,7 +50,9 @@ class ScreenController : public QObject {
 
   // Presents `screen` (taking ownership) over the window, from the outermost
   // container of this screen. Refused (false) while that container already
-  // presents a screen.
+  // presents a screen. While the container is still appearing (the screen it
+  // presented is being dismissed) the presentation waits until it has
+  // appeared; it counts as presented from now on.
   bool presentScreen(ScreenController* screen, bool animated, std::function<void()> completion = {});
   // Dismisses what this screen's container presents, or, when it presents
   // nothing, the container itself from its presenter. Screens presented above
@@ -91,6 +94,8 @@ class ScreenController : public QObject {
   ScreenController* outermostContainer();
   const ScreenController* outermostContainer() const;
   void dismissPresented(bool animated, std::function<void()> completion);
+  void showPresented(bool animated, std::function<void()> completion);
+  void runWaitingPresentation();
 
   QPointer<QWidget> view_;
   NavigationItem navigationItem_;
@@ -100,6 +105,13 @@ class ScreenController : public QObject {
   PresentationStyle presentationStyle_ = PresentationStyle::FullScreen;
   Appearance appearance_ = Appearance::Disappeared;
   bool animatedTransition_ = false;
+  // The presentation asked for while this screen was appearing.
+  struct WaitingPresentation {
+    QPointer<ScreenController> screen;
+    bool animated = false;
+    std::function<void()> completion;
+  };
+  std::optional<WaitingPresentation> waitingPresentation_;
 };
 
 }  // namespace platform::ui

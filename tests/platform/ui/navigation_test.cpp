@@ -217,6 +217,47 @@ TEST_F(NavigationTest, FullScreenPresentationHidesThePresenterUntilDismissed) {
   EXPECT_TRUE(waitUntil([&] { return gone.isNull(); }));
 }
 
+// Closing the sign-in and tapping a gated button within the animation: the
+// second screen is presented while the first one's dismissal still runs.
+TEST_F(NavigationTest, PresentingDuringADismissalShowsTheNewScreenOnceTheDismissalEnds) {
+  ScreenController* a = stack->topScreen();
+  ASSERT_TRUE(a->presentScreen(new NavigationController(screen("M")), false));
+  takeLog();
+  bool dismissed = false;
+  a->dismissScreen(true, [&] { dismissed = true; });
+  EXPECT_EQ(takeLog(), (Log{"M.willDisappear", "A.willAppear"}));
+
+  QPointer<NavigationController> next = new NavigationController(screen("N"));
+  bool presented = false;
+  ASSERT_TRUE(a->presentScreen(next, true, [&] { presented = true; }));
+  EXPECT_EQ(a->presentedScreen(), next) << "a third presentation must be refused meanwhile";
+  ASSERT_TRUE(waitUntil([&] { return presented; }));
+  EXPECT_TRUE(dismissed);
+  EXPECT_EQ(takeLog(), (Log{"N.load", "M.didDisappear", "A.didAppear", "A.willDisappear", "N.willAppear",
+                            "N.didAppear", "A.didDisappear"}));
+  EXPECT_EQ(stack->appearance(), ScreenController::Appearance::Disappeared);
+  EXPECT_EQ(next->appearance(), ScreenController::Appearance::Appeared);
+  EXPECT_EQ(window->topPresentedScreen(), next);
+  EXPECT_FALSE(a->isViewInWindow());
+  EXPECT_TRUE(next->topScreen()->isViewInWindow());
+}
+
+TEST_F(NavigationTest, AScreenDismissedBeforeItsDeferredPresentationNeverAppears) {
+  ScreenController* a = stack->topScreen();
+  ASSERT_TRUE(a->presentScreen(screen("M"), false));
+  a->dismissScreen(true);
+  QPointer<ScreenController> next = screen("N");
+  ASSERT_TRUE(a->presentScreen(next, true));
+  bool dismissed = false;
+  a->dismissScreen(true, [&] { dismissed = true; });
+  ASSERT_TRUE(waitUntil([&] { return dismissed && next.isNull(); }));
+  ASSERT_TRUE(waitUntil([&] { return stack->appearance() == ScreenController::Appearance::Appeared; }));
+  EXPECT_EQ(takeLog(), (Log{"M.load", "A.willDisappear", "M.willAppear", "M.didAppear", "A.didDisappear",
+                            "M.willDisappear", "A.willAppear", "M.didDisappear", "A.didAppear"}));
+  EXPECT_EQ(a->presentedScreen(), nullptr);
+  EXPECT_TRUE(a->isViewInWindow());
+}
+
 TEST_F(NavigationTest, OverFullScreenPresentationLeavesThePresenterShowing) {
   auto* sheet = screen("S");
   sheet->setPresentationStyle(PresentationStyle::OverFullScreen);
