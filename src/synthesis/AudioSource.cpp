@@ -84,8 +84,8 @@ struct AudioSource::Impl {
     if (startSeconds <= 0) return;
     const AVStream* stream = input.format->streams[input.stream];
     const int64_t origin = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-    const int64_t target =
-        origin + av_rescale_q(std::llround(startSeconds * AV_TIME_BASE), AV_TIME_BASE_Q, stream->time_base);
+    const int64_t target = origin + av_rescale_q(std::llround(startSeconds * AV_TIME_BASE),
+                                                 AVRational{1, AV_TIME_BASE}, stream->time_base);
     // A failed seek leaves the file at its start; the frames before the start
     // time are then decoded and dropped.
     av_seek_frame(input.format.get(), input.stream, target, AVSEEK_FLAG_BACKWARD);
