@@ -36,9 +36,14 @@ def event_from_banner(session):
         screen.click((x + width // 2, y + 150))
         screen.wait_for("push button", name="立即参与")
         screen.wait_for("label", contains=event_name)
-        # Its songs start below its header: scroll down to them.
-        screen.scroll(screen.window(), down=True, times=5)
-        cells = screen.wait_until(lambda: grid_cells(screen), "the event's songs")
+        # Its songs start below its header: a person scrolls down until whole cells show.
+        def scrolled_to_songs():
+            cells = grid_cells(screen)
+            if not cells:
+                screen.scroll(screen.window(), down=True, times=2)
+            return cells
+
+        cells = screen.wait_until(scrolled_to_songs, "the event's songs")
         entries = {row[0] for row in data.query("SELECT name FROM songs WHERE event_id = ?", event_id)}
         shown = {title.name for title, _ in cells}
         expect(shown <= entries, f"songs not entered in the event: {shown - entries}")
