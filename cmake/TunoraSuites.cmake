@@ -11,6 +11,9 @@
 # take, and a case still starts from its own fixture.
 
 set(exe "${TUNORA_SUITES_EXE}")
+# A suite that prints this was skipped because a program it needs is missing:
+# CTest reports it as skipped rather than passed.
+set(skipped_marker "is not installed: skipped")
 set(cache "${exe}.suites.cmake")
 if(NOT EXISTS "${exe}")
   add_test("${TUNORA_SUITES_LABEL}/NOT_BUILT" "${TUNORA_SUITES_LABEL}_NOT_BUILT")
@@ -39,7 +42,8 @@ if(NOT EXISTS "${cache}" OR "${exe}" IS_NEWER_THAN "${cache}" OR "${TUNORA_SUITE
       string(APPEND made
         "add_test([==[${name}]==] [==[${exe}]==] [==[--gtest_filter=${suite}.*]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen"
-        " TIMEOUT ${TUNORA_SUITES_TIMEOUT} LABELS ${TUNORA_SUITES_LABEL})\n")
+        " TIMEOUT ${TUNORA_SUITES_TIMEOUT} LABELS ${TUNORA_SUITES_LABEL}"
+        " SKIP_REGULAR_EXPRESSION [==[${skipped_marker}]==])\n")
     endif()
   endforeach()
   file(WRITE "${cache}" "${made}")

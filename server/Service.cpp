@@ -9,6 +9,7 @@
 #include "server/Router.h"
 #include "server/Security.h"
 #include "server/Uploads.h"
+#include "server/WebPages.h"
 
 #include <QDir>
 
@@ -25,6 +26,11 @@ constexpr size_t kMaxApiBody = 1024 * 1024;
 void send(httplib::Response& response, const SentAnswer& answer) {
   response.status = answer.status;
   response.set_content(*answer.text, "application/json; charset=utf-8");
+}
+
+void sendPage(httplib::Response& response, const WebPage& page) {
+  response.status = page.status;
+  response.set_content(page.html, "text/html; charset=utf-8");
 }
 
 int bindTo(httplib::Server& http, const std::string& host, int port) {
@@ -113,6 +119,13 @@ Service::Service(Options options) {
   p.api.Delete("/api/(.*)", api);
   p.api.Get("/files/(.*)", [&p](const httplib::Request& request, httplib::Response& response) {
     serveFile(p.files, request.matches[1], request, response);
+  });
+  // The web site: the page a shared song link opens, and the user agreement.
+  p.api.Get("/song/([^/]+)", [&p](const httplib::Request& request, httplib::Response& response) {
+    sendPage(response, songPage(p.context, request.matches[1]));
+  });
+  p.api.Get("/agreement", [](const httplib::Request&, httplib::Response& response) {
+    sendPage(response, agreementPage());
   });
   p.upload.Post("/", [&p](const httplib::Request& request, httplib::Response& response) {
     const UploadAnswer answer = acceptUpload(p.db, p.files, p.options.settings, request);

@@ -1,6 +1,7 @@
 # Sourced by scripts/run and scripts/shot: starts tunora-server in the background on
 # free ports and stops it when the calling script exits.
-#   start_server BIN_DIR DATA_DIR [LOG]   sets TUNORA_API_BASE_URL, TUNORA_UPLOAD_HOST, TUNORA_WEB_BASE_URL;
+#   start_server BIN_DIR DATA_DIR [LOG]   sets TUNORA_API_BASE_URL, TUNORA_UPLOAD_HOST, TUNORA_WEB_BASE_URL
+#   and TUNORA_USER_AGREEMENT_URL (the service's own agreement page);
 #   the server's standard error goes to LOG when given
 start_server() {
   server_out="$(mktemp)"
@@ -18,4 +19,5 @@ start_server() {
   done
   read -r _ api _ upload <"$server_out"
   export TUNORA_API_BASE_URL="$api" TUNORA_UPLOAD_HOST="$upload" TUNORA_WEB_BASE_URL="${api%/api/}"
+  export TUNORA_USER_AGREEMENT_URL="$TUNORA_WEB_BASE_URL/agreement"
 }

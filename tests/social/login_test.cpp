@@ -1,4 +1,6 @@
+#include "RecordingUrlOpener.h"
 #include "SocialScreenFixture.h"
+#include "platform/BuildSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/StringPickerSheet.h"
 #include "social/QVCommonVcodeModel.h"
@@ -51,6 +53,7 @@ TEST(CountryList, HoldsNamedCountriesWithCallingCodesAndChinaAt40) {
 
 class LoginTest : public tunora::test::SocialScreenTest {
  protected:
+  void TearDown() override { platform::UrlOpener::setShared(std::make_shared<platform::SystemUrlOpener>()); }
   QVLoginVC* openLogin() {
     stack_ = present("/login");
     if (stack_ == nullptr) return nullptr;
@@ -110,6 +113,17 @@ TEST_F(LoginTest, OpensWithChinaItsTitleAndBarButtons) {
   EXPECT_EQ(tunora::test::shownText(login->navigationItem().rightItem()), "提交");
   EXPECT_EQ(login->loginView()->geometry(), login->view()->rect());
   EXPECT_EQ(login->loginView()->verifyCodeButton()->text(), "获取验证码");
+}
+
+TEST_F(LoginTest, AgreementLinkOpensTheServicesAgreementPageOutside) {
+  QVLoginVC* login = openLogin();
+  ASSERT_NE(login, nullptr);
+  const auto opener = tunora::test::RecordingUrlOpener::install();
+  EXPECT_EQ(login->loginView()->userProtocolButton()->currentTitle(), "用户服务协议");
+  click(login->loginView()->userProtocolButton());
+  const auto& settings = platform::BuildSettings::current();
+  EXPECT_EQ(opener->opened(), QList<QUrl>{QUrl(settings.userAgreementUrl)});
+  EXPECT_EQ(settings.userAgreementUrl, settings.webBaseUrl + "/agreement") << "the service's own page";
 }
 
 TEST_F(LoginTest, NumberRulesGoByTheChosenEntryForSubmitAndTyping) {
