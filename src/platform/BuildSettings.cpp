@@ -53,6 +53,7 @@ const std::vector<Field>& fields() {
       textField<&BuildSettings::wechatAppSecret>("wechatAppSecret"),
       textField<&BuildSettings::qqAppKey>("qqAppKey"),
       textField<&BuildSettings::weiboAppKey>("weiboAppKey"),
+      textField<&BuildSettings::weiboShareUrl>("weiboShareUrl"),
       numberField<&BuildSettings::windowWidth>("windowWidth"),
       numberField<&BuildSettings::windowHeight>("windowHeight"),
   };

@@ -28,6 +28,8 @@ struct BuildSettings {
   QString wechatAppSecret;
   QString qqAppKey;
   QString weiboAppKey;
+  // The micro-blog's web share page, used where its app is not installed.
+  QString weiboShareUrl;
   int windowWidth = 375;
   int windowHeight = 667;
 

@@ -1,5 +1,7 @@
 #include "platform/ShareComponent.h"
 
+#include "platform/UrlOpener.h"
+
 namespace platform {
 
 void DesktopShareClient::send(const ShareMessage& /*message*/, ShareCompletion completion) {
@@ -16,6 +18,12 @@ ShareComponent& ShareComponent::shared() {
 void ShareComponent::registerWeibo(const QString& appKey, const QString& /*redirectUrl*/) {
   std::lock_guard lock(mutex_);
   weibo_ = !appKey.isEmpty();
+  weiboAppKey_ = appKey;
+}
+
+void ShareComponent::setWeiboWebShareUrl(const QString& url) {
+  std::lock_guard lock(mutex_);
+  weiboWebShareUrl_ = url;
 }
 
 void ShareComponent::registerWechat(const QString& appId, const QString& /*appSecret*/) {
@@ -48,7 +56,43 @@ bool ShareComponent::isAppInstalled(Service service) const { return client()->is
 bool ShareComponent::isAppSupportingApi(Service service) const { return client()->supportsApi(service); }
 
 void ShareComponent::send(const ShareMessage& message, ShareCompletion completion) {
-  client()->send(message, std::move(completion));
+  const auto client = this->client();
+  if (message.service == Service::Weibo && !client->isInstalled(Service::Weibo)) {
+    shareOnWeiboWeb(message, completion);
+    return;
+  }
+  client->send(message, std::move(completion));
+}
+
+void ShareComponent::shareOnWeiboWeb(const ShareMessage& message, const ShareCompletion& completion) const {
+  QString page, appKey;
+  {
+    std::lock_guard lock(mutex_);
+    page = weiboWebShareUrl_;
+    appKey = weiboAppKey_;
+  }
+  // A web page cannot be handed the picture itself, only its address. Every
+  // value is escaped whole, so "+", "&" and "#" in the text stay text.
+  QUrl url(page);
+  QString query;
+  const auto add = [&query](const char* name, const QString& value) {
+    if (value.isEmpty()) return;
+    if (!query.isEmpty()) query += QLatin1Char('&');
+    query += QLatin1String(name) + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));
+  };
+  add("appkey", appKey);
+  add("title", message.description);
+  add("pic", message.imageUrl);
+  url.setQuery(query, QUrl::StrictMode);
+  const bool web =
+      url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+  const bool opened = web && UrlOpener::shared()->openUrl(url);
+  if (!completion) return;
+  if (opened) {
+    completion(std::nullopt);
+  } else {
+    completion(ShareError{kWebShareFailedCode, QStringLiteral("无法打开微博分享网页")});
+  }
 }
 
 std::shared_ptr<ShareClient> ShareComponent::client() const {

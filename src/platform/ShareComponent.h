@@ -60,16 +60,21 @@ class DesktopShareClient final : public ShareClient {
 
 // The share component over the chat and micro-blog clients. None of those
 // clients exists on a desktop: registration only records the keys, and an
-// incoming URL is never one of theirs.
+// incoming URL is never one of theirs. Where the micro-blog's app is not
+// installed, its messages go to the micro-blog's web share page, opened
+// outside the app.
 class ShareComponent {
  public:
   using Service = ShareService;
+  static constexpr int kWebShareFailedCode = -3;
 
   static ShareComponent& shared();
 
   void registerWeibo(const QString& appKey, const QString& redirectUrl);
   void registerWechat(const QString& appId, const QString& appSecret);
   void registerQQ(const QString& appId);
+  // The micro-blog's web share page (an http(s) address).
+  void setWeiboWebShareUrl(const QString& url);
   bool isRegistered(Service service) const;
 
   // Whether one of the clients took the URL back.
@@ -77,6 +82,8 @@ class ShareComponent {
 
   bool isAppInstalled(Service service) const;
   bool isAppSupportingApi(Service service) const;
+  // Sends through the client, or for the micro-blog without its app opens
+  // the web share page; reports back once.
   void send(const ShareMessage& message, ShareCompletion completion);
 
   std::shared_ptr<ShareClient> client() const;
@@ -84,10 +91,14 @@ class ShareComponent {
 
  private:
   ShareComponent();
+  void shareOnWeiboWeb(const ShareMessage& message, const ShareCompletion& completion) const;
+
   mutable std::mutex mutex_;
   bool weibo_ = false;
   bool wechat_ = false;
   bool qq_ = false;
+  QString weiboAppKey_;
+  QString weiboWebShareUrl_;
   std::shared_ptr<ShareClient> client_;
 };
 

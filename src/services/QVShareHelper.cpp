@@ -87,6 +87,7 @@ void QVShareHelper::setUp() {
   const auto& settings = platform::BuildSettings::current();
   auto& component = ShareComponent::shared();
   component.registerWeibo(settings.weiboAppKey, settings.webBaseUrl);
+  component.setWeiboWebShareUrl(settings.weiboShareUrl);
   component.registerWechat(settings.wechatAppKey, settings.wechatAppSecret);
   component.registerQQ(settings.qqAppKey);
 }

@@ -2,6 +2,7 @@
 
 #include "QtPrinters.h"
 #include "RecordingShareClient.h"
+#include "RecordingUrlOpener.h"
 #include "TrackedRecords.h"
 #include "UiTestHelpers.h"
 #include "listening/QVFillView.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/Button.h"
 
 #include <QLabel>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -287,7 +289,11 @@ TEST(SongSharingTest, WeiboTextSaysWhetherTheSongIsTheUsersOwn) {
 class ShareSheetTest : public ::testing::Test {
  protected:
   void SetUp() override { platform::ShareComponent::shared().setClient(client_); }
-  void TearDown() override { platform::ShareComponent::shared().setClient(nullptr); }
+  void TearDown() override {
+    platform::ShareComponent::shared().setClient(nullptr);
+    platform::ShareComponent::shared().setWeiboWebShareUrl(platform::BuildSettings::current().weiboShareUrl);
+    platform::UrlOpener::setShared(std::make_shared<platform::SystemUrlOpener>());
+  }
   void install(ShareService service) {
     client_->installed.insert(service);
     client_->supported.insert(service);
@@ -343,6 +349,24 @@ TEST_F(ShareSheetTest, EachRowSendsItsTitleAndText) {
     EXPECT_EQ(message.link, link) << c.row;
     EXPECT_TRUE(waitUntil([&] { return !tunora::test::trackedRecords(c.event).empty(); })) << c.row;
   }
+}
+
+TEST_F(ShareSheetTest, WeiboRowWithoutItsAppOpensTheWebSharePage) {
+  const auto opener = tunora::test::RecordingUrlOpener::install();
+  platform::ShareComponent::shared().setWeiboWebShareUrl("https://share.example/share.php");
+  const auto song = makeSong({});
+  std::unique_ptr<platform::ui::AlertController> sheet(QVSongSharing::makeShareSheet(song, {}));
+  for (const auto& action : sheet->actions()) {
+    if (action.title == "新浪微博") action.handler();
+  }
+  EXPECT_TRUE(client_->sent.empty()) << "no app to hand it to";
+  ASSERT_EQ(opener->opened().size(), 1);
+  const QUrl page = opener->opened().front();
+  EXPECT_EQ(page.host(), "share.example");
+  EXPECT_EQ(
+      QUrlQuery(page).queryItemValue("title", QUrl::FullyDecoded),
+      "我在 @TunoraApp 发现了一首歌《晚风》" + platform::BuildSettings::current().webBaseUrl + "/song/s1");
+  EXPECT_TRUE(waitUntil([] { return !tunora::test::trackedRecords("song_share.to.weibo").empty(); }));
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include "QtPrinters.h"
 #include "RecordingShareClient.h"
+#include "RecordingUrlOpener.h"
 #include "platform/BuildSettings.h"
 #include "ui/QVImages.h"
+
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +21,11 @@ using tunora::test::RecordingShareClient;
 
 class ShareHelperTest : public ::testing::Test {
  protected:
-  void SetUp() override { ShareComponent::shared().setClient(client_); }
+  void SetUp() override {
+    // The micro-blog's app is there unless a case says otherwise.
+    client_->installed = {ShareService::Weibo};
+    ShareComponent::shared().setClient(client_);
+  }
   void TearDown() override { ShareComponent::shared().setClient(nullptr); }
 
   // Shares and returns the one message sent.
@@ -237,19 +244,81 @@ TEST_F(ShareHelperTest, AvailabilityNeedsTheClientAndItsInterface) {
   EXPECT_TRUE(QVShareHelper::isQQAvailable());
 }
 
-TEST(ShareOnTheDesktop, NoClientIsThereAndSendsFail) {
-  ShareComponent::shared().setClient(nullptr);
-  QVShareHelper::setUp();
+class ShareOnTheDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ShareComponent::shared().setClient(nullptr);
+    QVShareHelper::setUp();
+  }
+  void TearDown() override {
+    ShareComponent::shared().setWeiboWebShareUrl(platform::BuildSettings::current().weiboShareUrl);
+    platform::UrlOpener::setShared(std::make_shared<platform::SystemUrlOpener>());
+  }
+
+  // Shares to Weibo; the outcome the helper reported.
+  std::optional<QVAPIError> shareToWeibo(const QVShareContent& content) {
+    std::optional<QVAPIError> failure;
+    bool succeeded = false;
+    QVShareHelper::shareWithType(
+        QVShareTypeWeibo, content, [&] { succeeded = true; },
+        [&](const QVAPIError& error) { failure = error; });
+    EXPECT_NE(succeeded, failure.has_value()) << "one answer, exactly";
+    return failure;
+  }
+
+  std::shared_ptr<tunora::test::RecordingUrlOpener> opener_ = tunora::test::RecordingUrlOpener::install();
+};
+
+TEST_F(ShareOnTheDesktop, NoChatClientIsThereAndSendsFail) {
   for (const auto service : {ShareService::Weibo, ShareService::Wechat, ShareService::QQ}) {
     EXPECT_TRUE(ShareComponent::shared().isRegistered(service));
   }
   EXPECT_FALSE(QVShareHelper::isWechatAvailable());
   EXPECT_FALSE(QVShareHelper::isQQAvailable());
-  std::optional<QVAPIError> failure;
-  QVShareHelper::shareWithType(QVShareTypeWeibo, {"歌名", "简介", "http://t/s/1", {}, {}}, {},
-                               [&](const QVAPIError& error) { failure = error; });
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->description(), "未安装客户端");
+  for (const int type : {QVShareTypeWechatFriend, QVShareTypeQZone}) {
+    std::optional<QVAPIError> failure;
+    QVShareHelper::shareWithType(type, {"歌名", "简介", "http://t/s/1", {}, {}}, {},
+                                 [&](const QVAPIError& error) { failure = error; });
+    ASSERT_TRUE(failure) << type;
+    EXPECT_EQ(failure->description(), "未安装客户端");
+  }
+  EXPECT_TRUE(opener_->opened().isEmpty());
+}
+
+TEST_F(ShareOnTheDesktop, WeiboWithoutItsAppOpensTheWebSharePage) {
+  ShareComponent::shared().setWeiboWebShareUrl("https://share.example/share.php");
+  const QString text = "我在 @TunoraApp 发现了一首歌《a+b & c=d #1》";
+  EXPECT_FALSE(shareToWeibo({"", text, "http://t/s/1", {}, "http://img/c.jpg"}));
+  ASSERT_EQ(opener_->opened().size(), 1);
+  const QUrl opened = opener_->opened().front();
+  EXPECT_EQ(opened.toString(QUrl::RemoveQuery), "https://share.example/share.php");
+  const QString query = opened.query(QUrl::FullyEncoded);
+  EXPECT_TRUE(query.contains("%2B") && !query.contains('+'))
+      << "a plus would read as a space: " << query.toStdString();
+  const QUrlQuery items(opened);
+  EXPECT_EQ(items.queryItemValue("title", QUrl::FullyDecoded), text + "http://t/s/1");
+  EXPECT_EQ(items.queryItemValue("pic", QUrl::FullyDecoded), "http://img/c.jpg");
+  EXPECT_EQ(items.queryItemValue("appkey", QUrl::FullyDecoded),
+            platform::BuildSettings::current().weiboAppKey);
+}
+
+TEST_F(ShareOnTheDesktop, WeiboWebShareFailsWhenNothingOpensIt) {
+  struct Case {
+    const char* name;
+    QString page;
+    bool refused;
+  };
+  for (const Case& entry :
+       {Case{"no browser takes it", "https://share.example/share.php", true},
+        Case{"no page is set", "", false}, Case{"the page is no web address", "file:///etc/passwd", false}}) {
+    SCOPED_TRACE(entry.name);
+    ShareComponent::shared().setWeiboWebShareUrl(entry.page);
+    if (entry.refused) opener_->refuse();
+    const auto failure = shareToWeibo({"", "好歌", "http://t/s/1", {}, {}});
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, ShareComponent::kWebShareFailedCode);
+  }
+  EXPECT_EQ(opener_->opened().size(), 1) << "only a web address is handed on";
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // Screens and an outside-URL recorder for tests of routing and start-up.
 // Header only; for tests that link kit.
 
+#include "RecordingUrlOpener.h"
 #include "model/QVSongModel.h"
-#include "platform/UrlOpener.h"
 #include "ui/QVBaseVC.h"
 #include "ui/QVSongPage.h"
 #include "ui/ScreenRouter.h"
@@ -38,30 +38,6 @@ inline void registerTestRoutes() {
   router.registerRoute<RoutedScreen>("/login", "QVLoginVC");
   router.registerRoute<RoutedScreen>("/notification", "QVNoticeVC");
 }
-
-// Keeps the URLs that would have been opened outside the app, while alive.
-class RecordingUrlOpener : public platform::UrlOpener {
- public:
-  bool openUrl(const QUrl& url) override {
-    std::lock_guard lock(mutex_);
-    opened_ << url;
-    return true;
-  }
-  QList<QUrl> opened() const {
-    std::lock_guard lock(mutex_);
-    return opened_;
-  }
-
-  static std::shared_ptr<RecordingUrlOpener> install() {
-    auto opener = std::make_shared<RecordingUrlOpener>();
-    platform::UrlOpener::setShared(opener);
-    return opener;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  QList<QUrl> opened_;
-};
 
 // The route text a screen was opened with, or "" for another kind of screen.
 inline QString routeOf(platform::ui::ScreenController* screen) {
