@@ -273,8 +273,9 @@ void Seeder::seed(const std::string& singProgram) {
                                        "以星空为题，写下你的歌词，让虚拟歌手为你演唱。"};
     for (int e = 0; e < 2; ++e) {
       const std::string id = "event0" + std::to_string(e + 1);
-      const std::string cover = writer.store(
-          "seed/event/" + id + ".jpg", drawCover(eventNames[e], "火热进行中", 320 + e * 90, 750, 924), true);
+      const std::string cover =
+          writer.store("seed/event/" + id + ".jpg",
+                       drawCover(eventNames[e], "火热进行中", 320 + e * 90, 750, 924, kEventBand), true);
       writer.row(
           "INSERT OR REPLACE INTO events (id, name, intro, cover_key, is_open, create_time) "
           "VALUES (?, ?, ?, ?, 1, ?)",
@@ -349,7 +350,7 @@ void Seeder::seed(const std::string& singProgram) {
     for (size_t b = 0; b < std::size(bannerSeeds); ++b) {
       const std::string key =
           writer.store("seed/banner/banner" + std::to_string(b + 1) + ".jpg",
-                       drawCover(bannerSeeds[b].first, "Tunora", 20 + b * 110, 750, 500), true);
+                       drawCover(bannerSeeds[b].first, "Tunora", 20 + b * 110, 750, 500, kBannerBand), true);
       banners.push_back({{"imageKey", key}, {"link", bannerSeeds[b].second}});
     }
     writer.row("INSERT OR REPLACE INTO config (key, value) VALUES (?, ?)", "index_banner", banners.dump());
