@@ -101,7 +101,7 @@ qint64 declaredUnpackedSize(void* archive, qint64 largest) {
 QString writeEntry(void* archive, const QString& path, ZipEntryWriter& writer) {
   if (auto error = writer.startFile(path); !error.isEmpty()) return error;
   if (unzOpenCurrentFile(archive) != UNZ_OK) return QStringLiteral("cannot read the entry %1").arg(path);
-  std::array<char, 64 * 1024> buffer{};
+  std::array<char, 64 * 1024> buffer;  // only what was read is used: no need to zero it
   int read = 0;
   while ((read = unzReadCurrentFile(archive, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
     if (QString error = writer.writeToFile(buffer.data(), read); !error.isEmpty()) {

@@ -8,6 +8,7 @@
 
 #include "ScratchFile.h"
 #include "synthesis/engine/Engine.h"
+#include "synthesis/engine/NoteRenderer.h"
 
 namespace {
 
@@ -33,9 +34,12 @@ engine::VoiceLibraryPtr makeVoice(const ScratchFile& index, const ScratchFile& s
   return engine::engineCreateVoice(index.path, samples.path);
 }
 
+// Buffers and window tables are kept from one input to the next, as the program keeps them from
+// one line to the next, so that each input pays for its own work only.
 void sing(engine::SongScore& score, const engine::VoiceLibrary& voice) {
+  static engine::RenderWorkspace workspace;
   engine::engineSetLyrics(&score, &voice, {"la", "br", "la", "zzz"}, nullptr);
-  engine::engineSynthesize(&score);
+  engine::synthesizeSong(score, workspace);
 }
 
 }  // namespace
