@@ -29,6 +29,10 @@ struct ServiceSettings {
   std::function<void(const std::string& number, const std::string& code)> deliverCode;
 };
 
+// The service's time in seconds since the epoch: the system clock, moved
+// ahead by the offset last set. Tests move it to let lifetimes run out
+// without waiting for them; safe from any thread.
 double nowSeconds();
+void setClockOffset(double seconds);
 
 }  // namespace server

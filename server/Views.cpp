@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <atomic>
 #include <chrono>
 
 namespace server {
@@ -17,11 +18,16 @@ void addText(json& object, const char* member, const std::string& value) {
   if (!value.empty()) object[member] = value;
 }
 
+std::atomic<double> clockOffset{0};
+
 }  // namespace
 
 double nowSeconds() {
-  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() +
+         clockOffset.load();
 }
+
+void setClockOffset(double seconds) { clockOffset.store(seconds); }
 
 Views::Views(SQLite::Database& db, const ServiceSettings& settings, std::optional<Viewer> viewer)
     : db_(db), settings_(settings), viewer_(std::move(viewer)) {}

@@ -146,6 +146,12 @@ class TestServer {
     copySeed(folder_.path().toStdString());
     start();
   }
+  ~TestServer() {
+    service_.reset();
+    server::setClockOffset(0);
+  }
+  TestServer(const TestServer&) = delete;
+  TestServer& operator=(const TestServer&) = delete;
 
   void start() {
     server::Service::Options options;
@@ -184,6 +190,13 @@ class TestServer {
     return found->second;
   }
 
+  // Moves the service's clock `seconds` further ahead of the system clock
+  // (lifetimes run out at once); it goes back when this server goes.
+  void advanceClock(double seconds) {
+    clockOffset_ += seconds;
+    server::setClockOffset(clockOffset_);
+  }
+
   // Signs `client` in through the SMS flow as the owner of `mobile`; the
   // login answer.
   Answer signIn(ApiClient& client, const std::string& mobile) {
@@ -211,6 +224,7 @@ class TestServer {
   std::unique_ptr<server::Service> service_;
   std::mutex mutex_;
   std::map<std::string, std::string> codes_;
+  double clockOffset_ = 0;
 };
 
 }  // namespace tunora::test

@@ -2,8 +2,6 @@
 
 #include "ServerHarness.h"
 
-#include <thread>
-
 namespace tunora::test {
 namespace {
 
@@ -99,13 +97,15 @@ TEST_F(AccountsTest, CodeChecksAreBoundToTheirNumber) {
 }
 
 TEST(AccountsExpiryTest, ExpiredCodesAndSessionsAreRefused) {
+  // Lifetimes well inside the window a request's signed time may differ by,
+  // so that moving the clock past them leaves signatures valid.
   TestServer server([](server::ServiceSettings& settings) {
-    settings.vcodeLifetime = 0.5;
-    settings.sessionLifetime = 1.5;
+    settings.vcodeLifetime = 60;
+    settings.sessionLifetime = 300;
   });
   ApiClient client = server.client();
   const Answer code = client.post("common/vcode", {{"mobile", kNewMobile}});
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  server.advanceClock(61);
   const Answer late =
       client.post("common/verify_vcode", {{"mobile", kNewMobile},
                                           {"vcode", *server.codeFor(std::string("+86 ") + kNewMobile)},
@@ -115,8 +115,12 @@ TEST(AccountsExpiryTest, ExpiredCodesAndSessionsAreRefused) {
   const Answer login = server.signIn(client, "13800000000");
   ASSERT_EQ(login.code(), 0);
   EXPECT_EQ(client.post("user/user02/follow").code(), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1700));
-  EXPECT_EQ(client.post("user/user02/unfollow").code(), 401) << "the session ended at its expire";
+  server.advanceClock(280);
+  EXPECT_EQ(client.post("user/user02/unfollow").code(), 0) << "the session still runs";
+  server.advanceClock(30);
+  const Answer ended = client.post("user/user02/follow");
+  EXPECT_EQ(ended.code(), 401);
+  EXPECT_EQ(ended.message(), "登录已失效，请重新登录") << "the session ended at its expire";
 }
 
 TEST_F(AccountsTest, SessionsBelongToTheirDevice) {

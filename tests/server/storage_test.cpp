@@ -8,8 +8,6 @@
 
 #include <zlib.h>
 
-#include <thread>
-
 namespace tunora::test {
 namespace {
 
@@ -146,12 +144,14 @@ TEST_F(StorageTest, UploadsThatDoNotCheckOutAreRefused) {
 }
 
 TEST(StorageExpiryTest, ExpiredUploadTokenIsRefused) {
-  TestServer server([](server::ServiceSettings& settings) { settings.uploadTokenLifetime = 0.3; });
+  TestServer server([](server::ServiceSettings& settings) { settings.uploadTokenLifetime = 60; });
   ApiClient client = server.client();
   ASSERT_EQ(server.signIn(client, server::Seeder::kDemoMobile).code(), 0);
   const std::string token = client.get("common/upload_token", {{"bucket", "qelvo-picture"}}).result();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const std::string picture = smallJpeg();
+  server.advanceClock(50);
+  EXPECT_EQ(upload(server, {token, "jpg/1/in-time", crcText(picture), picture}), 200);
+  server.advanceClock(20);
   EXPECT_EQ(upload(server, {token, "jpg/1/late", crcText(picture), picture}), 401);
 }
 
