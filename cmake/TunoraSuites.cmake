@@ -8,7 +8,9 @@
 #
 # A suite's cases share one process: starting a test process (the libraries,
 # Qt, under the sanitizers their shadow memory) costs more than most cases
-# take, and a case still starts from its own fixture.
+# take, and a case still starts from its own fixture. The cases run in a
+# shuffled order, so one that leans on another's leftovers fails; the seed
+# is printed and --gtest_random_seed=N replays an order.
 
 set(exe "${TUNORA_SUITES_EXE}")
 # A suite that prints this was skipped because a program it needs is missing:
@@ -40,7 +42,7 @@ if(NOT EXISTS "${cache}" OR "${exe}" IS_NEWER_THAN "${cache}" OR "${TUNORA_SUITE
       endif()
       set(name "${TUNORA_SUITES_LABEL}/${suite}")
       string(APPEND made
-        "add_test([==[${name}]==] [==[${exe}]==] [==[--gtest_filter=${suite}.*]==])\n"
+        "add_test([==[${name}]==] [==[${exe}]==] [==[--gtest_filter=${suite}.*]==] --gtest_shuffle)\n"
         "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen"
         " TIMEOUT ${TUNORA_SUITES_TIMEOUT} LABELS ${TUNORA_SUITES_LABEL}"
         " SKIP_REGULAR_EXPRESSION [==[${skipped_marker}]==])\n")

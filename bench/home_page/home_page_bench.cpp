@@ -82,7 +82,12 @@ int scroll() {
     grid->setContentOffset({0, y});
     QCoreApplication::processEvents();
   }
-  tunora::test::waitUntil([] { return false; }, std::chrono::milliseconds(1500));
+  // Each cover is fetched once and handed to its cells.
+  if (!tunora::test::waitUntil([&] { return files.requestCount() >= kCovers; }, std::chrono::seconds(20)) ||
+      !tunora::test::waitForMainQueue()) {
+    std::fprintf(stderr, "the covers did not arrive\n");
+    return 1;
+  }
 
   QWidget* top = window.rootScreen()->view()->window();
   std::vector<double> steps;

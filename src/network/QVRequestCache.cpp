@@ -3,7 +3,9 @@
 #include "network/QVAPIHelper.h"
 #include "platform/FilePlaces.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace {
@@ -32,6 +34,15 @@ QVRequestCache::QVRequestCache(QString apiPath, const QVAPIParams& params)
 
 QString QVRequestCache::cacheKey(const QString& apiPath, const QVAPIParams& params) {
   return apiPath + QString::fromStdString(renderParams(params).dump());
+}
+
+void QVRequestCache::removeAll() {
+  // Cached results are the documents folder's files named by an MD5 alone.
+  static const QRegularExpression cacheName(QStringLiteral("^[0-9a-f]{32}$"));
+  QDir folder(platform::FilePlaces::documentsFolder());
+  for (const QString& name : folder.entryList(QDir::Files)) {
+    if (cacheName.match(name).hasMatch()) folder.remove(name);
+  }
 }
 
 std::optional<nlohmann::json> QVRequestCache::load() const {

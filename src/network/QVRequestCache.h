@@ -23,6 +23,10 @@ class QVRequestCache {
 
   const QString& filePath() const { return filePath_; }
 
+  // Removes every cached result, as on a fresh install; tests start each
+  // case so.
+  static void removeAll();
+
   // The text the file name is hashed from; equal parameter sets always
   // render the same.
   static QString cacheKey(const QString& apiPath, const QVAPIParams& params);

@@ -131,6 +131,14 @@ void AnalyticsClient::record(QJsonObject record) {
 
 void AnalyticsClient::enqueue(std::function<void()> task) { worker_.start(std::move(task)); }
 
+void AnalyticsClient::removeStoredRecords() {
+  enqueue([this] {
+    QFile::remove(logFilePath());
+    QFile::remove(queueFilePath());
+  });
+  worker_.waitForDone();
+}
+
 void AnalyticsClient::store(const QJsonObject& record) {
   appendLine(config_.collectorUrl.isEmpty() ? logFilePath() : queueFilePath(), record);
 }

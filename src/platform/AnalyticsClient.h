@@ -58,6 +58,9 @@ class AnalyticsClient {
 
   QString queueFilePath() const;
   QString logFilePath() const;
+  // Stores the records handed over so far, then forgets every stored one,
+  // as on a fresh install; tests start each case so.
+  void removeStoredRecords();
 
  private:
   void record(QJsonObject record);

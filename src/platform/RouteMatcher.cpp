@@ -79,6 +79,8 @@ const RouteMatcher::Node* RouteMatcher::find(const Node& node, const std::vector
   return nullptr;
 }
 
+void RouteMatcher::removeAllRoutes() { root_ = std::make_unique<Node>(); }
+
 std::optional<RouteMatch> RouteMatcher::match(const QString& routeText) const {
   QString path = routeText;
   if (!schemePrefix_.isEmpty() && path.startsWith(schemePrefix_, Qt::CaseInsensitive)) {

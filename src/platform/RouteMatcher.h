@@ -34,6 +34,8 @@ class RouteMatcher {
 
   // A pattern registered again is bound to the later class.
   void addRoute(const QString& pattern, const QString& controllerClass);
+  // Forgets every pattern.
+  void removeAllRoutes();
   std::optional<RouteMatch> match(const QString& routeText) const;
 
  private:

@@ -57,4 +57,12 @@ void UserDefaults::remove(const QString& key) {
   settings.sync();
 }
 
+void UserDefaults::removeAll() {
+  auto& shared = platform::shared();
+  std::lock_guard lock(shared.mutex);
+  QSettings& settings = shared.open();
+  settings.clear();
+  settings.sync();
+}
+
 }  // namespace platform

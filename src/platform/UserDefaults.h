@@ -13,6 +13,8 @@ class UserDefaults {
   static bool contains(const QString& key);
   static void setValue(const QString& key, const QVariant& value);
   static void remove(const QString& key);
+  // Forgets every value, as on a fresh install; tests start each case so.
+  static void removeAll();
 };
 
 }  // namespace platform

@@ -14,6 +14,11 @@ void ScreenRouter::registerRoute(const QString& pattern, const QString& classNam
   factories_[className] = std::move(factory);
 }
 
+void ScreenRouter::removeAllRoutes() {
+  matcher_.removeAllRoutes();
+  factories_.clear();
+}
+
 bool ScreenRouter::canOpen(const QString& routeText) const { return matcher_.match(routeText).has_value(); }
 
 std::unique_ptr<platform::ui::ScreenController> ScreenRouter::screenForRoute(const QString& routeText) const {

@@ -39,6 +39,10 @@ class ScreenRouter {
     });
   }
 
+  // Forgets every route, as before the screens registered theirs; tests
+  // start each case so.
+  void removeAllRoutes();
+
   bool canOpen(const QString& routeText) const;
   // A new screen for the route, or none when nothing matches.
   std::unique_ptr<platform::ui::ScreenController> screenForRoute(const QString& routeText) const;

@@ -1,4 +1,5 @@
 #include "LoopbackApiServer.h"
+#include "RequestWaits.h"
 #include "RoutingTestScreens.h"
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
@@ -59,13 +60,13 @@ class AppDelegateTest : public testing::Test {
     return requests;
   }
   // Waits for the answer's handler to store the token.
-  static bool waitForStoredToken(const QString& token) {
+  [[nodiscard]] static bool waitForStoredToken(const QString& token) {
     return tunora::test::waitUntil(
         [&] { return UserDefaults::value(QVAppDelegate::kDevicePushTokenKey).toString() == token; });
   }
-  // Gives a request that should not be sent the time to arrive anyway.
+  // Lets any request under way arrive before counting them.
   void expectNoMoreRequestsThan(std::size_t count) {
-    QTest::qWait(300);
+    ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
     EXPECT_EQ(server_.receivedCount(), count);
   }
 
@@ -267,7 +268,7 @@ TEST_F(AppDelegateTest, ATokenTheApiDidNotEchoIsSentAgainAtTheNextHandOver) {
   delegate.didRegisterForRemoteNotifications(QByteArray::fromHex("abcd"));
   ASSERT_TRUE(server_.waitForRequests(2));
   for (const auto& request : deviceRequests()) EXPECT_EQ(request.param("token"), "abcd");
-  QTest::qWait(200);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(UserDefaults::value(QVAppDelegate::kDevicePushTokenKey).toString(), "0001");
 }
 
@@ -277,7 +278,7 @@ TEST_F(AppDelegateTest, AnEmptyTokenIsSentAsNoTokenAndNeverStored) {
   delegate.saveDevice(QString());
   ASSERT_TRUE(server_.waitForRequests(2));
   for (const auto& request : deviceRequests()) EXPECT_FALSE(request.param("token").has_value());
-  QTest::qWait(200);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_FALSE(UserDefaults::contains(QVAppDelegate::kDevicePushTokenKey));
 }
 

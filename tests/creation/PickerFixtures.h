@@ -75,7 +75,7 @@ class PickerScreenTest : public ::testing::Test {
     }
     return found;
   }
-  bool waitForRequestsFor(const std::string& path, std::size_t count) const {
+  [[nodiscard]] bool waitForRequestsFor(const std::string& path, std::size_t count) const {
     return waitUntil([&] { return requestsFor(path).size() >= count; });
   }
 

@@ -1,6 +1,7 @@
 #include "CreationFixtures.h"
 #include "QtPrinters.h"
 #include "RoutingTestScreens.h"
+#include "ScreenWaits.h"
 #include "UiTestHelpers.h"
 #include "WaveFixture.h"
 #include "creation/QVCoverAddVC.h"
@@ -99,12 +100,20 @@ class CoverScreenTest : public ::testing::Test {
         const std::lock_guard lock(log->mutex);
         log->lastRequest = request;
       }
-      if (!accept) return false;
+      const auto answered = [&log] {
+        const std::lock_guard lock(log->mutex);
+        ++log->answers;
+      };
+      if (!accept) {
+        answered();
+        return false;
+      }
       if (succeed) {
         success(song);
       } else {
         fail(LirraError{});
       }
+      answered();
       return true;
     };
   }
@@ -131,10 +140,15 @@ class CoverScreenTest : public ::testing::Test {
     const std::lock_guard lock(mixerLog_->mutex);
     return mixerLog_->lastRequest;
   }
+  int mixerAnswers() const {
+    const std::lock_guard lock(mixerLog_->mutex);
+    return mixerLog_->answers;
+  }
 
   struct MixerLog {
     std::mutex mutex;
     QVLirraHelper::Request lastRequest;
+    int answers = 0;  // calls that have answered or refused
   };
   std::shared_ptr<MixerLog> mixerLog_ = std::make_shared<MixerLog>();
 };
@@ -158,8 +172,11 @@ TEST_F(CoverScreenTest, TheWholeSongIsMixedIntoAFileOfTheFlowsOwn) {
 TEST_F(CoverScreenTest, AFailedOrRefusedMixKeepsPlayDisabled) {
   for (const bool accept : {true, false}) {
     SCOPED_TRACE(accept ? "failed" : "refused");
+    const int answered = mixerAnswers();
     QVCoverAddVC* screen = open(mixer(false, accept));
-    QTest::qWait(100);
+    // What the mixer's answer hands to the main thread has run.
+    ASSERT_TRUE(waitUntil([&] { return mixerAnswers() > answered; }));
+    ASSERT_TRUE(tunora::test::waitForMainQueue());
     EXPECT_FALSE(screen->listenBtn()->isEnabled());
     EXPECT_FALSE(coverState().hasMixed);
     EXPECT_EQ(coverState().audio, nullptr);
@@ -251,6 +268,26 @@ TEST_F(CoverScreenTest, ThePreviewRestsWhileThePickerIsUp) {
   picker_->answer(ImagePicker::Result{squarePicture(Qt::red), squarePicture(Qt::red)});
   EXPECT_TRUE(player->isPlaying());
   EXPECT_EQ(screen->listenBtn()->currentTitle(), "暂停");
+}
+
+TEST_F(CoverScreenTest, ACoveredPreviewRestsAndResumesOnlyIfItWasPlaying) {
+  // Long enough to be still under way whatever the machine's load.
+  ASSERT_TRUE(tunora::test::writeSineWave(song_, 20.0));
+  QVCoverAddVC* screen = openMixed();
+  QVAudioPlayer* player = QVAudioPlayer::sharedPlayer();
+  for (const bool playing : {true, false}) {
+    SCOPED_TRACE(playing);
+    click(screen->listenBtn());  // plays, then pauses
+    ASSERT_EQ(player->isPlaying(), playing);
+    auto* cover = new tunora::test::RoutedScreen;
+    stack_->pushScreen(cover, false);
+    ASSERT_TRUE(tunora::test::waitUntilAppeared(*cover));
+    EXPECT_FALSE(player->isPlaying()) << "covered";
+    stack_->popScreen(false);
+    ASSERT_TRUE(tunora::test::waitUntilAppeared(*screen));
+    EXPECT_EQ(player->isPlaying(), playing) << "shown again";
+    EXPECT_EQ(screen->listenBtn()->currentTitle(), playing ? "暂停" : "试听");
+  }
 }
 
 // The real engine and mix with the espeak-ng test voice.

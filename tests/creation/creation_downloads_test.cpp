@@ -95,7 +95,7 @@ TEST_F(CreationDownloadsTest, OfflineNothingIsDownloadedOrAsked) {
   Reachability::shared().setOverride(Reachability::Status::NotReachable);
   helper.setTune(servedTune());
   helper.setSinger(servedSinger(voiceLibraryEntries()));
-  QTest::qWait(50);
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
   EXPECT_EQ(shownAlert(), nullptr);
   EXPECT_TRUE(downloads.downloadTasks().empty());
   EXPECT_EQ(files.requestCount(), 0);
@@ -110,7 +110,7 @@ TEST_F(CreationDownloadsTest, APresentTuneStartsNothingWhateverTheNetwork) {
     Reachability::shared().setOverride(status);
     helper.setTune(tune);
   }
-  QTest::qWait(50);
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
   EXPECT_EQ(shownAlert(), nullptr);
   EXPECT_EQ(files.requestCount(), requests);
 }
@@ -154,7 +154,12 @@ TEST_F(CreationDownloadsTest, OnMobileDataRefusingRunsTheCancelClosureAndDropsDo
 TEST_F(CreationDownloadsTest, AFailedDownloadNeverMakesTheTuneAvailable) {
   helper.setTune(servedTune(3670016, {.status = 404, .errorPage = "<html>gone</html>"}));
   ASSERT_TRUE(waitUntil([&] { return files.requestCount() == 2; }, 10s));
-  QTest::qWait(100);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return !downloads.isDownloading(*helper.bgmPath()) && !downloads.isDownloading(*helper.notesPath());
+      },
+      10s));
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
   EXPECT_FALSE(helper.isTuneAvailable());
   EXPECT_FALSE(QFile::exists(*helper.bgmPath()));
   EXPECT_FALSE(QFile::exists(*helper.notesPath()));
@@ -281,7 +286,7 @@ TEST_F(CreationDownloadsTest, UnsafeFileIdsAreNeverDownloaded) {
   tune->notes->_id = "../../../etc";
   tune->bgm()->name = "..";
   helper.setTune(tune);
-  QTest::qWait(50);
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
   EXPECT_TRUE(downloads.downloadTasks().empty());
   EXPECT_EQ(files.requestCount(), 0);
 }

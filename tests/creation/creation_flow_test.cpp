@@ -176,17 +176,19 @@ class CreationFlowTest : public ::testing::Test {
     ASSERT_EQ(QVUserModel::loginState(), 3);
   }
 
+  // The top screen once it is a `Screen`, or null.
   template <class Screen>
-  Screen* waitForTop(std::chrono::milliseconds timeout = 10s) {
+  [[nodiscard]] Screen* waitForTop(std::chrono::milliseconds timeout = 10s) {
     Screen* top = nullptr;
-    waitUntil([&] { return (top = qobject_cast<Screen*>(stack_->topScreen())) != nullptr; }, timeout);
-    return top;
+    const bool shown =
+        waitUntil([&] { return (top = qobject_cast<Screen*>(stack_->topScreen())) != nullptr; }, timeout);
+    return shown ? top : nullptr;
   }
 
-  // The row of a picker's first page whose title reads `title`.
-  platform::ui::ListCell* rowTitled(QVBaseTableVC* picker, const QString& title) {
+  // The row of a picker's first page whose title reads `title`, or null.
+  [[nodiscard]] platform::ui::ListCell* rowTitled(QVBaseTableVC* picker, const QString& title) {
     platform::ui::ListCell* found = nullptr;
-    waitUntil(
+    const bool shown = waitUntil(
         [&] {
           platform::ui::TableView* table = picker->tableView();
           for (int row = 0; found == nullptr && row < table->numberOfRowsInSection(0); ++row) {
@@ -196,7 +198,7 @@ class CreationFlowTest : public ::testing::Test {
           return found != nullptr;
         },
         10s);
-    return found;
+    return shown ? found : nullptr;
   }
 
   void pressBarButton(const QString& title) {

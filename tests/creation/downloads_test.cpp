@@ -9,6 +9,7 @@
 #include "platform/ui/Window.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -60,7 +61,7 @@ struct Outcome {
       ++calls;
     };
   }
-  bool wait(int count = 1) {
+  [[nodiscard]] bool wait(int count = 1) {
     return waitUntil([&] { return calls >= count; }, 10s);
   }
 };
@@ -161,6 +162,37 @@ TEST_F(DownloadsTest, AnInterruptedDownloadResumesFromItsOffsetAfterARestart) {
   EXPECT_EQ(files.rangesRequested("/voice.zip").back(), "bytes=" + std::to_string(kept) + "-");
   EXPECT_EQ(files.bytesSent() - sentBefore, kSize - kept);  // nothing present came again
   EXPECT_TRUE(leftoversGone());
+}
+
+TEST_F(DownloadsTest, AFaultyPartialAnswerNeverBecomesTheFile) {
+  struct Case {
+    const char* name;
+    FileServing resumed;
+  };
+  const Case cases[] = {
+      {"ends short of the length it announces", {.etag = "\"v1\"", .announcedLength = kSize + 1000}},
+      {"starts past the offset asked for", {.etag = "\"v1\"", .partialShift = 1000}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    QDir(folder.path()).removeRecursively();
+    const QString url = serve({.dropAfter = kSize / 2, .etag = "\"v1\""});
+    Outcome first;
+    download(url, first);
+    ASSERT_TRUE(first.wait());
+    ASSERT_TRUE(first.error);
+    const qint64 kept = QFileInfo(target() + ".part").size();
+    ASSERT_GT(kept, 0);
+
+    helper = std::make_unique<QVDownloadHelper>();  // as after a restart
+    files.setServing("/voice.zip", test.resumed);
+    Outcome second;
+    download(url, second);
+    ASSERT_TRUE(second.wait());
+    EXPECT_EQ(files.rangesRequested("/voice.zip").back(), "bytes=" + std::to_string(kept) + "-");
+    EXPECT_TRUE(second.error);
+    EXPECT_FALSE(QFile::exists(target()));
+  }
 }
 
 TEST_F(DownloadsTest, AServerIgnoringRangesMakesTheFileStartOver) {
@@ -333,7 +365,9 @@ TEST_F(MobileDataTest, PendingBytesOnMobileDataAskAndContinuingGoesOnInANewSessi
   EXPECT_EQ(shownAlert()->title(), "需下载歌手语音库（5.0M），是否继续？");
   const QString oldSession = helper->sessionIdentifier();
   files.setServing("/large.zip", {});
-  QTest::qWait(1100);  // a new timestamp for the next session
+  // The next session's name holds the second it begins in.
+  const qint64 second = QDateTime::currentSecsSinceEpoch();
+  ASSERT_TRUE(waitUntil([&] { return QDateTime::currentSecsSinceEpoch() > second; }, 5s));
   choose("继续");
   EXPECT_TRUE(waitUntil([&] { return helper->enableDownloadViaWWAN(); }));
   ASSERT_TRUE(waitUntil([&] { return outcome.calls == 2; }, 15s));
@@ -361,7 +395,7 @@ TEST_F(MobileDataTest, RefusingPausesAndWiFiResumesWithoutAsking) {
 
 TEST_F(MobileDataTest, NothingPendingAsksNothingAndAllowingTwiceChangesNothing) {
   Reachability::shared().setOverride(Reachability::Status::ViaWWAN);
-  QTest::qWait(50);
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
   EXPECT_EQ(shownAlert(), nullptr);
 
   helper->setEnableDownloadViaWWAN(true);

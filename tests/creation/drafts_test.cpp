@@ -4,6 +4,8 @@
 #include "creation/QVDraftListViewModel.h"
 #include "network/QVAPIHelper.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +23,11 @@ using tunora::test::writeFile;
 
 class DraftsTest : public ::testing::Test {
  protected:
+  // Whether the drafts' clock (milliseconds) has moved past `time`.
+  [[nodiscard]] static bool clockPassed(double time) {
+    return waitUntil(
+        [time] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0 > time; });
+  }
   QString listFile() const { return folder.path() + "/draft/drafts"; }
   QString coverFile(const QString& id) const { return folder.path() + "/draft/cover/" + id; }
 
@@ -60,7 +67,7 @@ TEST_F(DraftsTest, SavingAListedPairReplacesItAndMovesItToTheFrontKeepingCreateT
   ASSERT_EQ(namesOf(store), QStringList({"t2s2", "t1s1"}));
 
   store.clearCurrentDraft();
-  QTest::qWait(20);
+  ASSERT_TRUE(clockPassed(store.drafts().front()->updateTime));
   store.setTune(*tuneFixture("t1"));
   store.setSinger(*singerFixture("s1"));
   store.currentDraft()->createTime = created;  // as when the editor takes over the stored draft
@@ -128,7 +135,7 @@ TEST_F(DraftsTest, CoverIsStoredAsPngAndRemovedWithItsDraft) {
   const double saved = store.currentDraft()->updateTime;
   QImage cover(8, 8, QImage::Format_RGB32);
   cover.fill(Qt::red);
-  QTest::qWait(5);
+  ASSERT_TRUE(clockPassed(saved));
   store.saveCoverImage(cover);
   ASSERT_TRUE(waitUntil([&] { return store.currentDraft()->updateTime > saved; }));
   const auto draft = store.drafts().front();
@@ -145,13 +152,33 @@ TEST_F(DraftsTest, CoverIsStoredAsPngAndRemovedWithItsDraft) {
   EXPECT_TRUE(waitUntil([&] { return QVDraftHelper(folder.path()).draftCount() == 0; }));
 }
 
+// The cover is written on the cover cache's queue; what its end changes in
+// the store is done on the main thread, never from that queue while the
+// main thread is working on the store.
+TEST_F(DraftsTest, ACoverWriteChangesTheStoreOnlyOnTheMainThread) {
+  QVDraftHelper store(folder.path());
+  saveDraft(store, "t1", "s1");
+  QImage cover(8, 8, QImage::Format_RGB32);
+  cover.fill(Qt::red);
+  store.saveCoverImage(cover);
+  // The removal waits on the cover cache's queue, behind the write and its
+  // completion, without turning the main loop.
+  store.removeCurrentDraft();
+  EXPECT_EQ(store.draftCount(), 0u) << "the cover's completion saved the draft again from its queue";
+}
+
 TEST_F(DraftsTest, NoCoverIsWrittenForADraftWithoutId) {
   QVDraftHelper store(folder.path());
   store.setTune(*tuneFixture("t1"));
   store.saveCoverImage(QImage(4, 4, QImage::Format_RGB32));
-  QTest::qWait(50);
-  EXPECT_TRUE(QDir(folder.path() + "/draft/cover").entryList(QDir::Files).isEmpty());
   EXPECT_EQ(store.draftCount(), 0u);
+  // A cover saved once the draft has an id is written after anything the
+  // first one could have queued.
+  store.setSinger(*singerFixture("s1"));
+  store.saveCoverImage(QImage(4, 4, QImage::Format_RGB32));
+  const QDir covers(folder.path() + "/draft/cover");
+  ASSERT_TRUE(waitUntil([&] { return !covers.entryList(QDir::Files).isEmpty(); }));
+  EXPECT_EQ(covers.entryList(QDir::Files), QStringList{*store.currentDraft()->_id()});
 }
 
 TEST_F(DraftsTest, RemovingForgetsTheRemovedDraftButNotOneBegunMeanwhile) {
@@ -167,7 +194,9 @@ TEST_F(DraftsTest, RemovingForgetsTheRemovedDraftButNotOneBegunMeanwhile) {
   store.clearCurrentDraft();
   store.setTune(*tuneFixture("t3"));
   const auto newer = store.currentDraft();
-  QTest::qWait(50);
+  // The removal's end comes to the main thread once the list is written.
+  ASSERT_TRUE(waitUntil([&] { return QVDraftHelper(folder.path()).draftCount() == 0; }));
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
   EXPECT_EQ(store.currentDraft(), newer);
 }
 

@@ -167,10 +167,12 @@ class LyricEditorTest : public ::testing::Test {
     return ProgressOverlay::isShowing() ? ProgressOverlay::current()->status() : QString();
   }
 
-  AlertController* alertOver(platform::ui::ScreenController* screen) {
+  // The alert presented over `screen`, or null.
+  [[nodiscard]] AlertController* alertOver(platform::ui::ScreenController* screen) {
     AlertController* alert = nullptr;
-    waitUntil([&] { return (alert = qobject_cast<AlertController*>(screen->presentedScreen())) != nullptr; });
-    return alert;
+    const bool shown = waitUntil(
+        [&] { return (alert = qobject_cast<AlertController*>(screen->presentedScreen())) != nullptr; });
+    return shown ? alert : nullptr;
   }
 
   void choose(AlertController* alert, const QString& action) {

@@ -1,5 +1,6 @@
 #include "LoopbackFileServer.h"
 #include "PickerFixtures.h"
+#include "ScreenWaits.h"
 #include "WaveFixture.h"
 #include "creation/QVLyricEditVC.h"
 #include "creation/QVSingerListVC.h"
@@ -7,8 +8,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 #include "services/QVAudioPlayer.h"
+#include "ui/QVBaseVC.h"
 
 #include <QLabel>
+#include <QPointer>
 
 namespace {
 
@@ -111,6 +114,47 @@ TEST_F(SingerPickerTest, PickingPausesTheSampleAndOpensTheLyricEditor) {
   state.cancelBlock();  // as when the download is refused
   ASSERT_TRUE(waitUntil([&] { return stack->topScreen() == picker; }));
   EXPECT_EQ(state.singer(), nullptr);
+}
+
+TEST_F(SingerPickerTest, TheCancelClosureDoesNothingOnceThePickerIsGone) {
+  openPicker();
+  tunora::test::click(row(0));
+  auto& state = QVSongCreateHelper::shared();
+  ASSERT_TRUE(state.cancelBlock);
+  const QPointer<QVSingerListVC> gone(picker);
+  window.setRootScreen(nullptr);
+  ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
+  state.cancelBlock();
+  ASSERT_NE(state.singer(), nullptr);
+  EXPECT_EQ(state.singer()->_id, "A");
+}
+
+TEST_F(SingerPickerTest, PoppingThePickerForgetsItsSingerOutsideEditMode) {
+  struct Case {
+    QString route;
+    bool kept;
+  };
+  for (const Case& test :
+       {Case{QVSingerListVC::kRoute, false}, Case{"/create.flow/singer.select/?edit=1", true}}) {
+    SCOPED_TRACE(test.route.toStdString());
+    stack = new QVPortraitNavigationController(new QVBaseVC);
+    window.setRootScreen(stack);
+    window.makeKeyAndVisible();
+    auto made = ScreenRouter::shared().screenForRoute(test.route);
+    ASSERT_NE(qobject_cast<QVSingerListVC*>(made.get()), nullptr);
+    platform::ui::ScreenController* screen = made.release();
+    stack->pushScreen(screen, false);
+    ASSERT_TRUE(tunora::test::waitUntilAppeared(*screen));
+    auto& state = QVSongCreateHelper::shared();
+    state.setSinger(tunora::test::singerFixture("chosen"));
+    const QPointer<platform::ui::ScreenController> popped(screen);
+    stack->popScreen(false);
+    ASSERT_TRUE(waitUntil([&] {
+      return popped.isNull() ||
+             popped->appearance() == platform::ui::ScreenController::Appearance::Disappeared;
+    }));
+    EXPECT_EQ(state.singer() != nullptr, test.kept);
+  }
 }
 
 TEST_F(SingerPickerTest, AppearingInNormalModeForgetsTheSingerAndEditModeKeepsIt) {

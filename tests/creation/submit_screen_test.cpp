@@ -1,7 +1,9 @@
 #include "CreationFixtures.h"
+#include "Gate.h"
 #include "LoopbackApiServer.h"
 #include "LoopbackStorageServer.h"
 #include "QtPrinters.h"
+#include "RequestWaits.h"
 #include "RoutingTestScreens.h"
 #include "TrackedRecords.h"
 #include "UiTestHelpers.h"
@@ -70,6 +72,7 @@ class SubmitScreenTest : public ::testing::Test {
     router.registerRoute<tunora::test::RoutedScreen>("/user/:userId/edit", "QVUserEditVC");
     api_.addUser("u1", "tk");
     api_.reply("GET", "common/upload_token", [this](const ReceivedRequest& request) {
+      if (request.param("bucket") == "qelvo-media") mediaTokens_.pass();
       if (request.param("bucket") == "qelvo-picture" && refusePictureTokens_ > 0) {
         --refusePictureTokens_;
         return ApiReply::envelope(nullptr, 500, "token refused");
@@ -122,6 +125,7 @@ class SubmitScreenTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    mediaTokens_.release();
     ProgressOverlay::dismiss();
     QVUserModel::removeCurrentUser();
     if (draftKept()) QVDraftHelper::shared().removeCurrentDraft();
@@ -146,6 +150,12 @@ class SubmitScreenTest : public ::testing::Test {
     return ProgressOverlay::isShowing() ? ProgressOverlay::current()->status() : QString();
   }
 
+  std::size_t tokenRequestsFor(const std::string& bucket) const {
+    std::size_t count = 0;
+    for (const auto& request : requests("common/upload_token")) count += request.param("bucket") == bucket;
+    return count;
+  }
+
   // Presses "发布" and waits for the attempt to end.
   void press() {
     screen_->submitBtnPressed();
@@ -165,6 +175,8 @@ class SubmitScreenTest : public ::testing::Test {
   std::atomic<int> failPublishing_{0};
   enum class SongAnswer { Song, None, WithoutId };
   std::atomic<SongAnswer> songAnswer_{SongAnswer::Song};
+  // While held, the media bucket's token requests wait on the server.
+  tunora::test::Gate mediaTokens_;
 };
 
 TEST_F(SubmitScreenTest, PublishesTheSongAndOpensItsPage) {
@@ -257,7 +269,7 @@ TEST_F(SubmitScreenTest, ADoublePressSendsOneRequest) {
   screen_->submitBtnPressed();
   screen_->submitBtnPressed();
   ASSERT_TRUE(waitUntil([&] { return !screen_ || !screen_->isCreating(); }, std::chrono::seconds(10)));
-  QTest::qWait(300);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(requests("song").size(), 1u);
   EXPECT_EQ(storage_.uploads().size(), 2u);
 }
@@ -309,6 +321,33 @@ TEST_F(SubmitScreenTest, AStorageFailureTakesTheStatusDownWithAnErrorThatOutlive
   EXPECT_NE(overlay(), "准备上传...");
   EXPECT_NE(overlay(), QVQiniuUploadHelper::kUploadingStatus);
   EXPECT_TRUE(requests("song").empty());
+}
+
+TEST_F(SubmitScreenTest, ALateUploadOfAnEarlierAttemptStartsNoPublishOfItsOwn) {
+  screen_->titleTextView()->setPlainText("新歌");
+  // The first attempt fails on the cover while its audio is held.
+  refusePictureTokens_ = 1;
+  storage_.holdKeysStartingWith("m4a/");
+  press();
+  ASSERT_TRUE(waitUntil([&] { return !storage_.uploads().empty(); }))
+      << "the first audio upload is under way";
+
+  // The second attempt stores its cover and waits for its own audio's token.
+  mediaTokens_.hold();
+  screen_->submitBtnPressed();
+  ASSERT_TRUE(
+      waitUntil([&] { return screen_->imageUrl().has_value() && tokenRequestsFor("qelvo-media") == 2; }));
+
+  // The first attempt's audio arrives now: its key is kept, but publishing
+  // is the second attempt's to start.
+  storage_.releaseHeld();
+  ASSERT_TRUE(waitUntil([&] { return screen_->mediaUrl().has_value(); }));
+  EXPECT_NE(overlay(), "正在发布...");
+  EXPECT_TRUE(requests("song").empty());
+
+  mediaTokens_.release();
+  ASSERT_TRUE(waitUntil([&] { return !screen_ || !screen_->isCreating(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(requests("song").size(), 1u);
 }
 
 TEST_F(SubmitScreenTest, NothingIsUploadedWithoutTheWholeSongMix) {

@@ -1,4 +1,5 @@
 #include "PickerFixtures.h"
+#include "RequestWaits.h"
 #include "creation/QVLyricEditVC.h"
 #include "creation/QVSingerListVC.h"
 #include "creation/QVTuneListFirstShowView.h"
@@ -93,7 +94,7 @@ TEST_F(TunePickerTest, SwitchingBackRestoresTheScrollPositionWithoutReloading) {
 
   const std::size_t sent = requestsFor("tune").size();
   picker->tabView()->setSelectedIndex(0);
-  QTest::qWait(100);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(requestsFor("tune").size(), sent);
   EXPECT_EQ(table->contentOffset(), QPointF(0, 600));
   auto* cell = qobject_cast<QVTuneTableViewCell*>(table->cellForRowAtIndexPath({0, 8}));
@@ -152,8 +153,9 @@ TEST_F(TunePickerTest, TheCancelClosureDoesNothingOnceThePickerIsGone) {
   tunora::test::click(picker->tableView()->cellForRowAtIndexPath({0, 0}));
   auto& state = QVSongCreateHelper::shared();
   ASSERT_TRUE(state.cancelBlock);
+  const QPointer<QVTuneListVC> gone(picker);
   window.setRootScreen(nullptr);
-  QTest::qWait(20);
+  ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
   state.cancelBlock();
   EXPECT_NE(state.tune(), nullptr);
 }

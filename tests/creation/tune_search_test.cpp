@@ -1,4 +1,5 @@
 #include "PickerFixtures.h"
+#include "RequestWaits.h"
 #include "creation/QVIncludeTuneView.h"
 #include "creation/QVTuneSearchVC.h"
 #include "platform/ui/Button.h"
@@ -56,7 +57,7 @@ class TuneSearchTest : public PickerScreenTest {
 TEST_F(TuneSearchTest, StartsEmptyWithTheSearchBarFocused) {
   EXPECT_EQ(search->navigationItem().titleView(), search->searchBar());
   EXPECT_TRUE(waitUntil([&] { return search->searchBar()->hasFocus(); }));
-  QTest::qWait(50);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(server.receivedCount(), 0u);
   EXPECT_EQ(search->tableView()->numberOfRowsInSection(0), 0);
   EXPECT_FALSE(showsForm());
@@ -68,7 +69,7 @@ TEST_F(TuneSearchTest, AThirtyUnitKeywordSearchesAndALongerOneIsRefused) {
   EXPECT_TRUE(showsError(QVTuneSearchVC::kKeywordTooLong));
   EXPECT_EQ(search->searchBar()->text().size(), 31) << "the text is not cut";
   pressSearch();
-  QTest::qWait(100);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(server.receivedCount(), 0u);
 
   type(thirty);
@@ -107,7 +108,7 @@ class IncludeTuneFormTest : public TuneSearchTest {
 TEST_F(IncludeTuneFormTest, ABlankTuneNameIsRefusedAndANameIsSentAsTyped) {
   submit("  \n ", "周华");
   EXPECT_TRUE(showsError("请填写歌曲名"));
-  QTest::qWait(50);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_TRUE(requestsFor("common/include_tune").empty());
 
   server.reply("POST", "common/include_tune", ApiReply::envelope({{"success", true}}));

@@ -127,7 +127,7 @@ TEST_F(BrowsePagesTest, TuneHeaderFillsWhenTheTuneArrivesAndOnlyThenCanTheFlowSt
 
   // Refusing the download brings the stack back to the page, which clears the state again.
   ASSERT_TRUE(QVSongCreateHelper::shared().cancelBlock);
-  waitUntil([&] { return !stack_->isTransitioning(); });
+  ASSERT_TRUE(waitUntil([&] { return !stack_->isTransitioning(); }));
   QVSongCreateHelper::shared().cancelBlock();
   ASSERT_TRUE(waitUntil([&] { return stack_->topScreen() == page && !stack_->isTransitioning(); }));
   ASSERT_TRUE(waitUntil([&] { return QVSongCreateHelper::shared().tune() == nullptr; }));
@@ -144,8 +144,7 @@ TEST_F(BrowsePagesTest, ACancelCallbackOutlivingItsPageDoesNothing) {
   const auto cancel = QVSongCreateHelper::shared().cancelBlock;
   QPointer<QVSingerVC> gone = page;
   window_.setRootScreen(nullptr);
-  QTest::qWait(10);
-  ASSERT_TRUE(gone.isNull());
+  ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
   cancel();  // must neither crash nor touch the deleted page
 }
 

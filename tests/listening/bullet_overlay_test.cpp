@@ -8,6 +8,7 @@
 #include "platform/ui/TextField.h"
 
 #include <QLabel>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -293,7 +294,13 @@ TEST_F(BulletOverlayTest, FlightsRunLinearlyFreezeOnPauseAndContinueOnPlay) {
   overlay_->pauseBullet();
   EXPECT_EQ(shortView->flight()->state(), QAbstractAnimation::Paused);
   const int frozenAt = shortView->x();
-  QTest::qWait(150);
+  // A running animation beside it shows that animation time went on.
+  QVariantAnimation beside;
+  beside.setDuration(10000);
+  beside.setStartValue(0.0);
+  beside.setEndValue(1.0);
+  beside.start();
+  ASSERT_TRUE(tunora::test::waitUntil([&] { return beside.currentTime() >= 150; }));
   EXPECT_EQ(shortView->x(), frozenAt);
   overlay_->playBullet();
   EXPECT_EQ(shortView->flight()->state(), QAbstractAnimation::Running);

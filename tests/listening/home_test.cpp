@@ -1,6 +1,8 @@
 #include "LoopbackApiServer.h"
 #include "QtPrinters.h"
+#include "RequestWaits.h"
 #include "RoutingTestScreens.h"
+#include "ScreenWaits.h"
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
 #include "listening/ListeningRoutes.h"
@@ -88,8 +90,7 @@ class HomeTest : public testing::Test {
     platform::ui::ScreenController* presented = home_->presentedScreen();
     if (presented == nullptr) return;
     // Presenting is animated; dismiss once it is in place.
-    waitUntil(
-        [&] { return presented->appearance() == platform::ui::ScreenController::Appearance::Appeared; });
+    ASSERT_TRUE(tunora::test::waitUntilAppeared(*presented)) << "the presented screen never appeared";
     home_->dismissScreen(false);
     ASSERT_TRUE(waitUntil([&] { return home_->presentedScreen() == nullptr; }));
   }
@@ -232,7 +233,7 @@ TEST_F(HomeTest, TheUserRefreshKeepsTheSessionWhenTheAnswerLacksIt) {
   server_.reply("GET", "user/u1", ApiReply::raw("down", 503));
   home_->refreshBlock();
   ASSERT_TRUE(waitUntil([&] { return requests("user/u1") == 2; }));
-  QTest::qWait(100);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(home_->badge()->text(), "5") << "a failed refresh changes nothing";
   EXPECT_EQ(QVUserModel::loginState(), QVUserModel::LoginStateSignedIn);
 }

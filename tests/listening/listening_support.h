@@ -48,7 +48,8 @@ class RecordingScreen : public QVViewModelScreen {
 };
 
 // Waits until `server` has received `count` requests for `path`.
-inline bool waitForPathRequests(const LoopbackApiServer& server, const std::string& path, std::size_t count) {
+[[nodiscard]] inline bool waitForPathRequests(const LoopbackApiServer& server, const std::string& path,
+                                              std::size_t count) {
   return waitUntil([&] {
     std::size_t seen = 0;
     for (const auto& request : server.received()) seen += request.path == path ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "LoopbackApiServer.h"
 #include "QtPrinters.h"
+#include "RequestWaits.h"
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
 #include "WaveFixture.h"
@@ -126,7 +127,7 @@ TEST_F(SongBulletsTest, TheSwitchIsOnAtFirstAndIsRememberedEitherWay) {
   controller().bulletBtnPressed();
   EXPECT_TRUE(QVSongBulletController::storedIsBulletOpen());
   ASSERT_TRUE(waitUntil([&] { return requestsFor("GET").size() == 2; }));
-  QTest::qWait(100);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(requestsFor("GET").size(), 2u) << "no load while bullets are off";
 }
 
@@ -153,7 +154,7 @@ TEST_F(SongBulletsTest, LoadsTheBlockOfThePlaybackTimeAndMergesTheAnswer) {
 
   controller().loadBullets();
   ASSERT_TRUE(waitUntil([&] { return requestsFor("GET").size() == 2; }));
-  QTest::qWait(100);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(controller().preparedBullets()->bucket(65).size(), 1u) << "a repeated load adds nothing";
 }
 
@@ -194,7 +195,7 @@ TEST_F(SongBulletsTest, AFailedLoadLeavesTheBucketsAlone) {
   server_.reply("GET", "bullet", ApiReply::envelope(nullptr, 500, "服务器错误"));
   controller().loadBullets();
   ASSERT_TRUE(waitUntil([&] { return requestsFor("GET").size() == 2; }));
-  QTest::qWait(100);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(controller().preparedBullets()->bucket(1).size(), 1u);
   EXPECT_EQ(overlayText(), "");
 }
@@ -246,7 +247,7 @@ TEST_F(SongBulletsTest, NothingIsSentForBlankTextOrWithoutSignIn) {
   for (const QString& blank : {QString(), QStringLiteral("   "), QStringLiteral("\t\n")}) sendAndWait(blank);
   gateOpen_ = false;
   sendAndWait(QStringLiteral("好听"));
-  QTest::qWait(200);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_TRUE(requestsFor("POST").empty());
 }
 

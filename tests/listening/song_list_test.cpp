@@ -1,4 +1,5 @@
 #include "LoopbackApiServer.h"
+#include "RequestWaits.h"
 #include "RunRequest.h"
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
@@ -171,7 +172,7 @@ TEST_F(SongListViewModelTest, AnEmptyPageEndsTheListAndNothingMoreIsAskedFor) {
   EXPECT_EQ(model_->objects()->size(), 3U);
   const std::size_t sent = server_.receivedCount();
   model_->tryLoadMoreData();
-  QTest::qWait(100);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(server_.receivedCount(), sent);
 }
 
@@ -226,7 +227,7 @@ TEST_F(SongListViewModelTest, ASecondLoadWhileOneIsOutstandingSendsNothing) {
   model_->loadData();
   model_->tryLoadMoreData();
   ASSERT_TRUE(waitUntil([&] { return screen_.finishes == 1; }));
-  QTest::qWait(100);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(server_.receivedCount(), 1U);
 }
 
@@ -270,8 +271,7 @@ TEST_F(SongListViewModelTest, AnAnswerForAListThatIsGoneIsDropped) {
   std::weak_ptr<QVSongListViewModel> gone = model_;
   model_.reset();
   EXPECT_TRUE(gone.expired());
-  QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
-  QTest::qWait(100);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(screen_.finishes, 0);
 }
 

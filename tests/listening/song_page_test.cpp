@@ -1,6 +1,7 @@
 #include "LoopbackApiServer.h"
 #include "QtPrinters.h"
 #include "RoutingTestScreens.h"
+#include "ScreenWaits.h"
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
 #include "WaveFixture.h"
@@ -85,24 +86,25 @@ class SongPageTest : public testing::Test {
     return QVModelFromJSON<QVSongModel>(songJson(name));
   }
 
-  // Opens `route` the way the app does; a song handed in is set before the page loads.
-  QVSongVC* open(const QString& route, std::shared_ptr<QVSongModel> song = nullptr) {
+  // Opens `route` the way the app does; a song handed in is set before the
+  // page loads. Null (and a failure) when the page is not shown.
+  [[nodiscard]] QVSongVC* open(const QString& route, std::shared_ptr<QVSongModel> song = nullptr) {
     if (song) {
       pushViewControllerWithRoute(*stack_, route, std::move(song));
     } else {
       pushViewControllerWithRoute(*stack_, route);
     }
     auto* page = qobject_cast<QVSongVC*>(stack_->topScreen());
-    if (page != nullptr) {
-      waitUntil(
-          [page] { return page->appearance() == platform::ui::ScreenController::Appearance::Appeared; });
+    if (page == nullptr || !tunora::test::waitUntilAppeared(*page)) {
+      ADD_FAILURE() << route.toStdString() << " was not shown";
+      return nullptr;
     }
     return page;
   }
   QVSongInfoCell* infoCell(QVSongVC& page) {
     return static_cast<QVSongInfoCell*>(page.tableView()->cellForRowAtIndexPath({0, 0}));
   }
-  bool shows(QVSongVC& page, const QString& name) {
+  [[nodiscard]] bool shows(QVSongVC& page, const QString& name) {
     return waitUntil([&] {
       QVSongInfoCell* cell = infoCell(page);
       return cell != nullptr && cell->songNameLabel()->text() == name;
@@ -125,7 +127,7 @@ class SongPageTest : public testing::Test {
     QVUserModel::saveCurrentUser(user);
     server_.addUser("me", "tok-1");
   }
-  bool waitForPresented(const std::function<bool(platform::ui::ScreenController*)>& match) {
+  [[nodiscard]] bool waitForPresented(const std::function<bool(platform::ui::ScreenController*)>& match) {
     return waitUntil([&] {
       auto* shown = stack_->presentedScreen();
       return shown != nullptr && match(shown) && shown->isViewInWindow();
@@ -257,7 +259,7 @@ TEST_F(SongPageTest, CoveringPausesAndUncoveringResumesOnlyWhatWasPlaying) {
     navigationBack(*stack_);
     ASSERT_TRUE(waitUntil([&] { return stack_->topScreen() == page && !stack_->isTransitioning(); }));
     if (pauseFirst) {
-      QTest::qWait(100);
+      ASSERT_TRUE(tunora::test::waitForMainQueue());
       EXPECT_FALSE(playing()) << "paused before, paused after";
     } else {
       EXPECT_TRUE(waitUntil([&] { return playing(); })) << "resumed";
@@ -284,7 +286,7 @@ TEST_F(SongPageTest, APlayIsCountedOncePerPage) {
     ASSERT_TRUE(waitUntil([&] { return stack_->topScreen() == page && !stack_->isTransitioning(); }));
   }
   EXPECT_EQ(QVRateHelper::shared().playCount(), before + 1);
-  open("/song/s1", handedSong("晚风"));
+  ASSERT_NE(open("/song/s1", handedSong("晚风")), nullptr);
   EXPECT_EQ(QVRateHelper::shared().playCount(), before + 2) << "a new page counts again";
 }
 
@@ -411,16 +413,21 @@ TEST_F(SongPageTest, TheUserPagesFollowShowsOnTheOwner) {
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(shows(*page, "晚风 (新)"));
   EXPECT_FALSE(infoCell(*page)->followBtn()->isSelected());
-  auto other = std::make_shared<QVUserModel>();
-  other->_id = "u9";
-  other->hasFollowed = true;
-  platform::NotificationCenter::defaultCenter().post(QVSongVC::kUserNotification, other);
   auto owner = std::make_shared<QVUserModel>();
   owner->_id = "u1";
   owner->hasFollowed = true;
   platform::NotificationCenter::defaultCenter().post(QVSongVC::kUserNotification, owner);
-  EXPECT_TRUE(waitUntil([&] { return infoCell(*page)->followBtn()->isSelected(); }));
+  ASSERT_TRUE(waitUntil([&] { return infoCell(*page)->followBtn()->isSelected(); }));
   EXPECT_EQ(page->song()->owner, owner);
+
+  // Another user's change leaves the owner as it is.
+  auto other = std::make_shared<QVUserModel>();
+  other->_id = "u9";
+  other->hasFollowed = false;
+  platform::NotificationCenter::defaultCenter().post(QVSongVC::kUserNotification, other);
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
+  EXPECT_EQ(page->song()->owner, owner);
+  EXPECT_TRUE(infoCell(*page)->followBtn()->isSelected());
 }
 
 TEST_F(SongPageTest, CopyingTheLinkPutsItOnTheClipboard) {

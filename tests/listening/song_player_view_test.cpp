@@ -159,7 +159,8 @@ TEST_F(SongPlayerViewTest, TheProgressHoldsStillWhileTheSliderIsHeld) {
   EXPECT_TRUE(view_->isDragging());
   EXPECT_FALSE(view_->isUpdatingProgress());
   const double held = view_->progressSlider()->fraction();
-  QTest::qWait(300);
+  const double heldAt = player()->currentTime();
+  ASSERT_TRUE(waitUntil([&] { return player()->currentTime() > heldAt + 0.2; })) << "the song plays on";
   view_->updateProgressSlider();
   EXPECT_EQ(view_->progressSlider()->fraction(), held) << "ticks leave a held slider alone";
   EXPECT_EQ(view_->currentPlaybackTimeLabel()->text(), "00:02/00:10");

@@ -1,4 +1,5 @@
 #include "LoopbackApiServer.h"
+#include "MainQueue.h"
 #include "RefusingLoopbackPort.h"
 #include "RunRequest.h"
 #include "UseLoopbackApi.h"
@@ -256,7 +257,7 @@ TEST_F(RequestPipelineTest, FailureSkipsTheMainCallback) {
   server.reply("GET", "probe", ApiReply::envelope(nullptr, 9, "no"));
   auto api = probe();
   runRequest(api);
-  QTest::qWait(50);
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
   EXPECT_EQ(api->mainCallbacks, 0);
   EXPECT_EQ(api->error()->code, 9);
 }
@@ -309,7 +310,7 @@ TEST_F(RequestPipelineTest, CancelledWhileSendingReportsNothing) {
   ASSERT_TRUE(server.waitForRequests(1));
   api->cancel();
   api->waitUntilFinished();
-  QTest::qWait(50);
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
 
   EXPECT_EQ(reports, 0);
   EXPECT_EQ(api->mainCallbacks, 0);

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Spins the main event loop until `done` or two seconds pass.
-bool waitUntil(const std::function<bool()>& done) {
+[[nodiscard]] bool waitUntil(const std::function<bool()>& done) {
   QElapsedTimer timer;
   timer.start();
   while (!done() && timer.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -78,7 +78,7 @@ class AudioPlayerTest : public ::testing::Test {
     return names;
   }
 
-  bool waitForLength() {
+  [[nodiscard]] bool waitForLength() {
     return QTest::qWaitFor([this] { return !std::isnan(player_->duration()); }, 30000);
   }
 

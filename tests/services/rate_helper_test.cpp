@@ -193,7 +193,7 @@ TEST_F(RateAlertTest, RefusingDoesNothing) {
   showPrompt();
   press("残忍拒绝");
   ASSERT_TRUE(waitUntil([this] { return presentedAlert() == nullptr; }));
-  QTest::qWait(100);
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
   EXPECT_TRUE(opener->opened.isEmpty());
 }
 
@@ -220,7 +220,7 @@ TEST_F(RateAlertTest, ComplaintWritesAFeedbackMail) {
   EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded),
             QString("\r\n\r\n%1 iOS %2")
                 .arg(platform::DeviceInfo::modelName(), platform::DeviceInfo::systemVersion()));
-  QTest::qWait(100);
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
   EXPECT_EQ(presentedAlert(), nullptr) << "no alert when mail can be written";
 }
 

@@ -103,7 +103,10 @@ TEST_F(AnalyticsClientTest, RecordsBeforeStartWaitForIt) {
   LoopbackCollector collector;
   auto client = newClient(collector.url());
   recordThree(*client);
-  QTest::qWait(300);
+  // The records wait in the queue file; a started client would have sent
+  // them on from there.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return readJsonLines(path(AnalyticsClient::kQueueFileName)).size() == 3; }, 10000));
   EXPECT_EQ(collector.requestCount(), 0);
   EXPECT_FALSE(client->isStarted());
 

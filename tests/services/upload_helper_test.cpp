@@ -4,6 +4,7 @@
 #include "LoopbackStorageServer.h"
 #include "QtPrinters.h"
 #include "RefusingLoopbackPort.h"
+#include "RequestWaits.h"
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
 #include "platform/ui/NavigationController.h"
@@ -217,10 +218,10 @@ TEST_P(UploadFailureTest, ReachesTheFailureClosure) {
   if (entry.showsUploadFailed) {
     EXPECT_TRUE(waitUntil([this] { return overlayShowsUploadFailed(); }));
   } else {
-    QTest::qWait(100);
+    ASSERT_TRUE(tunora::test::waitForMainQueue());
     EXPECT_FALSE(overlayShowsUploadFailed());
   }
-  QTest::qWait(50);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(outcome_.reports(), 1) << "one report per upload";
 }
 

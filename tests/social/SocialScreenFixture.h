@@ -4,6 +4,7 @@
 // credential store, for tests of the social screens.
 
 #include "LoopbackApiServer.h"
+#include "ScreenWaits.h"
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
 #include "model/QVUserModel.h"
@@ -25,31 +26,25 @@ namespace tunora::test {
 class SocialScreenTest : public testing::Test {
  protected:
   SocialScreenTest() : useApi_(server) {
-    platform::CredentialStore::setShared(std::make_shared<platform::InMemoryCredentialStore>());
-    static const bool registered = [] {
-      registerSocialRoutes();
-      return true;
-    }();
-    (void)registered;
+    registerSocialRoutes();
     root_ = new QVBaseVC;
     rootStack_ = new QVPortraitNavigationController(root_);
     window_.setRootScreen(rootStack_);
     window_.makeKeyAndVisible();
   }
-  ~SocialScreenTest() override { QVUserModel::removeCurrentUser(); }
 
   // Presents `route` in a stack of its own, as the sign-in gate does, and
-  // returns that stack once it is shown.
-  platform::ui::NavigationController* present(const QString& route) {
+  // returns that stack once it is shown. The wait is not checked yet: a
+  // screen presented while the last one is still being dismissed never
+  // appears, and the wait runs out instead.
+  [[nodiscard]] platform::ui::NavigationController* present(const QString& route) {
     presentViewControllerWithRoute(*root_, route);
     auto* stack = qobject_cast<platform::ui::NavigationController*>(rootStack_->presentedScreen());
-    if (stack != nullptr)
-      waitUntil(
-          [stack] { return stack->appearance() == platform::ui::ScreenController::Appearance::Appeared; });
+    if (stack != nullptr) static_cast<void>(waitUntilAppeared(*stack));
     return stack;
   }
   // Whether nothing is presented over the root any more.
-  bool dismissed() {
+  [[nodiscard]] bool dismissed() {
     return waitUntil([this] { return rootStack_->presentedScreen() == nullptr; });
   }
 
@@ -57,7 +52,7 @@ class SocialScreenTest : public testing::Test {
     auto* overlay = platform::ui::ProgressOverlay::current();
     return overlay != nullptr && platform::ui::ProgressOverlay::isShowing() ? overlay->status() : QString();
   }
-  static bool waitForOverlay(const QString& status) {
+  [[nodiscard]] static bool waitForOverlay(const QString& status) {
     return waitUntil([&] { return overlayStatus() == status; });
   }
   static void tapRightBarButton(platform::ui::ScreenController& screen) {

@@ -1,5 +1,7 @@
 #include "RecordingUrlOpener.h"
 #include "SocialScreenFixture.h"
+#include "StoredFiles.h"
+#include "TrackedRecords.h"
 #include "platform/BuildSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/StringPickerSheet.h"
@@ -10,6 +12,9 @@
 
 #include <QSet>
 
+#include <atomic>
+#include <mutex>
+
 using platform::ui::NavigationController;
 using tunora::test::ApiReply;
 using tunora::test::click;
@@ -17,6 +22,41 @@ using tunora::test::ReceivedRequest;
 using tunora::test::waitUntil;
 
 namespace {
+
+const QString kLoginEvent = QStringLiteral("login.flow_valid.mobile_next");
+
+// Every message the process writes through Qt's logging while it lives.
+class CapturedMessages {
+ public:
+  CapturedMessages() {
+    current_ = this;
+    previous_ = qInstallMessageHandler(&CapturedMessages::capture);
+  }
+  ~CapturedMessages() {
+    qInstallMessageHandler(previous_);
+    current_ = nullptr;
+  }
+  CapturedMessages(const CapturedMessages&) = delete;
+  CapturedMessages& operator=(const CapturedMessages&) = delete;
+
+  QString all() const {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+
+ private:
+  static void capture(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (CapturedMessages* self = current_) {
+      std::lock_guard lock(self->mutex_);
+      self->text_ += message + '\n';
+      if (self->previous_ != nullptr) self->previous_(type, context, message);
+    }
+  }
+  static inline std::atomic<CapturedMessages*> current_{nullptr};
+  mutable std::mutex mutex_;
+  QString text_;
+  QtMessageHandler previous_ = nullptr;
+};
 
 // The countdown's timer, ticked by the test.
 class ManualTimer : public platform::RepeatingTimer {
@@ -292,6 +332,69 @@ TEST_F(LoginTest, VerifyWithoutARequestedCodeSendsNoTokenAndFailuresKeepTheTexts
   EXPECT_EQ(requestsTo("user/login").at(0).param("token"), "verified-1");
   EXPECT_EQ(login->loginView()->verifyCode(), "654321");
   EXPECT_EQ(stack_->topScreen(), login);
+}
+
+TEST_F(LoginTest, FailuresAreReportedWithTheirReasonAndNoCodeOrTokenIsWrittenDown) {
+  const CapturedMessages messages;
+  const QString code = "864213";
+  const QStringList secrets = {code, "sms-secret-7", "verified-secret-7", "session-secret-7"};
+  QVLoginVC* login = openLogin();
+  ASSERT_NE(login, nullptr);
+  type(login->loginView()->phoneNumberTextField(), "13812345678");
+  server.reply("POST", "common/vcode", ApiReply::envelope({{"seconds", 60}, {"token", "sms-secret-7"}}));
+  click(login->loginView()->verifyCodeButton());
+  ASSERT_TRUE(waitForOverlay("发送成功"));
+
+  struct Case {
+    const char* why;
+    QString phone;
+    QString code;
+    std::function<void()> answer;
+    QString reason;
+  };
+  const auto refusedCode = [this] {
+    server.reply("POST", "common/verify_vcode", ApiReply::envelope(nullptr, 2001, std::string("验证码错误")));
+  };
+  const auto failedLogin = [this] {
+    server.reply("POST", "common/verify_vcode", ApiReply::envelope({{"token", "verified-secret-7"}}));
+    server.reply("POST", "user/login", ApiReply::envelope(nullptr, 500, std::string("服务器开小差了")));
+  };
+  const Case cases[] = {
+      {"a wrong number", "2381234567", code, {}, "手机号填写错误"},
+      {"a short code", "13812345678", "12345", {}, "验证码填写错误"},
+      {"a code the service refuses", "13812345678", code, refusedCode, "验证码错误"},
+      {"a sign-in the service fails", "13812345678", code, failedLogin, "服务器开小差了"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.why);
+    if (test.answer) test.answer();
+    const std::size_t seen = tunora::test::trackedRecords(kLoginEvent).size();
+    fill(*login, test.phone, test.code);
+    tapRightBarButton(*login);
+    const QJsonObject event = tunora::test::waitForTrackedAfter(kLoginEvent, seen);
+    EXPECT_EQ(event.value("result").toString(), "fail");
+    EXPECT_EQ(event.value("fail.reason").toString(), test.reason);
+  }
+
+  // And a sign-in that succeeds: the session's token goes to the credential
+  // store only.
+  server.reply("POST", "common/verify_vcode", ApiReply::envelope({{"token", "verified-secret-7"}}));
+  server.reply("POST", "user/login",
+               ApiReply::envelope({{"isNew", false},
+                                   {"user",
+                                    {{"_id", "u42"},
+                                     {"token", "session-secret-7"},
+                                     {"expire", QDateTime::currentSecsSinceEpoch() + 86400}}}}));
+  const std::size_t seen = tunora::test::trackedRecords(kLoginEvent).size();
+  fill(*login, "13812345678", code);
+  tapRightBarButton(*login);
+  ASSERT_TRUE(dismissed());
+  EXPECT_EQ(tunora::test::waitForTrackedAfter(kLoginEvent, seen).value("result").toString(), "success");
+  for (const QString& secret : secrets) {
+    SCOPED_TRACE(secret.toStdString());
+    EXPECT_EQ(tunora::test::filesHolding(secret.toUtf8()), QStringList());
+    EXPECT_FALSE(messages.all().contains(secret));
+  }
 }
 
 TEST_F(LoginTest, ExistingAccountIsStoredAndTheStackCloses) {

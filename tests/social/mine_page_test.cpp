@@ -1,5 +1,7 @@
+#include "RequestWaits.h"
 #include "RoutingTestScreens.h"
 #include "SocialScreenFixture.h"
+#include "StoredFiles.h"
 #include "TrackedRecords.h"
 #include "creation/QVDraftHelper.h"
 #include "creation/QVLyricEditVC.h"
@@ -13,14 +15,12 @@
 #include "social/QVMineVC.h"
 #include "social/QVUserRelationListVC.h"
 
-#include <QDirIterator>
-#include <QFile>
 #include <QLabel>
-#include <QStandardPaths>
 
 using platform::ui::NavigationController;
 using tunora::test::ApiReply;
 using tunora::test::click;
+using tunora::test::filesHolding;
 using tunora::test::waitUntil;
 
 namespace {
@@ -71,7 +71,7 @@ void saveDraft(const QString& tuneId, const QString& singerId) {
   QImage cover(40, 40, QImage::Format_RGB32);
   cover.fill(Qt::red);
   store.saveCoverImage(cover);
-  waitUntil([&] { return !store.imageForDraft(*store.currentDraft()).isNull(); });
+  ASSERT_TRUE(waitUntil([&] { return !store.imageForDraft(*store.currentDraft()).isNull(); }));
   store.clearCurrentDraft();
 }
 
@@ -79,19 +79,6 @@ nlohmann::json songs(int count) {
   auto list = nlohmann::json::array();
   for (int i = 0; i < count; ++i) list.push_back({{"_id", "s" + std::to_string(i)}, {"name", "我的歌"}});
   return list;
-}
-
-// Every file under the app's settings and data folders holding `text`.
-QStringList filesHolding(const QByteArray& text) {
-  QStringList found;
-  for (const auto location : {QStandardPaths::GenericConfigLocation, QStandardPaths::GenericDataLocation}) {
-    QDirIterator files(QStandardPaths::writableLocation(location), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-      QFile file(files.next());
-      if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text)) found << file.fileName();
-    }
-  }
-  return found;
 }
 
 class MinePageTest : public tunora::test::SocialScreenTest {
@@ -115,7 +102,11 @@ class MinePageTest : public tunora::test::SocialScreenTest {
   QVMineVC* open() {
     stack_ = present("/mine");
     auto* page = stack_ != nullptr ? qobject_cast<QVMineVC*>(stack_->topScreen()) : nullptr;
-    if (page != nullptr) waitUntil([&] { return page->mineHeaderView() != nullptr && itemCount(*page) > 0; });
+    if (page != nullptr &&
+        !waitUntil([&] { return page->mineHeaderView() != nullptr && itemCount(*page) > 0; })) {
+      ADD_FAILURE() << "the page showed no header and no songs";
+      return nullptr;
+    }
     return page;
   }
   static int itemCount(QVMineVC& page) {
@@ -144,13 +135,14 @@ class MinePageTest : public tunora::test::SocialScreenTest {
     stack_->popScreen(false);
     ASSERT_TRUE(waitUntil([&] { return page.isViewInWindow(); }));
   }
-  platform::ui::AlertController* alertOver(QVMineVC& page) {
+  // The alert shown over `page`, or null when none is.
+  [[nodiscard]] platform::ui::AlertController* alertOver(QVMineVC& page) {
     platform::ui::AlertController* alert = nullptr;
-    waitUntil([&] {
+    const bool shown = waitUntil([&] {
       alert = qobject_cast<platform::ui::AlertController*>(page.presentedScreen());
       return alert != nullptr && alert->isViewInWindow();
     });
-    return alert;
+    return shown ? alert : nullptr;
   }
 
   NavigationController* stack_ = nullptr;
@@ -226,7 +218,7 @@ TEST_F(MinePageTest, ComingBackReloadsBothListsOnlyAfterADraftChanged) {
   EXPECT_EQ(page->draftListViewModel()->objects()->size(), 1u) << "the drafts are loaded too";
 
   coverAndReturn(*page);
-  QTest::qWait(200);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(requestsTo("song"), firstLoads + 1) << "no change, no reload";
 }
 
@@ -293,7 +285,7 @@ TEST_F(MinePageTest, SignOutAsksSendsNothingAndLeavesNothingOnDisk) {
   EXPECT_TRUE(waitUntil([&] { return removals == 1; })) << "the removal is announced";
   EXPECT_EQ(filesHolding("小满"), QStringList());
   EXPECT_EQ(filesHolding(kToken), QStringList());
-  QTest::qWait(100);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(server.receivedCount(), sent) << "signing out sends nothing";
 }
 
@@ -330,7 +322,7 @@ TEST_F(MinePageTest, OpenedSignedOutGoesToSignInAndListsNoSongs) {
     })) << "the sign-in screen takes the page's place; pushed: "
         << pushed;
     EXPECT_TRUE(waitUntil([&] { return rootStack_->screens().size() == 1; })) << "the page is gone";
-    QTest::qWait(100);
+    ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
     EXPECT_EQ(requestsTo("song"), 0u) << "no list of everyone's songs";
     rootStack_->dismissScreen(false);
     ASSERT_TRUE(dismissed());

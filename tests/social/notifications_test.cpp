@@ -1,4 +1,8 @@
+#include "Gate.h"
+#include "RequestWaits.h"
 #include "SocialScreenFixture.h"
+#include "platform/NetworkActivityIndicator.h"
+#include "platform/NotificationCenter.h"
 #include "platform/RelativeTime.h"
 #include "platform/UrlOpener.h"
 #include "platform/ui/Button.h"
@@ -100,6 +104,8 @@ class NotificationsTest : public tunora::test::SocialScreenTest {
 
   std::shared_ptr<RecordingOpener> opener_ = std::make_shared<RecordingOpener>();
   NavigationController* stack_ = nullptr;
+  // While held, the service's answers to read marks wait.
+  tunora::test::Gate answers_;
 };
 
 TEST_F(NotificationsTest, PagesOf20NewestFirstWithoutRepeats) {
@@ -156,22 +162,29 @@ TEST_F(NotificationsTest, ReadingAnUnreadNoticeLowersTheCountOnceTheServerAgrees
     signIn("me", false);
     setNoticeCount(entry.before);
     server.reply("GET", "notification", ApiReply::envelope(notices(1, 2)));
-    server.reply("POST", "notification/n1/read", ApiReply::envelope(notices(1, 1, true)[0]));
+    server.reply("POST", "notification/n1/read", [this](const ReceivedRequest&) {
+      answers_.pass();
+      return ApiReply::envelope(notices(1, 1, true)[0]);
+    });
     const std::size_t before = requestsTo("notification/n1/read");
     QVNotificationListVC* list = open();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(waitUntil([&] { return cell(*list, 0) != nullptr; }));
+    answers_.hold();
     tunora::test::click(cell(*list, 0));
     EXPECT_TRUE(notice(*list, 0)->hasRead) << "at once";
     ASSERT_TRUE(waitUntil([&] { return stack_->screens().size() == 2; })) << "the target opens";
     EXPECT_EQ(static_cast<QVBaseVC*>(stack_->topScreen())->routeParameters().value("userId"), "s1");
     ASSERT_TRUE(waitUntil([&] { return requestsTo("notification/n1/read") == before + 1; }));
-    if (entry.before > 0) {
-      EXPECT_TRUE(waitUntil([&] { return noticeCount() == entry.after; }));
-    } else {
-      QTest::qWait(100);
-      EXPECT_EQ(noticeCount(), 0u) << "never below 0";
-    }
+    ASSERT_TRUE(tunora::test::waitForMainQueue());
+    EXPECT_EQ(noticeCount(), entry.before) << "nothing changes before the service answers";
+    // The count worked out again is saved with the user.
+    int saved = 0;
+    const auto observation = platform::NotificationCenter::defaultCenter().addObserver(
+        QVNotificationsSaveCurrentUser, [&saved](const platform::Notification&) { ++saved; });
+    answers_.release();
+    ASSERT_TRUE(waitUntil([&] { return saved > 0; }));
+    EXPECT_EQ(noticeCount(), entry.after) << "lowered once, never below 0";
     stack_->dismissScreen(false);
     ASSERT_TRUE(dismissed());
   }
@@ -189,7 +202,7 @@ TEST_F(NotificationsTest, AReadNoticeSendsNothingButOpensAndWebAddressesOpenOuts
   tunora::test::click(cell(*list, 0));
   ASSERT_EQ(opener_->opened.size(), 1u);
   EXPECT_EQ(opener_->opened[0], QUrl("https://example.org/活动"));
-  QTest::qWait(100);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(server.receivedCount(), 1u) << "only the list";
   EXPECT_EQ(noticeCount(), 4u);
 }
@@ -217,20 +230,25 @@ TEST_F(NotificationsTest, ReadAllMarksEveryNoticeAndZeroesTheCountOnlyOnSuccess)
     signIn("me", false);
     setNoticeCount(5);
     server.reply("GET", "notification", ApiReply::envelope(notices(0, 3)));
-    server.reply("POST", "notification/read_all", ApiReply::envelope({{"success", entry.success}}));
+    server.reply("POST", "notification/read_all", [this, success = entry.success](const ReceivedRequest&) {
+      answers_.pass();
+      return ApiReply::envelope({{"success", success}});
+    });
     const std::size_t before = requestsTo("notification/read_all");
     QVNotificationListVC* list = open();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(waitUntil([&] { return rows(*list) == 3; }));
+    answers_.hold();
     tapRightBarButton(*list);
     for (int row = 0; row < 3; ++row) EXPECT_TRUE(notice(*list, row)->hasRead) << row;
     ASSERT_TRUE(waitUntil([&] { return requestsTo("notification/read_all") == before + 1; }));
-    if (entry.success) {
-      EXPECT_TRUE(waitUntil([&] { return noticeCount() == 0; }));
-    } else {
-      QTest::qWait(100);
-      EXPECT_EQ(noticeCount(), 5u);
-    }
+    ASSERT_TRUE(tunora::test::waitForMainQueue());
+    EXPECT_EQ(noticeCount(), 5u) << "nothing changes before the service answers";
+    ASSERT_TRUE(platform::NetworkActivityIndicator::shared().isVisible());
+    answers_.release();
+    // The request layer hides its activity once the answer has been handled.
+    ASSERT_TRUE(waitUntil([] { return !platform::NetworkActivityIndicator::shared().isVisible(); }));
+    EXPECT_EQ(noticeCount(), entry.after);
     stack_->dismissScreen(false);
     ASSERT_TRUE(dismissed());
   }

@@ -34,7 +34,7 @@ class UserPageTest : public tunora::test::SocialScreenTest {
     return stack_ != nullptr ? qobject_cast<QVUserVC*>(stack_->topScreen()) : nullptr;
   }
   static QString followTitle(QVUserVC& page) { return shownText(page.navigationItem().rightItem()); }
-  bool answered(QVUserVC& page) {
+  [[nodiscard]] bool answered(QVUserVC& page) {
     return waitUntil(
         [&] { return page.userHeaderView() && page.userHeaderView()->nameLabel()->text() == "阿青"; });
   }

@@ -86,7 +86,8 @@ class LoopbackApiServer {
   std::vector<ReceivedRequest> received() const;
   std::size_t receivedCount() const;
   // Waits until at least `count` requests have come in.
-  bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  [[nodiscard]] bool waitForRequests(std::size_t count,
+                                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
  private:
   ApiReply handle(const httplib::Request& request);

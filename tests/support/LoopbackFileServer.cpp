@@ -29,6 +29,10 @@ void LoopbackFileServer::answer(const httplib::Request& request, httplib::Respon
     return;
   }
   if (!serving.etag.isEmpty()) response.set_header("ETag", serving.etag.toStdString());
+  if (!request.ranges.empty() && (serving.announcedLength >= 0 || serving.partialShift != 0)) {
+    answerFaultyPart(request, response, file);
+    return;
+  }
   // Sent piece by piece, so that the connection can close part-way. The
   // file is copied: it may be replaced while the answer goes out.
   auto send = [this, content = file.content, limit = serving.dropAfter, delay = serving.pieceDelay](
@@ -65,6 +69,25 @@ void LoopbackFileServer::answer(const httplib::Request& request, httplib::Respon
                                           sent += length;
                                           return length > 0;
                                         });
+}
+
+void LoopbackFileServer::answerFaultyPart(const httplib::Request& request, httplib::Response& response,
+                                          const File& file) {
+  const auto size = static_cast<qint64>(file.content.size());
+  const auto offset = static_cast<qint64>(request.ranges.front().first);
+  const qint64 start = offset + file.serving.partialShift;
+  const qint64 length = size - offset;
+  const std::string padded =
+      file.content + std::string(static_cast<std::size_t>(std::max<qint64>(start, 0)), 'x');
+  const qint64 total = file.serving.announcedLength >= 0 ? file.serving.announcedLength : size;
+  // cpp-httplib would cut the body to the range itself and name it truly.
+  const_cast<httplib::Request&>(request).ranges.clear();
+  response.status = 206;
+  response.set_header("Content-Range", "bytes " + std::to_string(start) + "-" +
+                                           std::to_string(start + length - 1) + "/" + std::to_string(total));
+  response.set_content(padded.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)),
+                       file.contentType);
+  bytesSent_ += length;
 }
 
 QString LoopbackFileServer::serve(const QString& path, QByteArray content, const QString& contentType,

@@ -30,6 +30,13 @@ struct FileServing {
   // With `ranges` off: a Content-Length sent beside the chunked answer, as a
   // host does that lies about its file; -1 sends none.
   qint64 declaredLength = -1;
+  // Faults of a partial answer (to a range request), as a broken host
+  // sends them: it names this length as the whole file's instead of the
+  // true one, or it starts this many bytes past the offset asked for (with
+  // as many bytes as were asked for, and a header that says where they
+  // start).
+  qint64 announcedLength = -1;
+  qint64 partialShift = 0;
 };
 
 // Serves fixed files over HTTP (with range requests), as a file host would.
@@ -55,6 +62,7 @@ class LoopbackFileServer {
     FileServing serving;
   };
   void answer(const httplib::Request& request, httplib::Response& response);
+  void answerFaultyPart(const httplib::Request& request, httplib::Response& response, const File& file);
 
   mutable std::mutex mutex_;
   std::map<std::string, File> files_;

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 namespace tunora::test {
@@ -26,18 +28,20 @@ inline std::vector<QJsonObject> trackedRecords(const QString& name) {
   return found;
 }
 
-// Waits for the analytics record `name` and returns its parameters.
+// Waits for the analytics record `name` and returns its parameters; a
+// failure of the test when none came.
 inline QJsonObject waitForTracked(const QString& name) {
-  waitUntil([&] { return !trackedRecords(name).empty(); });
+  EXPECT_TRUE(waitUntil([&] { return !trackedRecords(name).empty(); })) << "no record " << name.toStdString();
   const auto records = trackedRecords(name);
   return records.empty() ? QJsonObject{} : records.back().value(QStringLiteral("parameters")).toObject();
 }
 
 // Waits for a record `name` beyond the first `seen` and returns the newest
-// one's parameters; empty when none came.
+// one's parameters; a failure of the test when none came.
 inline QJsonObject waitForTrackedAfter(const QString& name, std::size_t seen) {
   std::vector<QJsonObject> records;
-  waitUntil([&] { return (records = trackedRecords(name)).size() > seen; });
+  EXPECT_TRUE(waitUntil([&] { return (records = trackedRecords(name)).size() > seen; }))
+      << "no new record " << name.toStdString();
   return records.size() > seen ? records.back().value(QStringLiteral("parameters")).toObject()
                                : QJsonObject{};
 }

@@ -2,6 +2,8 @@
 
 // Finding, reading and pressing widgets in UI tests.
 
+#include "MainQueue.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -77,9 +79,10 @@ inline void drag(QWidget* widget, QPoint from, QPoint to, int steps = 10, int st
 
 // Runs the event loop until `condition` holds or the time is up. The default
 // bound is generous: on a loaded machine an answer or a delayed redraw may
-// take seconds, and a wait that holds returns as soon as it holds.
-inline bool waitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::milliseconds(30000)) {
+// take seconds, and a wait that holds returns as soon as it holds. Whether it
+// held must be checked: a wait that ran out proves nothing.
+[[nodiscard]] inline bool waitUntil(const std::function<bool()>& condition,
+                                    std::chrono::milliseconds timeout = std::chrono::milliseconds(30000)) {
   return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
 }
 

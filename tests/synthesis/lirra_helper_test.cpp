@@ -44,7 +44,7 @@ class Outcome {
   }
 
   // Waits for the first callback; false when none comes in time.
-  bool wait(std::chrono::seconds limit = 60s) {
+  [[nodiscard]] bool wait(std::chrono::seconds limit = 60s) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return calls_ > 0; });
   }
@@ -394,7 +394,7 @@ class BlockedIndex {
   bool valid_ = false;
 };
 
-bool waitUntilMixing() {
+[[nodiscard]] bool waitUntilMixing() {
   for (auto waited = 0ms; waited < 10s; waited += 5ms) {
     if (helper().isMixing()) return true;
     std::this_thread::sleep_for(5ms);

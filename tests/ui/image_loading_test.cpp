@@ -54,7 +54,7 @@ TEST_F(ImageLoadingTest, AFileWithoutAddressOrNoFileLeavesThePlaceholder) {
   qv_setImageWithFile(&withoutFile, nullptr);
   platform::ui::Button button;
   qv_setBackgroundImageWithFile(&button, nullptr);
-  QTest::qWait(100);
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
   EXPECT_TRUE(shows(withoutUrl.image(), placeholder_));
   EXPECT_TRUE(shows(withoutFile.image(), placeholder_));
   EXPECT_TRUE(shows(button.backgroundImage(platform::ui::Button::State::Normal), placeholder_));

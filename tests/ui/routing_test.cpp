@@ -31,7 +31,7 @@ class RoutingTest : public testing::Test {
     ASSERT_TRUE(tunora::test::waitUntil([&] { return !stack->isTransitioning(); }));
   }
   ScreenController* presented() const { return main_->presentedScreen(); }
-  bool waitForNoPresentation() const {
+  [[nodiscard]] bool waitForNoPresentation() const {
     return tunora::test::waitUntil([&] { return presented() == nullptr; });
   }
   static QWidget* backButtonOf(ScreenController* screen) {

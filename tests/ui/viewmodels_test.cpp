@@ -1,4 +1,5 @@
 #include "LoopbackApiServer.h"
+#include "RequestWaits.h"
 #include "UseLoopbackApi.h"
 #include "model/QVBannerModel.h"
 #include "model/QVUserModel.h"
@@ -257,7 +258,7 @@ TEST(ScreenDeliveryTest, AHookQueuedForAScreenDestroyedMeanwhileIsDropped) {
   std::thread worker([link] { link.finishLoadingData(); });
   worker.join();
   screen.reset();
-  QTest::qWait(50);
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
   EXPECT_EQ(calls, 0);
   EXPECT_FALSE(link.isAttached());
 }
@@ -342,7 +343,7 @@ TEST_F(PagingTest, FullPageThenEmptyPageEndsTheList) {
   EXPECT_EQ(viewModel->objects()->size(), 20u);
 
   viewModel->tryLoadMoreData();
-  QTest::qWait(100);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(server.receivedCount(), 2u);
 
   viewModel->loadData();
@@ -364,7 +365,7 @@ TEST_F(PagingTest, TheScreenIsToldOncePerPageWithThePageInPlace) {
   waitForTold(1);
   viewModel->tryLoadMoreData();
   waitForTold(2);
-  QTest::qWait(50);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(seen, (std::vector<Seen>{{20, false, false}, {20, false, true}}));
 }
 
@@ -395,7 +396,7 @@ TEST_F(PagingTest, FailedNextPageStopsLoadingMoreUntilReloaded) {
   EXPECT_EQ(viewModel->objects()->size(), 20u);
 
   viewModel->tryLoadMoreData();
-  QTest::qWait(100);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(server.receivedCount(), 2u);
 }
 
@@ -411,13 +412,13 @@ TEST_F(PagingTest, AfterAMemoryWarningOnlyLoadDataLoads) {
   servePages({{0, ApiReply::envelope(userPage(0, 20))}, {1, ApiReply::envelope(userPage(20, 20))}});
   viewModel->setIsMemoryWarning(true);
   viewModel->tryLoadMoreData();
-  QTest::qWait(100);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(server.receivedCount(), 0u);
 
   viewModel->loadData();
   waitForTold(1);
   viewModel->tryLoadMoreData();
-  QTest::qWait(100);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(server.receivedCount(), 1u);
   EXPECT_TRUE(viewModel->isMemoryWarning());
 }
@@ -431,7 +432,7 @@ TEST_F(PagingTest, LoadsAreRefusedWhileOneIsUnderWay) {
   viewModel->loadMoreData();
   viewModel->tryLoadMoreData();
   waitForTold(1);
-  QTest::qWait(100);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(server.receivedCount(), 1u);
 }
 
@@ -453,7 +454,7 @@ TEST_F(PagingTest, AGoneViewModelOrScreenIsNotCalled) {
 
   viewModel->loadData();
   viewModel.reset();
-  QTest::qWait(400);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(screen.finishCount, 0);
 }
 
@@ -502,7 +503,7 @@ TEST_F(ObjectViewModelTest, FailureOnlyClearsLoading) {
   objectViewModel->setObject(user("before"));
   objectViewModel->loadData();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !objectViewModel->isLoading(); }, 5000));
-  QTest::qWait(50);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(objectViewModel->objectAs<QVUserModel>()->_id, "before");
   EXPECT_EQ(screen.finishCount, 0);
 }
@@ -535,9 +536,8 @@ class ConfigViewModelTest : public PagingTest {
   void loadAndWait() {
     config->loadData();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !config->isLoading(); }, 5000));
-    QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
     // The screen hears of it on a later turn of the main loop.
-    QTest::qWait(20);
+    ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   }
 
   std::shared_ptr<QVCommonConfigViewModel> config = std::make_shared<QVCommonConfigViewModel>();
@@ -570,7 +570,6 @@ TEST_F(ConfigViewModelTest, KeepsTheCachedBannersWhenTheNetworkFails) {
   loadAndWait();
   server.reply("GET", "common/config", ApiReply::raw("down", 503));
   loadAndWait();
-  QTest::qWait(50);
 
   EXPECT_EQ(imagesOf(), QStringList{"cached.png"});
   EXPECT_TRUE(config->isEnd());
@@ -584,8 +583,7 @@ TEST_F(ConfigViewModelTest, AViewModelThatGoesAwayCancelsItsRequest) {
   config->loadData();
   ASSERT_TRUE(server.waitForRequests(1));
   config.reset();
-  QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
-  QTest::qWait(50);
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
 
   EXPECT_FALSE(QFile::exists(QVRequestCache("common/config", {{"key", QString("index_banner")}}).filePath()))
       << "a cancelled request writes no cache";

@@ -102,7 +102,7 @@ TEST_F(AlertTest, PressingAnActionClosesTheAlertAndThenRunsOnlyItsHandler) {
   EXPECT_TRUE(alertGoneFirst);
   EXPECT_EQ(cancelled, 0);
   EXPECT_EQ(findByText(window.get(), "取消关注"), nullptr);
-  QTest::qWait(50);
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
   EXPECT_EQ(confirmed, 1);
 }
 
@@ -131,7 +131,7 @@ TEST_F(AlertTest, TapBesideAnAlertDoesNothing) {
   alert->addAction({"取消", Style::Cancel, [&] { cancelled = true; }});
   present(alert);
   QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(187, 40));
-  QTest::qWait(400);
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
   EXPECT_FALSE(cancelled);
   EXPECT_EQ(stack->presentedScreen(), alert);
 }

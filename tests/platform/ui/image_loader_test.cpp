@@ -85,7 +85,7 @@ TEST_F(ImageLoaderTest, AViewAskedForAnotherUrlNeverShowsTheFirst) {
   ASSERT_TRUE(waitUntil([&] {
     return loader->memoryCache().contains(red) && loader->memoryCache().contains(blue) && shown.size() == 3;
   }));
-  QTest::qWait(50);  // let the other answer arrive too
+  ASSERT_TRUE(tunora::test::waitForMainQueue());  // what the answers handed on has run
   EXPECT_EQ(shown, (std::vector<QSize>{{1, 1}, {1, 1}, {5, 5}}));
 }
 
@@ -108,7 +108,7 @@ TEST_F(ImageLoaderTest, ATargetThatWentAwayGetsNothing) {
   loader->load(target.get(), red, placeholder(), [&](const QPixmap&) { ++applied; });
   target.reset();
   ASSERT_TRUE(waitUntil([&] { return loader->memoryCache().contains(red); }));
-  QTest::qWait(50);
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
   EXPECT_EQ(applied, 1);  // the placeholder only
 }
 
@@ -117,7 +117,7 @@ TEST_F(ImageLoaderTest, CancelledTargetKeepsWhatItShows) {
   loader->setImage(&view, red, placeholder());
   loader->cancel(&view);
   ASSERT_TRUE(waitUntil([&] { return loader->memoryCache().contains(red); }));
-  QTest::qWait(50);
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
   EXPECT_EQ(shownColour(view), QColor(Qt::gray));
 }
 
@@ -142,8 +142,11 @@ TEST_F(ImageLoaderTest, NoUrlShowsThePlaceholderAndAsksNothing) {
     loader->setImage(&view, url, placeholder());
     EXPECT_EQ(shownColour(view), QColor(Qt::gray));
   }
-  QTest::qWait(50);
-  EXPECT_EQ(server.requestCount(), 0);
+  // A load with an address after them is the first that asks.
+  ImageView loaded;
+  loader->setImage(&loaded, red, placeholder());
+  ASSERT_TRUE(waitUntil([&] { return shownColour(loaded) == QColor(Qt::red); }));
+  EXPECT_EQ(server.requestCount(), 1);
 }
 
 TEST_F(ImageLoaderTest, ButtonGetsTheBackgroundOfNormalAndHighlighted) {

@@ -5,6 +5,7 @@
 #include "UiTestHelpers.h"
 
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,11 @@ TEST_F(ProgressOverlayTest, SuccessAndErrorGoAwayByThemselves) {
 TEST_F(ProgressOverlayTest, AShowingAfterAnErrorKeepsTheOverlayUp) {
   ProgressOverlay::showError("上传失败，请重试");
   ProgressOverlay::showStatus("正在发布...");
-  QTest::qWait(static_cast<int>(ProgressOverlay::displayDuration("上传失败，请重试").count()) + 200);
+  // A timer of the error's display time, started after it, fires after the
+  // error's own would have.
+  bool errorTimeOver = false;
+  QTimer::singleShot(ProgressOverlay::displayDuration("上传失败，请重试"), [&] { errorTimeOver = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return errorTimeOver; }, 30000));
   EXPECT_TRUE(ProgressOverlay::isShowing());
   EXPECT_EQ(ProgressOverlay::current()->status(), "正在发布...");
 }

@@ -1,3 +1,4 @@
+#include "case_reset.h"
 #include "isolated_environment.h"
 #include "platform/WorkerPool.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName("TunoraTest");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  tunora::test::resetBeforeEachCase();
   const int status = RUN_ALL_TESTS();
   platform::joinWorkerThreads();
   return status;

@@ -1,0 +1,17 @@
+// Brings the models' and request layer's app-wide state back to a fresh
+// start before each test case.
+
+#include "AppStateReset.h"
+#include "model/QVUserModel.h"
+#include "network/QVAPISettings.h"
+#include "network/QVRequestCache.h"
+
+namespace {
+
+const tunora::test::AppStateReset coreReset(tunora::test::ResetLayer::Core, [] {
+  QVUserModel::removeCurrentUser();
+  QVRequestCache::removeAll();
+  QVAPISettings::replaceCurrent(std::nullopt);
+});
+
+}  // namespace
