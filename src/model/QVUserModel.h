@@ -60,17 +60,27 @@ class QVUserModel : public QVModel<QVUserModel> {
   // The signed-in user store. The user lives in the user defaults under
   // "QVUser.currentUser" as JSON text without its token; the token lives only
   // in the credential store; a text stored before that, still holding the
-  // token, gives it up to the credential store when it is read. Every read
-  // parses afresh; safe from any thread.
+  // token, gives it up to the credential store when it is read. The stored
+  // form is read once; from then on the user is kept in memory, so reads
+  // never wait, and changes reach the stored form on a thread of their own,
+  // in order. Safe from any thread.
 
-  // The stored user, or nullptr when none is stored or the text does not map.
+  // The signed-in user (a fresh object on every call), or nullptr when none
+  // is stored or the stored text does not map.
   static std::shared_ptr<QVUserModel> currentUser();
   // Stores `user`; a user without a token takes the stored user's token.
-  // Posts QVNotificationsSaveCurrentUser on the main queue.
+  // Once the user is in the user defaults and its token in the credential
+  // store, QVNotificationsSaveCurrentUser is posted on the main queue; a
+  // token the credential store refuses is forgotten by then.
   static void saveCurrentUser(const std::shared_ptr<QVUserModel>& user);
   // Signs out locally: forgets the user and its token, then posts
   // QVNotificationsSaveCurrentUser with no object on the main queue.
   static void removeCurrentUser();
+  // The next read takes the user from the stored form again, once the
+  // changes made before are stored; for when the stored form was changed
+  // behind the store's back. Replacing the shared credential store does the
+  // same.
+  static void reloadCurrentUser();
   // One of LoginState, worked out afresh from the stored user and the clock.
   static int loginState();
 };

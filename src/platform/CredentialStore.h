@@ -10,8 +10,10 @@
 namespace platform {
 
 // The secure credential store: secrets kept apart from the user defaults.
-// Calls block until the store answers; a store that cannot be reached
-// behaves as one that holds nothing.
+// Calls block their caller until the store answers, so callers on the main
+// thread go through an owner of their own (the signed-in user store writes
+// from its own thread); a store that cannot be reached behaves as one that
+// holds nothing.
 class CredentialStore {
  public:
   virtual ~CredentialStore() = default;
@@ -24,9 +26,12 @@ class CredentialStore {
   static void setShared(std::shared_ptr<CredentialStore> store);
 };
 
-// The desktop keychain (Secret Service) through QtKeychain. What this process
-// read or wrote is remembered, since a keychain round trip costs milliseconds
-// and the signed-in user's token is needed for every request.
+// The desktop keychain (Secret Service) through QtKeychain. Every keychain
+// job of the process is created, started and finished on one thread with
+// its own event loop: the keychain library is not safe to drive from several
+// threads, and a caller waits for its answer without running a nested event
+// loop. Callable from any thread but that one. What this process read or
+// wrote is remembered, since a keychain round trip costs milliseconds.
 class KeychainCredentialStore final : public CredentialStore {
  public:
   explicit KeychainCredentialStore(QString service);
@@ -35,7 +40,10 @@ class KeychainCredentialStore final : public CredentialStore {
   bool remove(const QString& key) override;
 
  private:
+  class JobThread;
+
   QString service_;
+  JobThread* jobs_;
   std::mutex mutex_;
   std::map<QString, std::optional<QString>> known_;
 };

@@ -9,11 +9,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
+#include <QTimer>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <thread>
 
 using nlohmann::json;
@@ -22,15 +25,19 @@ namespace {
 
 const QString kStoreKey = QStringLiteral("QVUser.currentUser");
 
-bool processEventsUntil(const std::function<bool()>& done) {
+bool processEventsUntil(const std::function<bool()>& done, qint64 limitMs = 5000) {
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!done() && timer.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   return done();
 }
 
-// Lets the main queue run what has been dispatched to it so far.
-void drainMainQueue() {
+// Lets the user store finish storing the changes made so far, and the main
+// queue deliver what that posted: reading the stored form again waits for
+// the changes queued before it.
+void settle() {
+  QVUserModel::reloadCurrentUser();
+  QVUserModel::currentUser();
   bool drained = false;
   platform::dispatchMain([&] { drained = true; });
   processEventsUntil([&] { return drained; });
@@ -46,6 +53,56 @@ class UnreachableCredentialStore final : public platform::CredentialStore {
   std::optional<QString> read(const QString&) override { return std::nullopt; }
   bool write(const QString&, const QString&) override { return false; }
   bool remove(const QString&) override { return false; }
+};
+
+// Hands every call on to another store, but only while its gate is open;
+// until then callers wait. It opens by itself after a while, so that code
+// that waits for the store where it must not fails a test instead of
+// hanging it.
+class GatedCredentialStore final : public platform::CredentialStore {
+ public:
+  explicit GatedCredentialStore(std::shared_ptr<platform::CredentialStore> inner)
+      : inner_(std::move(inner)) {}
+
+  void setOpen(bool open) {
+    {
+      std::lock_guard lock(mutex_);
+      open_ = open;
+    }
+    opened_.notify_all();
+  }
+  bool openedByItself() {
+    std::lock_guard lock(mutex_);
+    return openedByItself_;
+  }
+
+  std::optional<QString> read(const QString& key) override {
+    waitUntilOpen();
+    return inner_->read(key);
+  }
+  bool write(const QString& key, const QString& secret) override {
+    waitUntilOpen();
+    return inner_->write(key, secret);
+  }
+  bool remove(const QString& key) override {
+    waitUntilOpen();
+    return inner_->remove(key);
+  }
+
+ private:
+  void waitUntilOpen() {
+    std::unique_lock lock(mutex_);
+    if (!opened_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; })) {
+      openedByItself_ = true;
+      open_ = true;
+    }
+  }
+
+  std::shared_ptr<platform::CredentialStore> inner_;
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = true;
+  bool openedByItself_ = false;
 };
 
 // Records every QVNotificationsSaveCurrentUser as it arrives.
@@ -77,13 +134,29 @@ class SaveNotifications {
   platform::NotificationCenter::Observation observation_;
 };
 
+// Signs out and waits until that is stored: the changes of an earlier test
+// are stored by then too, and their notifications delivered.
+void signOutAndWait() {
+  settle();
+  SaveNotifications notifications;
+  QVUserModel::removeCurrentUser();
+  ASSERT_TRUE(processEventsUntil([&] { return !notifications.received().empty(); }));
+}
+
+// Waits for the next `count` save notifications; they are posted once the
+// change is stored.
+std::vector<SaveNotifications::Received> waitForStored(SaveNotifications& notifications, std::size_t count) {
+  EXPECT_TRUE(processEventsUntil([&] { return notifications.received().size() >= count; }));
+  return notifications.received();
+}
+
 class UserStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::CredentialStore::setShared(credentials_);
-    platform::UserDefaults::remove(kStoreKey);
+    signOutAndWait();
   }
-  void TearDown() override { drainMainQueue(); }
+  void TearDown() override { settle(); }
 
   std::shared_ptr<platform::InMemoryCredentialStore> credentials_ =
       std::make_shared<platform::InMemoryCredentialStore>();
@@ -105,7 +178,10 @@ TEST_F(UserStoreTest, SavedUserReadsBackWholeWithItsToken) {
 }
 
 TEST_F(UserStoreTest, TokenIsKeptOnlyInTheCredentialStore) {
+  SaveNotifications notifications;
   QVUserModel::saveCurrentUser(makeUser({{"_id", "u1"}, {"nickname", "n"}, {"token", "secret-token"}}));
+  waitForStored(notifications, 1);
+  EXPECT_EQ(credentials_->read(QStringLiteral("QVUser.token")), QString("secret-token"));
 
   const QString text = platform::UserDefaults::value(kStoreKey).toString();
   EXPECT_FALSE(text.contains("secret-token"));
@@ -116,7 +192,8 @@ TEST_F(UserStoreTest, TokenIsKeptOnlyInTheCredentialStore) {
   EXPECT_EQ(object["_id"], "u1");
   EXPECT_EQ(object.dump(), text.toStdString()) << "stored without extra formatting";
 
-  // With the credential store emptied the user is still there, without token.
+  // With the credential store emptied the user is still there, without token:
+  // another store makes the user store read the stored form again.
   platform::CredentialStore::setShared(std::make_shared<platform::InMemoryCredentialStore>());
   const auto stored = QVUserModel::currentUser();
   ASSERT_NE(stored, nullptr);
@@ -154,10 +231,10 @@ TEST_F(UserStoreTest, UserWithoutTokenSavedAloneStaysWithout) {
 
 TEST_F(UserStoreTest, SavingNoUserChangesNothingAndPostsNothing) {
   QVUserModel::saveCurrentUser(makeUser({{"_id", "u1"}, {"token", "t"}}));
-  drainMainQueue();
+  settle();
   SaveNotifications notifications;
   QVUserModel::saveCurrentUser(nullptr);
-  drainMainQueue();
+  settle();
   EXPECT_TRUE(notifications.received().empty());
   ASSERT_NE(QVUserModel::currentUser(), nullptr);
   EXPECT_EQ(QVUserModel::currentUser()->_id, QString("u1"));
@@ -187,26 +264,28 @@ TEST_F(UserStoreTest, SaveFromAWorkerThreadStillNotifiesOnTheMainThread) {
 
 TEST_F(UserStoreTest, RemoveForgetsUserAndTokenAndPostsWithoutObject) {
   QVUserModel::saveCurrentUser(makeUser({{"_id", "u1"}, {"token", "t"}, {"expire", now() + 86400}}));
-  drainMainQueue();
+  settle();
   SaveNotifications notifications;
 
   QVUserModel::removeCurrentUser();
   EXPECT_EQ(QVUserModel::currentUser(), nullptr);
-  EXPECT_FALSE(platform::UserDefaults::contains(kStoreKey));
   EXPECT_EQ(QVUserModel::loginState(), QVUserModel::LoginStateSignedOut);
+  const auto removed = waitForStored(notifications, 1);
+  EXPECT_FALSE(removed[0].hadObject);
+  EXPECT_TRUE(removed[0].onMainThread);
+  EXPECT_FALSE(platform::UserDefaults::contains(kStoreKey));
+  EXPECT_EQ(credentials_->read(QStringLiteral("QVUser.token")), std::nullopt);
 
   // The next user signed in without a token must not inherit the old one.
   QVUserModel::saveCurrentUser(makeUser({{"_id", "u2"}}));
   EXPECT_EQ(QVUserModel::currentUser()->token, std::nullopt);
-
-  ASSERT_TRUE(processEventsUntil([&] { return notifications.received().size() == 2; }));
-  EXPECT_FALSE(notifications.received()[0].hadObject);
-  EXPECT_TRUE(notifications.received()[0].onMainThread);
+  EXPECT_EQ(waitForStored(notifications, 2).size(), 2u);
 }
 
 TEST_F(UserStoreTest, UnreadableStoredTextIsNoUser) {
   for (const char* text : {"not json", "[1,2]", "\"text\"", "{\"_id\": [5], \"token\": \"t\"}", ""}) {
     platform::UserDefaults::setValue(kStoreKey, QString::fromUtf8(text));
+    QVUserModel::reloadCurrentUser();
     EXPECT_EQ(QVUserModel::currentUser(), nullptr) << text;
     EXPECT_EQ(QVUserModel::loginState(), QVUserModel::LoginStateSignedOut) << text;
   }
@@ -228,6 +307,7 @@ TEST_F(UserStoreTest, OlderTextStillHoldingItsTokenIsReadWithItAndGivesItUp) {
   credentials_->write(QStringLiteral("QVUser.token"), QStringLiteral("other"));
   storeOlderTextWithToken("legacy-token");
   ASSERT_TRUE(settingsFileBytes().contains("legacy-token")) << "the fixture must reach the file";
+  QVUserModel::reloadCurrentUser();
 
   const auto stored = QVUserModel::currentUser();
   ASSERT_NE(stored, nullptr);
@@ -246,6 +326,7 @@ TEST_F(UserStoreTest, OlderTextStillHoldingItsTokenIsReadWithItAndGivesItUp) {
 TEST_F(UserStoreTest, OlderTextKeepsItsTokenWhileTheCredentialStoreRefusesIt) {
   platform::CredentialStore::setShared(std::make_shared<UnreachableCredentialStore>());
   storeOlderTextWithToken("legacy-token");
+  QVUserModel::reloadCurrentUser();
 
   for (int read = 0; read < 2; ++read) {
     const auto stored = QVUserModel::currentUser();
@@ -306,7 +387,7 @@ class FolloweeCounterTest : public UserStoreTest, public ::testing::WithParamInt
 TEST_P(FolloweeCounterTest, FollowsSuccessfulFollowsAndUnfollows) {
   QVUserModel::saveCurrentUser(makeUser(
       {{"_id", "u1"}, {"token", "t"}, {"expire", now() + 86400}, {"followeeCount", GetParam().before}}));
-  drainMainQueue();
+  settle();
   SaveNotifications notifications;
 
   platform::NotificationCenter::defaultCenter().post(GetParam().notification);
@@ -329,15 +410,18 @@ TEST_F(UserStoreTest, CounterUpkeepWithoutUserDoesNothing) {
   for (const char* name : {QVNotificationsFollowUser, QVNotificationsUnFollowUser}) {
     platform::NotificationCenter::defaultCenter().post(name);
   }
-  drainMainQueue();
+  settle();
   EXPECT_EQ(QVUserModel::currentUser(), nullptr);
   EXPECT_TRUE(notifications.received().empty());
 }
 
 TEST_F(UserStoreTest, UnreachableCredentialStoreMeansNoToken) {
   platform::CredentialStore::setShared(std::make_shared<UnreachableCredentialStore>());
+  SaveNotifications notifications;
   QVUserModel::saveCurrentUser(
       makeUser({{"_id", "u1"}, {"nickname", "n"}, {"token", "t"}, {"expire", now() + 86400}}));
+  // The refused token is forgotten by the time the save is announced.
+  waitForStored(notifications, 1);
   const auto stored = QVUserModel::currentUser();
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->nickname, QString("n"));
@@ -356,8 +440,10 @@ TEST_F(UserStoreTest, SystemKeychainKeepsTheTokenWhenItAnswers) {
   keychain->remove(QStringLiteral("probe"));
   platform::CredentialStore::setShared(keychain);
 
+  SaveNotifications notifications;
   QVUserModel::saveCurrentUser(
       makeUser({{"_id", "u1"}, {"token", "keychain-token"}, {"expire", now() + 86400}}));
+  waitForStored(notifications, 1);
   const auto stored = QVUserModel::currentUser();
   ASSERT_NE(stored, nullptr);
   if (answers) {
@@ -368,7 +454,75 @@ TEST_F(UserStoreTest, SystemKeychainKeepsTheTokenWhenItAnswers) {
     EXPECT_EQ(QVUserModel::loginState(), QVUserModel::LoginStateSignedOut);
   }
   QVUserModel::removeCurrentUser();
+  waitForStored(notifications, 2);
   EXPECT_EQ(keychain->read(QStringLiteral("QVUser.token")), std::nullopt);
+}
+
+// Signing in and out again and again, from the main thread and from request
+// threads, against the desktop keychain: the main thread never waits for
+// the keychain, and every change reaches it in order.
+TEST(SignedInUserOnTheKeychain, SignsInAndOutAHundredTimesWithoutTheMainThreadWaiting) {
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    GTEST_SKIP() << "no session bus: run through scripts/test, which starts a Secret Service";
+  const QString service = "tunora-test-" + QUuid::createUuid().toString(QUuid::Id128);
+  auto keychain = std::make_shared<platform::KeychainCredentialStore>(service);
+  ASSERT_TRUE(keychain->write(QStringLiteral("probe"), QStringLiteral("probe")))
+      << "the keychain must answer";
+  auto gated = std::make_shared<GatedCredentialStore>(keychain);
+  platform::CredentialStore::setShared(gated);
+  signOutAndWait();
+
+  // While the gate is shut the keychain is out of reach: a main thread that
+  // waited for it would stand still until the gate opens by itself.
+  gated->setOpen(false);
+  SaveNotifications notifications;
+  constexpr int kCycles = 100;
+  for (int cycle = 0; cycle <= kCycles; ++cycle) {
+    const QString token = QStringLiteral("token-%1").arg(cycle);
+    const auto user = makeUser(
+        {{"_id", "u" + std::to_string(cycle)}, {"token", token.toStdString()}, {"expire", now() + 86400}});
+    // The sign-in answer arrives on a request thread or, after the profile
+    // form, on the main thread.
+    if (cycle % 2 == 1) {
+      std::thread([user] { QVUserModel::saveCurrentUser(user); }).join();
+    } else {
+      QVUserModel::saveCurrentUser(user);
+    }
+    ASSERT_EQ(QVUserModel::loginState(), QVUserModel::LoginStateSignedIn) << cycle;
+    ASSERT_EQ(QVUserModel::currentUser()->token, token) << cycle;
+    if (cycle == kCycles) break;  // signed in again at the end
+    QVUserModel::removeCurrentUser();
+    ASSERT_EQ(QVUserModel::currentUser(), nullptr) << cycle;
+  }
+  EXPECT_FALSE(gated->openedByItself()) << "the main thread waited for the keychain";
+  EXPECT_TRUE(notifications.received().empty()) << "a change is announced once it is stored";
+
+  int frames = 0;
+  QTimer frameTimer;
+  QObject::connect(&frameTimer, &QTimer::timeout, [&] { ++frames; });
+  frameTimer.start(16);
+  gated->setOpen(true);
+  const std::size_t changes = 2 * kCycles + 1;
+  ASSERT_TRUE(processEventsUntil([&] { return notifications.received().size() == changes; }, 60000));
+  EXPECT_GT(frames, 0) << "the main thread went on with its events while the keychain worked";
+
+  const auto received = notifications.received();
+  for (std::size_t index = 0; index < changes; ++index) {
+    EXPECT_TRUE(received[index].onMainThread) << index;
+    if (index % 2 == 1) {
+      EXPECT_FALSE(received[index].hadObject) << index;
+      continue;
+    }
+    ASSERT_NE(received[index].user, nullptr) << index;
+    EXPECT_EQ(received[index].user->_id, QString("u%1").arg(index / 2)) << "in the order made";
+  }
+  EXPECT_EQ(platform::KeychainCredentialStore(service).read(QStringLiteral("QVUser.token")),
+            QStringLiteral("token-%1").arg(kCycles))
+      << "the last sign-in is what the keychain keeps";
+
+  signOutAndWait();
+  keychain->remove(QStringLiteral("probe"));
+  platform::CredentialStore::setShared(std::make_shared<platform::InMemoryCredentialStore>());
 }
 
 }  // namespace

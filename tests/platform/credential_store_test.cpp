@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace platform;
 
@@ -49,6 +52,26 @@ TEST_P(CredentialStoreContract, KeychainKeepsSecretsBeyondOneStoreObject) {
 
   ASSERT_TRUE(makeStore()->remove("token"));
   EXPECT_FALSE(makeStore()->read("token").has_value());
+}
+
+TEST_P(CredentialStoreContract, CallsFromSeveralThreadsAtOnce) {
+  auto store = makeStore();
+  // Each thread writes, reads back and removes a key of its own, again and
+  // again, while the others do the same.
+  std::vector<std::thread> threads;
+  std::atomic<int> mismatches{0};
+  for (int thread = 0; thread < 4; ++thread) {
+    threads.emplace_back([&store, &mismatches, thread] {
+      const QString key = QStringLiteral("key-%1").arg(thread);
+      for (int round = 0; round < 25; ++round) {
+        const QString secret = QStringLiteral("secret-%1-%2").arg(thread).arg(round);
+        if (!store->write(key, secret) || store->read(key) != secret) ++mismatches;
+        if (!store->remove(key) || store->read(key).has_value()) ++mismatches;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, CredentialStoreContract, ::testing::Values("memory", "keychain"));

@@ -281,8 +281,9 @@ TEST_F(MinePageTest, SignOutAsksSendsNothingAndLeavesNothingOnDisk) {
   }
   ASSERT_TRUE(dismissed());
   EXPECT_FALSE(QVUserModel::currentUser());
-  EXPECT_FALSE(platform::CredentialStore::shared()->read("QVUser.token")) << "the token is wiped";
   EXPECT_TRUE(waitUntil([&] { return removals == 1; })) << "the removal is announced";
+  EXPECT_FALSE(platform::CredentialStore::shared()->read("QVUser.token"))
+      << "the token is wiped once announced";
   EXPECT_EQ(filesHolding("小满"), QStringList());
   EXPECT_EQ(filesHolding(kToken), QStringList());
   ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
