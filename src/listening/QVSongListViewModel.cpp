@@ -29,20 +29,5 @@ void QVSongListViewModel::sendPage(PageKind kind) {
   api->limit = kPageSize;
   api->page = page();
 
-  const std::weak_ptr<QVSongListViewModel> weakSelf =
-      std::static_pointer_cast<QVSongListViewModel>(shared_from_this());
-  api->setCompletionHandler([weakSelf, kind](const QVMappedResponse& result) {
-    if (const auto self = weakSelf.lock()) {
-      self->applyOnMainThread([kind, items = itemsOf(result)](QVBaseListViewModel& model) {
-        static_cast<QVSongListViewModel&>(model).finishPage(items, kind);
-      });
-    }
-  });
-  api->setErrorHandler([weakSelf](const QVAPIError&) {
-    if (const auto self = weakSelf.lock()) {
-      self->applyOnMainThread(
-          [](QVBaseListViewModel& model) { static_cast<QVSongListViewModel&>(model).failPage(); });
-    }
-  });
-  sendRequest(api);
+  sendPageRequest(api, kind);
 }

@@ -78,4 +78,14 @@ class OwnerLifeline {
   std::shared_ptr<Owner*> owner_;
 };
 
+// The same check in builds with thread checks (the dev, asan and tsan
+// presets), for state that only the main thread writes; free elsewhere.
+inline void assertMainThread(const char* what) {
+#ifdef TUNORA_THREAD_CHECKS
+  requireMainThread(what);
+#else
+  (void)what;
+#endif
+}
+
 }  // namespace platform

@@ -18,12 +18,36 @@ bool containsEqual(QVBaseListViewModel::Objects::const_iterator first,
 QVBaseListViewModel::QVBaseListViewModel() : objects_(std::make_shared<const Objects>()) {}
 
 void QVBaseListViewModel::loadData() {
+  platform::assertMainThread("QVBaseListViewModel::loadData");
   page_ = 0;
   isLoading_ = true;
   isEnd_ = false;
 }
 
-void QVBaseListViewModel::loadMoreData() { isLoading_ = true; }
+void QVBaseListViewModel::loadMoreData() {
+  platform::assertMainThread("QVBaseListViewModel::loadMoreData");
+  isLoading_ = true;
+}
+
+void QVBaseListViewModel::setIsLoading(bool loading) {
+  platform::assertMainThread("QVBaseListViewModel::setIsLoading");
+  isLoading_ = loading;
+}
+
+void QVBaseListViewModel::setIsEnd(bool end) {
+  platform::assertMainThread("QVBaseListViewModel::setIsEnd");
+  isEnd_ = end;
+}
+
+void QVBaseListViewModel::setIsMemoryWarning(bool warning) {
+  platform::assertMainThread("QVBaseListViewModel::setIsMemoryWarning");
+  isMemoryWarning_ = warning;
+}
+
+void QVBaseListViewModel::setPage(quint64 page) {
+  platform::assertMainThread("QVBaseListViewModel::setPage");
+  page_ = page;
+}
 
 void QVBaseListViewModel::tryLoadMoreData() {
   if (isLoading_ || isEnd_ || isMemoryWarning_) return;
@@ -31,6 +55,7 @@ void QVBaseListViewModel::tryLoadMoreData() {
 }
 
 void QVBaseListViewModel::setBaseListVC(QVViewModelScreen* screen) {
+  platform::assertMainThread("QVBaseListViewModel::setBaseListVC");
   std::lock_guard lock(mutex_);
   screen_ = QVWeakScreen(screen);
 }
@@ -46,6 +71,7 @@ QVBaseListViewModel::Point QVBaseListViewModel::previousOffset() const {
 }
 
 void QVBaseListViewModel::setPreviousOffset(Point offset) {
+  platform::assertMainThread("QVBaseListViewModel::setPreviousOffset");
   std::lock_guard lock(mutex_);
   previousOffset_ = offset;
 }
@@ -57,12 +83,14 @@ std::shared_ptr<const QVBaseListViewModel::Objects> QVBaseListViewModel::objects
 
 template <class Change>
 void QVBaseListViewModel::changeObjects(Change change) {
+  platform::assertMainThread("QVBaseListViewModel: a change of objects");
   std::lock_guard lock(mutex_);
   auto changed = std::make_shared<Objects>(*objects_);
   if (change(*changed)) objects_ = std::move(changed);
 }
 
 void QVBaseListViewModel::setObjects(Objects objects) {
+  platform::assertMainThread("QVBaseListViewModel::setObjects");
   std::erase(objects, nullptr);
   auto replacement = std::make_shared<const Objects>(std::move(objects));
   std::lock_guard lock(mutex_);
@@ -127,6 +155,7 @@ void QVBaseListViewModel::removeAllObjects() {
 }
 
 bool QVBaseListViewModel::beginPage(PageKind kind) {
+  platform::assertMainThread("QVBaseListViewModel::beginPage");
   bool idle = false;
   if (!isLoading_.compare_exchange_strong(idle, true)) return false;
   if (kind == PageKind::First) {
@@ -139,11 +168,17 @@ bool QVBaseListViewModel::beginPage(PageKind kind) {
 
 void QVBaseListViewModel::sendPageRequest(const std::shared_ptr<QVBaseAPI>& api, PageKind kind) {
   const std::weak_ptr<QVBaseListViewModel> weakSelf = shared_from_this();
+  // The answer is handled on the request's worker thread; the page goes in
+  // on the main thread, where screens read the list.
   api->setCompletionHandler([weakSelf, kind](const QVMappedResponse& result) {
-    if (const auto self = weakSelf.lock()) self->finishPage(itemsOf(result), kind);
+    if (const auto self = weakSelf.lock()) {
+      self->applyOnMainThread(
+          [kind, items = itemsOf(result)](QVBaseListViewModel& model) { model.finishPage(items, kind); });
+    }
   });
   api->setErrorHandler([weakSelf](const QVAPIError&) {
-    if (const auto self = weakSelf.lock()) self->failPage();
+    if (const auto self = weakSelf.lock())
+      self->applyOnMainThread([](QVBaseListViewModel& model) { model.failPage(); });
   });
   sendRequest(api);
 }
@@ -153,6 +188,7 @@ void QVBaseListViewModel::applyOnMainThread(std::function<void(QVBaseListViewMod
 }
 
 void QVBaseListViewModel::finishPage(const Objects& items, PageKind kind) {
+  platform::assertMainThread("QVBaseListViewModel::finishPage");
   if (kind == PageKind::First) {
     setObjects(items);
   } else {
@@ -166,6 +202,7 @@ void QVBaseListViewModel::finishPage(const Objects& items, PageKind kind) {
 }
 
 void QVBaseListViewModel::failPage() {
+  platform::assertMainThread("QVBaseListViewModel::failPage");
   isEnd_ = true;
   isLoading_ = false;
   baseListVC().finishLoadingData();

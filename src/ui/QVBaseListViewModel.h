@@ -15,10 +15,11 @@
 class QVBaseAPI;
 class QVMappedResponse;
 
-// The state behind a paged list screen. `objects` is never changed in
-// place: every change puts a new array in its place, so a reader on the main
-// thread holds either the old or the new list while request callbacks
-// change it on worker threads.
+// The state behind a paged list screen. Its state is written on the main
+// thread only (builds with thread checks stop the program at a write
+// elsewhere); any thread may read it. `objects` is never changed in place:
+// every change puts a new array in its place, so a reader holds either the
+// old or the new list.
 //
 // The paging contract of a request-backed list, as a subclass writes it:
 //   void loadData() override {
@@ -33,8 +34,8 @@ class QVMappedResponse;
 // `page` grows by one and `isEnd` tells whether the page was empty; on
 // failure `isEnd` is set and the objects stay. Either way the screen is told
 // finishLoadingData once, on the main thread (see QVViewModelScreen for what
-// a screen can rely on). The answer itself is handled on the request's worker
-// thread.
+// a screen can rely on). The answer is mapped on the request's worker thread
+// and goes into the view model on the main thread.
 //
 // Requests sent with sendPageRequest or sendRequest belong to the view model:
 // when it is destroyed they are cancelled, report nothing more and write no
@@ -72,15 +73,15 @@ class QVBaseListViewModel : public std::enable_shared_from_this<QVBaseListViewMo
   void setPreviousOffset(Point offset);
 
   bool isLoading() const { return isLoading_; }
-  void setIsLoading(bool loading) { isLoading_ = loading; }
+  void setIsLoading(bool loading);
   bool isEnd() const { return isEnd_; }
-  void setIsEnd(bool end) { isEnd_ = end; }
+  void setIsEnd(bool end);
   // Set by the list screen on a memory warning; nothing clears it.
   bool isMemoryWarning() const { return isMemoryWarning_; }
-  void setIsMemoryWarning(bool warning) { isMemoryWarning_ = warning; }
+  void setIsMemoryWarning(bool warning);
   // The 0-based number of the next page to request.
   quint64 page() const { return page_; }
-  void setPage(quint64 page) { page_ = page; }
+  void setPage(quint64 page);
 
   // The list as it is now; later changes do not touch the returned array.
   // Hold the returned pointer while reading the array: a worker may replace

@@ -1,8 +1,10 @@
 #include "ui/QVBaseViewModel.h"
 
 #include "network/QVBaseAPI.h"
+#include "platform/Dispatch.h"
 
 void QVBaseViewModel::setBaseListVC(QVViewModelScreen* screen) {
+  platform::assertMainThread("QVBaseViewModel::setBaseListVC");
   std::lock_guard lock(mutex_);
   screen_ = QVWeakScreen(screen);
 }
@@ -17,27 +19,43 @@ std::shared_ptr<QVBaseModel> QVBaseViewModel::object() const {
   return object_;
 }
 
+void QVBaseViewModel::setIsLoading(bool loading) {
+  platform::assertMainThread("QVBaseViewModel::setIsLoading");
+  isLoading_ = loading;
+}
+
 void QVBaseViewModel::setObject(std::shared_ptr<QVBaseModel> object) {
+  platform::assertMainThread("QVBaseViewModel::setObject");
   std::lock_guard lock(mutex_);
   object_ = std::move(object);
 }
 
 bool QVBaseViewModel::beginLoading() {
+  platform::assertMainThread("QVBaseViewModel::beginLoading");
   bool idle = false;
   return isLoading_.compare_exchange_strong(idle, true);
+}
+
+void QVBaseViewModel::applyOnMainThread(std::function<void(QVBaseViewModel&)> change) {
+  platform::dispatchMain([weakSelf = weak_from_this(), change = std::move(change)] {
+    if (const auto self = weakSelf.lock()) change(*self);
+  });
 }
 
 void QVBaseViewModel::sendObjectRequest(const std::shared_ptr<QVBaseAPI>& api) {
   const std::weak_ptr<QVBaseViewModel> weakSelf = shared_from_this();
   api->setCompletionHandler([weakSelf](const QVMappedResponse& result) {
-    const auto self = weakSelf.lock();
-    if (!self) return;
-    self->setObject(result.object<QVBaseModel>());
-    self->isLoading_ = false;
-    self->baseListVC().finishLoadingData();
+    if (const auto self = weakSelf.lock()) {
+      self->applyOnMainThread([object = result.object<QVBaseModel>()](QVBaseViewModel& model) {
+        model.setObject(object);
+        model.setIsLoading(false);
+        model.baseListVC().finishLoadingData();
+      });
+    }
   });
   api->setErrorHandler([weakSelf](const QVAPIError&) {
-    if (const auto self = weakSelf.lock()) self->isLoading_ = false;
+    if (const auto self = weakSelf.lock())
+      self->applyOnMainThread([](QVBaseViewModel& model) { model.setIsLoading(false); });
   });
   sendRequest(api);
 }

@@ -5,6 +5,7 @@
 #include "ui/QVViewModelScreen.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -13,8 +14,10 @@ class QVBaseAPI;
 // The state behind a page about one object (a song, tune, singer, event or
 // user). Its screen owns it through a std::shared_ptr; the view model sends
 // the request, keeps the answer in `object` and tells the screen when the
-// load has ended. Safe to read from the main thread while a request's
-// callbacks write it on a worker thread. The screen's finishLoadingData runs
+// load has ended. Its state is written on the main thread only (builds with
+// thread checks stop the program at a write elsewhere): answers arrive on a
+// request's worker thread and go in on the main thread. Any thread may read
+// it. The screen's finishLoadingData runs
 // once per loaded object, on the main thread (see QVViewModelScreen). The
 // view model's requests are cancelled when it is destroyed.
 class QVBaseViewModel : public std::enable_shared_from_this<QVBaseViewModel> {
@@ -32,7 +35,7 @@ class QVBaseViewModel : public std::enable_shared_from_this<QVBaseViewModel> {
   QVWeakScreen baseListVC() const;
 
   bool isLoading() const { return isLoading_; }
-  void setIsLoading(bool loading) { isLoading_ = loading; }
+  void setIsLoading(bool loading);
 
   std::shared_ptr<QVBaseModel> object() const;
   template <class T>
@@ -47,11 +50,14 @@ class QVBaseViewModel : public std::enable_shared_from_this<QVBaseViewModel> {
   bool beginLoading();
   // Sends `api` for the object: on success isLoading is cleared, the
   // mapped model becomes `object` and the screen is told; on failure only
-  // isLoading is cleared. The callbacks run on the request's worker thread
-  // and do nothing once this view model is gone.
+  // isLoading is cleared. Both on the main thread, and not at all once this
+  // view model is gone.
   void sendObjectRequest(const std::shared_ptr<QVBaseAPI>& api);
   // Sends `api` as one of this view model's requests, cancelled with it.
   void sendRequest(const std::shared_ptr<QVBaseAPI>& api) { requests_.send(api); }
+  // Runs `change` on the main thread with this view model, unless it is gone
+  // by then: how a request's answer reaches the view model's state.
+  void applyOnMainThread(std::function<void(QVBaseViewModel&)> change);
 
  private:
   std::atomic<bool> isLoading_{false};

@@ -180,57 +180,96 @@ TEST(ListStateTest, LoadDataAndLoadMoreDataDoTheBasePart) {
   EXPECT_EQ(viewModel->previousOffset(), (QVBaseListViewModel::Point{0, 120.5}));
 }
 
-TEST(ListStateTest, ReadersSeeWholeArraysWhileAWorkerReplacesThem) {
+TEST(ListStateTest, ReadersSeeWholeArraysWhileTheMainThreadReplacesThem) {
   auto viewModel = std::make_shared<QVBaseListViewModel>();
   std::atomic<bool> done{false};
-  // Generation n is n copies of the user with id n.
-  std::thread writer([&] {
-    for (int generation = 1; generation <= 2000; ++generation) {
-      Objects objects(static_cast<std::size_t>(generation % 50), user(QString::number(generation)));
-      viewModel->setObjects(std::move(objects));
-      viewModel->addObject(user(QString::number(generation)));
+  std::atomic<int> torn{0};
+  // A worker reads (a screen's cell set-up, a request being built) while the
+  // main thread writes.
+  std::thread reader([&] {
+    while (!done) {
+      const auto snapshot = viewModel->objects();
+      if (snapshot->empty()) continue;
+      const auto& first = static_cast<const QVUserModel&>(*snapshot->front());
+      const int generation = first._id->toInt();
+      const std::size_t expectedSizes[] = {static_cast<std::size_t>(generation % 50),
+                                           static_cast<std::size_t>(generation % 50) + 1};
+      if (snapshot->size() != expectedSizes[0] && snapshot->size() != expectedSizes[1]) ++torn;
+      for (const auto& object : *snapshot) {
+        if (!object->isEqual(first)) ++torn;
+      }
     }
-    done = true;
   });
-  int torn = 0;
-  while (!done) {
-    const auto snapshot = viewModel->objects();
-    if (snapshot->empty()) continue;
-    const auto& first = static_cast<const QVUserModel&>(*snapshot->front());
-    const int generation = first._id->toInt();
-    const std::size_t expectedSizes[] = {static_cast<std::size_t>(generation % 50),
-                                         static_cast<std::size_t>(generation % 50) + 1};
-    if (snapshot->size() != expectedSizes[0] && snapshot->size() != expectedSizes[1]) ++torn;
-    for (const auto& object : *snapshot) {
-      if (!object->isEqual(first)) ++torn;
-    }
+  // Generation n is n copies of the user with id n.
+  for (int generation = 1; generation <= 2000; ++generation) {
+    Objects objects(static_cast<std::size_t>(generation % 50), user(QString::number(generation)));
+    viewModel->setObjects(std::move(objects));
+    viewModel->addObject(user(QString::number(generation)));
   }
-  writer.join();
+  done = true;
+  reader.join();
   EXPECT_EQ(torn, 0);
   EXPECT_EQ(idsOf(*viewModel), QStringList(1, "2000"));
 }
 
-TEST(ListStateTest, TypedReadsSurviveAWorkerReplacingTheList) {
+TEST(ListStateTest, TypedReadsOnAWorkerSurviveTheMainThreadReplacingTheList) {
   auto viewModel = std::make_shared<QVBaseListViewModel>();
   std::atomic<bool> done{false};
-  // Generation n is a few copies of the user with id n.
-  std::thread writer([&] {
-    for (int generation = 1; generation <= 20000; ++generation) {
-      viewModel->setObjects(
-          Objects(static_cast<std::size_t>(generation % 7 + 1), user(QString::number(generation))));
+  std::atomic<int> mixed{0};
+  std::thread reader([&] {
+    while (!done) {
+      const auto typed = viewModel->objectsAs<QVUserModel>();
+      for (const auto& model : typed) {
+        if (model->_id != typed.front()->_id) ++mixed;
+      }
     }
-    done = true;
   });
-  int mixed = 0;
-  while (!done) {
-    const auto typed = viewModel->objectsAs<QVUserModel>();
-    for (const auto& model : typed) {
-      if (model->_id != typed.front()->_id) ++mixed;
-    }
+  // Generation n is a few copies of the user with id n.
+  for (int generation = 1; generation <= 20000; ++generation) {
+    viewModel->setObjects(
+        Objects(static_cast<std::size_t>(generation % 7 + 1), user(QString::number(generation))));
   }
-  writer.join();
+  done = true;
+  reader.join();
   EXPECT_EQ(mixed, 0);
 }
+
+#ifdef TUNORA_THREAD_CHECKS
+// Builds with thread checks stop at the first write off the main thread,
+// where it is made, instead of letting a screen read a half-made state.
+struct OffMainWriteCase {
+  const char* name;
+  std::function<void()> write;
+};
+
+void PrintTo(const OffMainWriteCase& writeCase, std::ostream* out) { *out << writeCase.name; }
+
+class OffMainWriteTest : public ::testing::TestWithParam<OffMainWriteCase> {};
+
+TEST_P(OffMainWriteTest, StopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(std::thread(GetParam().write).join(), "off the main thread");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, OffMainWriteTest,
+    ::testing::Values(
+        OffMainWriteCase{"ListObjects",
+                         [] { std::make_shared<QVBaseListViewModel>()->setObjects(users({"a"})); }},
+        OffMainWriteCase{"ListChange", [] { std::make_shared<QVBaseListViewModel>()->addObject(user("a")); }},
+        OffMainWriteCase{"ListLoading", [] { std::make_shared<QVBaseListViewModel>()->setIsLoading(true); }},
+        OffMainWriteCase{"ListPage", [] { std::make_shared<QVBaseListViewModel>()->setPage(2); }},
+        OffMainWriteCase{"ListBasePart", [] { std::make_shared<QVBaseListViewModel>()->loadData(); }},
+        OffMainWriteCase{"Object",
+                         [] {
+                           class Plain : public QVBaseViewModel {
+                            public:
+                             void loadData() override {}
+                           };
+                           std::make_shared<Plain>()->setObject(user("a"));
+                         }}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 // What screens are told, and when.
 
@@ -351,6 +390,33 @@ TEST_F(PagingTest, FullPageThenEmptyPageEndsTheList) {
   EXPECT_EQ(server.receivedCount(), 3u);
   EXPECT_FALSE(viewModel->isEnd());
   EXPECT_EQ(viewModel->page(), 1u);
+}
+
+TEST_F(PagingTest, PagesGoInOnlyOnTheMainThread) {
+  servePages({{0, ApiReply::envelope(userPage(0, 20))}});
+  viewModel->loadData();
+  ASSERT_TRUE(server.waitForRequests(1));
+  // The handlers are done; the main thread has not run since.
+  QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
+  EXPECT_TRUE(viewModel->objects()->empty());
+  EXPECT_TRUE(viewModel->isLoading());
+  EXPECT_EQ(viewModel->page(), 0u);
+
+  waitForTold(1);
+  EXPECT_EQ(viewModel->objects()->size(), 20u);
+  EXPECT_EQ(viewModel->page(), 1u);
+}
+
+TEST_F(PagingTest, AFailureGoesInOnlyOnTheMainThread) {
+  servePages({});
+  viewModel->loadData();
+  ASSERT_TRUE(server.waitForRequests(1));
+  QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
+  EXPECT_TRUE(viewModel->isLoading());
+  EXPECT_FALSE(viewModel->isEnd());
+
+  waitForTold(1);
+  EXPECT_TRUE(viewModel->isEnd());
 }
 
 TEST_F(PagingTest, TheScreenIsToldOncePerPageWithThePageInPlace) {
@@ -496,6 +562,19 @@ TEST_F(ObjectViewModelTest, SuccessKeepsTheObjectAndTellsTheScreen) {
   ASSERT_TRUE(objectViewModel->objectAs<QVUserModel>());
   EXPECT_EQ(objectViewModel->objectAs<QVUserModel>()->nickname, "N");
   EXPECT_EQ(server.receivedCount(), 1u);
+}
+
+TEST_F(ObjectViewModelTest, TheObjectGoesInOnlyOnTheMainThread) {
+  server.reply("GET", "user/u1", ApiReply::envelope(json{{"_id", "u1"}, {"nickname", "N"}}));
+  objectViewModel->loadData();
+  ASSERT_TRUE(server.waitForRequests(1));
+  QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
+  EXPECT_EQ(objectViewModel->object(), nullptr);
+  EXPECT_TRUE(objectViewModel->isLoading());
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.finishCount == 1; }, 5000));
+  EXPECT_FALSE(objectViewModel->isLoading());
+  ASSERT_TRUE(objectViewModel->objectAs<QVUserModel>());
 }
 
 TEST_F(ObjectViewModelTest, FailureOnlyClearsLoading) {
