@@ -2,11 +2,18 @@
 
 #include "network/QVBaseAPI.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace {
 constexpr long kMaxConnections = 64;
+
+// Handlers are short as a rule; more threads than cores only help while
+// some of them wait.
+int handlerThreads() { return std::max(4, static_cast<int>(std::thread::hardware_concurrency())); }
 }  // namespace
 
-QVAPIQueue::QVAPIQueue() : loop_(kMaxConnections) {}
+QVAPIQueue::QVAPIQueue() : loop_(kMaxConnections), handlers_(handlerThreads()) {}
 
 QVAPIQueue& QVAPIQueue::shared() {
   // The client is made first so that it outlives the queue's last request.
@@ -20,9 +27,9 @@ void QVAPIQueue::addOperation(std::shared_ptr<QVBaseAPI> request) {
     std::lock_guard lock(mutex_);
     ++unfinished_;
   }
-  loop_.post([this, request = std::move(request)]() mutable {
+  handlers_.start([this, request = std::move(request)]() mutable {
     const std::shared_ptr<QVBaseAPI> running = std::move(request);
-    running->startOn(loop_, [this] { operationFinished(); });
+    running->startOn(loop_, handlers_, [this] { operationFinished(); });
   });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/HttpClient.h"
+#include "platform/WorkerPool.h"
 
 #include <condition_variable>
 #include <memory>
@@ -10,11 +11,13 @@ class QVBaseAPI;
 
 // The one queue every request runs on. Like the phone's operation queue
 // with its default settings it sets no limit on concurrent requests of its
-// own. Requests run on one thread of the queue's, with their transfers
-// driven together over kept-alive connections: what limits them is the
+// own. The transfers of all requests are driven together on one thread of
+// the queue's over kept-alive connections: what limits them is the
 // connections, 64 at most, as on the phone, where such queues run on the
 // system's pool of 64 worker threads. A request beyond that waits for the
-// first free connection.
+// first free connection. Everything else of a request (the cached answer,
+// the answer's handling, its handlers, the cache write) runs on the queue's
+// worker threads, so a slow handler holds up no other request's transfer.
 class QVAPIQueue {
  public:
   // Created on first use, from any thread.
@@ -33,4 +36,5 @@ class QVAPIQueue {
   std::condition_variable allFinished_;
   int unfinished_ = 0;
   platform::HttpTransferLoop loop_;
+  platform::WorkerPool handlers_;
 };

@@ -146,7 +146,8 @@ void QVBaseAPI::start() {
   markFinished();
 }
 
-void QVBaseAPI::startOn(platform::HttpTransferLoop& loop, std::function<void()> finished) {
+void QVBaseAPI::startOn(platform::HttpTransferLoop& loop, platform::WorkerPool& handlers,
+                        std::function<void()> finished) {
   if (cancelled_) {
     markFinished();
     return finished();
@@ -159,12 +160,16 @@ void QVBaseAPI::startOn(platform::HttpTransferLoop& loop, std::function<void()> 
   }
   loop.send(
       std::move(*request), transferOptions(),
-      [self = shared_from_this(), finished = std::move(finished)](platform::HttpResponse reply) mutable {
-        self->end(&reply);
-        self->markFinished();
-        // The request goes before the queue counts it as done.
-        self.reset();
-        finished();
+      [self = shared_from_this(), &handlers, finished = std::move(finished)](platform::HttpResponse reply) {
+        // Off the loop's thread: the transfers of other requests go on
+        // however long this request's handlers take.
+        handlers.start([self, reply = std::move(reply), finished]() mutable {
+          self->end(&reply);
+          self->markFinished();
+          // The request goes before the queue counts it as done.
+          self.reset();
+          finished();
+        });
       });
 }
 

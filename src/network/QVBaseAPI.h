@@ -7,6 +7,7 @@
 #include "network/QVMappedResponse.h"
 #include "network/QVResponseMapper.h"
 #include "platform/HttpClient.h"
+#include "platform/WorkerPool.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -83,10 +84,12 @@ class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
 
   // Runs the request on the calling thread, unless it was cancelled first.
   void start();
-  // The same on `loop`'s thread, where the queue calls it: the transfer
-  // goes out on the loop, and the answer is handled there when it is in.
-  // `finished` runs once the request has finished.
-  void startOn(platform::HttpTransferLoop& loop, std::function<void()> finished);
+  // The same on a thread of `handlers`, where the queue calls it: the
+  // transfer goes out on `loop`, and the answer is handled on a thread of
+  // `handlers` when it is in, never on the loop's own thread. `finished`
+  // runs once the request has finished.
+  void startOn(platform::HttpTransferLoop& loop, platform::WorkerPool& handlers,
+               std::function<void()> finished);
 
   // The signed HTTP request: the class's parameters with the device
   // parameters, as a query for GET and as a form body otherwise. nullopt for

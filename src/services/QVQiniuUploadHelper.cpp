@@ -104,7 +104,9 @@ void QVQiniuUploadHelper::requestToken(const QString& bucket,
       showUploadFailed();
       return;
     }
-    upload(*token);
+    // Encoding the picture and reading the file take their time: not on the
+    // request's thread.
+    platform::dispatchGlobal([upload, token = *token] { upload(token); });
   });
   api->setErrorHandler([failure](const QVAPIError& error) {
     if (failure) failure(error);

@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -251,6 +253,55 @@ TEST_F(RequestPipelineTest, HandlersRunOnWorkersAndTheMainCallbackOnTheMainThrea
   ASSERT_TRUE(QTest::qWaitFor([&] { return api->mainCallbacks == 1; }));
   EXPECT_TRUE(api->mainCallbackOnMainThread);
   EXPECT_EQ(api->mainCallbackValue->object<QVUserModel>()->_id, "u1");
+}
+
+TEST_F(RequestPipelineTest, ARequestCompletesWhileAnotherRequestsHandlerIsSlow) {
+  server.reply("GET", "slow-handler", ApiReply::envelope("first"));
+  server.reply("GET", "probe", ApiReply::envelope("second"));
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool firstHandlerRunning = false;
+  bool firstReleased = false;
+  bool firstGaveUp = false;
+  bool secondCompleted = false;
+
+  auto first = probe();
+  first->path = "slow-handler";
+  // Holds its thread until released; gives up after a while, so that a
+  // pipeline that waits for it fails the test instead of hanging it.
+  first->setCompletionHandler([&](const QVMappedResponse&) {
+    std::unique_lock lock(mutex);
+    firstHandlerRunning = true;
+    changed.notify_all();
+    firstGaveUp = !changed.wait_for(lock, std::chrono::seconds(20), [&] { return firstReleased; });
+  });
+  first->addToQueue();
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return firstHandlerRunning; }));
+  }
+
+  auto second = probe();
+  second->setCompletionHandler([&](const QVMappedResponse&) {
+    std::lock_guard lock(mutex);
+    secondCompleted = true;
+    changed.notify_all();
+  });
+  second->addToQueue();
+  bool completedWhileFirstHeld = false;
+  {
+    std::unique_lock lock(mutex);
+    completedWhileFirstHeld =
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return secondCompleted; }) && !firstGaveUp;
+    firstReleased = true;
+  }
+  changed.notify_all();
+  first->waitUntilFinished();
+  second->waitUntilFinished();
+
+  EXPECT_TRUE(completedWhileFirstHeld) << "the second request waited for the first one's handler";
+  EXPECT_FALSE(firstGaveUp);
+  EXPECT_EQ(second->mappedResponse().text(), "second");
 }
 
 TEST_F(RequestPipelineTest, FailureSkipsTheMainCallback) {
