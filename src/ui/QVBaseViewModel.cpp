@@ -37,9 +37,7 @@ bool QVBaseViewModel::beginLoading() {
 }
 
 void QVBaseViewModel::applyOnMainThread(std::function<void(QVBaseViewModel&)> change) {
-  platform::dispatchMain([weakSelf = weak_from_this(), change = std::move(change)] {
-    if (const auto self = weakSelf.lock()) change(*self);
-  });
+  platform::onMainThreadWhileAlive(weak_from_this(), std::move(change));
 }
 
 void QVBaseViewModel::sendObjectRequest(const std::shared_ptr<QVBaseAPI>& api) {
