@@ -30,10 +30,7 @@ QVRateHelper& QVRateHelper::shared() {
 }
 
 QVRateHelper::QVRateHelper(const QString& shortVersion)
-    : shortVersion_(shortVersion), currentVersion_(QStringLiteral("v%1").arg(shortVersion)) {
-  playCount_ = storedCount(kPlayCountKey);
-  songCount_ = storedCount(kSongCountKey);
-}
+    : shortVersion_(shortVersion), currentVersion_(QStringLiteral("v%1").arg(shortVersion)) {}
 
 quint64 QVRateHelper::storedCount(const QString& key) const {
   return UserDefaults::value(key).toMap().value(currentVersion_).toULongLong();
@@ -46,17 +43,17 @@ void QVRateHelper::storeCount(const QString& key, quint64 count, bool belowThres
 }
 
 void QVRateHelper::addPlayCount() {
-  ++playCount_;
-  storeCount(kPlayCountKey, playCount_, playCount_ < kPlaysForPrompt);
+  const quint64 plays = playCount() + 1;
+  storeCount(kPlayCountKey, plays, plays < kPlaysForPrompt);
 }
 
 void QVRateHelper::addSongCount() {
-  ++songCount_;
-  storeCount(kSongCountKey, songCount_, songCount_ < kSongsForPrompt);
+  const quint64 songs = songCount() + 1;
+  storeCount(kSongCountKey, songs, songs < kSongsForPrompt);
 }
 
 bool QVRateHelper::shouldShowRateAlert() {
-  if (playCount_ < kPlaysForPrompt && songCount_ < kSongsForPrompt) return false;
+  if (playCount() < kPlaysForPrompt && songCount() < kSongsForPrompt) return false;
   if (UserDefaults::value(kRatingKey).toBool()) return false;
   UserDefaults::setValue(kRatingKey, true);
   return true;

@@ -6,7 +6,8 @@
 #include <QString>
 
 // Counts, per application version, the songs played and the songs published,
-// and offers the rating prompt with its feedback mail. Used on the main
+// and offers the rating prompt with its feedback mail. The counts live in the
+// user defaults only, so clearing those starts them afresh. Used on the main
 // thread.
 class QVRateHelper {
  public:
@@ -29,8 +30,8 @@ class QVRateHelper {
   void feedback();
 
   const QString& currentVersion() const { return currentVersion_; }
-  quint64 playCount() const { return playCount_; }
-  quint64 songCount() const { return songCount_; }
+  quint64 playCount() const { return storedCount(kPlayCountKey); }
+  quint64 songCount() const { return storedCount(kSongCountKey); }
   platform::ui::ScreenController* vc() const { return vc_; }
 
   // The feedback mail as a mailto: URL.
@@ -43,7 +44,5 @@ class QVRateHelper {
 
   QString shortVersion_;
   QString currentVersion_;
-  quint64 playCount_ = 0;
-  quint64 songCount_ = 0;
   QPointer<platform::ui::ScreenController> vc_;
 };

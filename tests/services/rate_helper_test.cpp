@@ -116,6 +116,16 @@ TEST(RateHelper, KeepsOnlyTheCurrentVersionsCounts) {
       << "the song counts stay until a song is counted in the new version";
 }
 
+TEST(RateHelper, ClearedDefaultsStartTheCountsAfresh) {
+  clearCounts();
+  QVRateHelper helper("1.0.0");
+  for (int i = 0; i < 9; ++i) helper.addPlayCount();
+  UserDefaults::removeAll();
+  helper.addPlayCount();
+  EXPECT_EQ(helper.playCount(), 1u) << "a long-lived helper holds no copy of the counts";
+  EXPECT_FALSE(helper.shouldShowRateAlert());
+}
+
 TEST(RateHelper, SharedHelperFollowsTheAppVersion) {
   EXPECT_EQ(QVRateHelper::shared().currentVersion(), "v" + platform::BuildSettings::current().appVersion);
   EXPECT_EQ(&QVRateHelper::shared(), &QVRateHelper::shared());
