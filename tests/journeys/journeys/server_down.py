@@ -2,6 +2,8 @@
 is shown, the message says to check the connection, and nothing freezes; once
 the service is back, pulling the list down loads it again."""
 
+from harness.failure import JourneyFailure
+
 from .steps import SeededData, expect, grid_cells, pass_intro
 
 
@@ -9,6 +11,19 @@ def pull_to_refresh(screen):
     x, y, width, height = screen.window().box()
     middle = x + width // 2
     screen.drag((middle, y + height // 2), (middle, y + height - 40), steps=20)
+
+
+def pull_until(screen, condition, what, pulls=3):
+    """Pulls the grid down until condition() holds, as a person pulls again
+    when nothing came: a pull started while the list still springs back from
+    the last one does not refresh."""
+    for pull in range(1, pulls + 1):
+        pull_to_refresh(screen)
+        try:
+            return screen.wait_until(condition, f"{what} after pull {pull}", seconds=8)
+        except JourneyFailure:
+            if pull == pulls:
+                raise
 
 
 def newest_song_shown(screen, name):
@@ -38,7 +53,6 @@ def run(session):
     session.server.start()
     with session.step("with the service back, pulling the newest songs down loads them"):
         expect(not newest_song_shown(screen, newest), "the newest songs showed before the pull")
-        pull_to_refresh(screen)
-        screen.wait_until(lambda: newest_song_shown(screen, newest), f"the newest song {newest!r} after the pull")
+        pull_until(screen, lambda: newest_song_shown(screen, newest), f"the newest song {newest!r}")
     with session.step("quitting ends the program cleanly"):
         session.program.quit()
