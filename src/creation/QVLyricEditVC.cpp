@@ -205,6 +205,12 @@ std::shared_ptr<QVDraftModel> QVLyricEditVC::takeOverStoredDraft() {
 }
 
 void QVLyricEditVC::loadLyrics() {
+  // The pickers push this screen first and hand the creation state their
+  // choice right after, in the same event; the pair is read once that is done.
+  platform::dispatchMain(this, [this] { readLyrics(); });
+}
+
+void QVLyricEditVC::readLyrics() {
   // The creation state and the draft store live on the main thread; only
   // reading the tune's lyric text happens on a worker.
   const auto found = takeOverStoredDraft();

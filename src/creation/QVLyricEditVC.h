@@ -76,6 +76,7 @@ class QVLyricEditVC : public QVBaseVC,
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void readLyrics();
   void setUpLyrics(std::vector<std::shared_ptr<QVLyricModel>> lyrics);
   void setUpLyricEditViews();
   void showProgress();

@@ -492,6 +492,50 @@ TEST_F(LyricEditorTest, AutosaveKeepsLinesOnlyOnceOneIsComplete) {
   EXPECT_EQ(drafted(draft->editLyrics), QStringList({"我们", ""}));
 }
 
+// The pickers push the editor and only then hand their choice to the
+// creation state; the draft still belongs to the pair chosen.
+TEST_F(LyricEditorTest, AChoiceHandedOverRightAfterThePushIsWhatTheDraftKeeps) {
+  struct Case {
+    const char* picker;
+    bool singerAfterPush;  // else the tune comes after the push
+  };
+  for (const Case& c : {Case{"singer picker", true}, Case{"tune picker", false}}) {
+    SCOPED_TRACE(c.picker);
+    state().clear();
+    if (c.singerAfterPush) {
+      state().setTune(tune_);
+    } else {
+      state().setSinger(singer_);
+    }
+    editor_ = new QVLyricEditVC(fake_.synthesizer());
+    stack_->pushScreen(editor_, true);
+    if (c.singerAfterPush) {
+      state().setSinger(singer_);
+    } else {
+      state().setTune(tune_);
+    }
+    ASSERT_TRUE(waitUntil([&] { return editor_ && editor_->lyricEditViews().size() == 3; }));
+    typeEach(field(0), "我们");
+    editor_->saveDraft();
+    const auto draft = storedDraft(*singer_);
+    ASSERT_NE(draft, nullptr);
+    EXPECT_EQ(drafted(draft->editLyrics), QStringList({"我们", "", "我们"})) << "its twin line too";
+
+    // Back, keeping the draft: it is still the one listed.
+    ASSERT_TRUE(waitUntil([&] { return !stack_->isTransitioning(); }));
+    editor_->navigationBack();
+    AlertController* alert = alertOver(editor_);
+    ASSERT_NE(alert, nullptr);
+    choose(alert, "保存");
+    ASSERT_TRUE(waitUntil([&] { return editor_.isNull(); }));
+    ASSERT_NE(storedDraft(*singer_), nullptr);
+    EXPECT_EQ(drafts().drafts().front(), storedDraft(*singer_));
+    drafts().setTune(*tune_);
+    drafts().setSinger(*singer_);
+    drafts().removeCurrentDraft();
+  }
+}
+
 TEST_F(LyricEditorTest, AnotherSingerTakesTheDraftAlong) {
   state().editLyrics = {line("一二", "我们")};
   QVLyricEditVC* editor = open();
