@@ -7,6 +7,7 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -31,6 +32,7 @@ QVTabView::QVTabView(const QRect& frame, QWidget* parent)
   content_ = new QWidget;
   content_->resize(size());
   scrollView_->setWidget(content_);
+  scrollView_->viewport()->installEventFilter(this);
 }
 
 void QVTabView::setUpWithTabs(const QStringList& tabs) {
@@ -39,11 +41,8 @@ void QVTabView::setUpWithTabs(const QStringList& tabs) {
   tabs_ = tabs;
 
   const int count = static_cast<int>(tabs.size());
-  const int start = std::max(0, (width() - kTabWidth * count) / 2);
-  // Tabs that fit are centred and nothing scrolls; otherwise the content is exactly the tabs.
-  content_->resize(std::max(width(), kTabWidth * count), height());
   for (int index = 0; index < count; ++index) {
-    auto* button = new QVTabButton(QRect(start + kTabWidth * index, 0, kTabWidth, height()), content_);
+    auto* button = new QVTabButton(QRect(0, 0, kTabWidth, height()), content_);
     button->setObjectName(QStringLiteral("tab%1").arg(index));
     button->setProperty("tag", index);
     button->setTextColor(textColor_);
@@ -53,6 +52,50 @@ void QVTabView::setUpWithTabs(const QStringList& tabs) {
     connect(button, &QAbstractButton::clicked, this, [this, button] { tabBtnPressed(button); });
     buttons_ << button;
   }
+  layOutTabs();
+}
+
+// The strip is often made before its holder has its final width (a table
+// gives its header the table's width), so the tabs follow every resize.
+void QVTabView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layOutTabs();
+}
+
+void QVTabView::layOutTabs() {
+  scrollView_->setGeometry(rect());
+  const int count = static_cast<int>(buttons_.size());
+  const int start = std::max(0, (width() - kTabWidth * count) / 2);
+  // Tabs that fit are centred and nothing scrolls; otherwise the content is exactly the tabs.
+  content_->resize(std::max(width(), kTabWidth * count), height());
+  for (int index = 0; index < count; ++index) {
+    buttons_.at(index)->setGeometry(start + kTabWidth * index, 0, kTabWidth, height());
+  }
+  QScrollBar* bar = scrollView_->horizontalScrollBar();
+  offsetTarget_ = std::min(offsetTarget_, std::max(0, content_->width() - width()));
+  if (bar->value() > offsetTarget_) bar->setValue(offsetTarget_);
+}
+
+// A wheel or a sideways swipe on the strip scrolls it, as a finger would; a
+// strip that does not scroll leaves the wheel to its holder.
+bool QVTabView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != scrollView_->viewport() || event->type() != QEvent::Wheel) {
+    return QWidget::eventFilter(watched, event);
+  }
+  auto* wheel = static_cast<QWheelEvent*>(event);
+  QPoint delta = wheel->pixelDelta();
+  if (delta.isNull()) delta = wheel->angleDelta() * kTabWidth / 120;
+  const int along = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+  const int limit = std::max(0, content_->width() - width());
+  if (along == 0 || limit == 0) {
+    wheel->ignore();
+    return true;
+  }
+  QScrollBar* bar = scrollView_->horizontalScrollBar();
+  offsetTarget_ = std::clamp(bar->value() - along, 0, limit);
+  bar->setValue(offsetTarget_);
+  wheel->accept();
+  return true;
 }
 
 void QVTabView::setTitle(const QString& title, int index) {

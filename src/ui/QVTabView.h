@@ -47,7 +47,12 @@ class QVTabView : public QWidget {
   // Where the strip is scrolled to, or is being scrolled to.
   int contentOffsetTarget() const { return offsetTarget_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void layOutTabs();
   void tabBtnPressed(QVTabButton* button);
   void scrollTo(int offset);
 

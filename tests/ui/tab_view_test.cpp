@@ -2,9 +2,11 @@
 #include "ui/QVTabButton.h"
 #include "ui/QVTabView.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,43 @@ TEST(QVTabView, PressingATabSelectsItScrollsANeighbourIntoViewAndTellsTheDelegat
     }
   }
   EXPECT_EQ(delegate.selected, expectedSelections);
+}
+
+// A table gives its section header the table's width, whatever the strip was
+// made with; every tab must still be reachable in the final width.
+TEST(QVTabView, AResizedStripLaysItsTabsOutAgainAndEveryTabCanBeReached) {
+  auto strip = shownStrip(640, 7);
+  strip->resize(375, 40);
+  EXPECT_EQ(strip->scrollView()->geometry(), QRect(0, 0, 375, 40));
+  EXPECT_EQ(strip->tabButtons().at(0)->x(), 0);
+  EXPECT_EQ(strip->scrollView()->horizontalScrollBar()->maximum(), 560 - 375);
+  for (int index = 1; index < 7; ++index) {
+    tunora::test::click(strip->tabButtons().at(index));
+    ASSERT_TRUE(tunora::test::waitUntil([&] { return shownOffset(*strip) == strip->contentOffsetTarget(); }));
+    const QVTabButton* pressed = strip->tabButtons().at(index);
+    const int left = pressed->x() - shownOffset(*strip);
+    EXPECT_TRUE(left >= 0 && left + 80 <= 375) << "tab " << index << " shows from " << left;
+  }
+  strip->resize(640, 40);
+  EXPECT_EQ(strip->tabButtons().at(0)->x(), 40) << "centred again once they fit";
+  EXPECT_EQ(shownOffset(*strip), 0);
+}
+
+TEST(QVTabView, TheWheelScrollsTheStripSideways) {
+  auto strip = shownStrip(375, 7);
+  struct Turn {
+    QPoint angle;
+    int offset;
+  };
+  // One notch is one tab; the strip stops at both ends.
+  const Turn turns[] = {{{0, -120}, 80}, {{-240, 0}, 185}, {{0, 120}, 105}, {{0, 480}, 0}};
+  for (const Turn& turn : turns) {
+    tunora::test::turnWheel(strip.get(), {200, 20}, turn.angle);
+    EXPECT_EQ(shownOffset(*strip), turn.offset) << turn.angle.x() << "," << turn.angle.y();
+  }
+  auto fitting = shownStrip(375, 3);
+  EXPECT_FALSE(tunora::test::turnWheel(fitting.get(), {100, 20}, {0, -120}))
+      << "a strip that does not scroll leaves the wheel to its holder";
 }
 
 TEST(QVTabView, LeftOfTheOffsetANeighbourOnTheLeftShows) {
