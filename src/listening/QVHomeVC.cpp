@@ -14,6 +14,8 @@
 #include "ui/QVStyle.h"
 
 #include <QFontMetricsF>
+#include <QLabel>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +31,26 @@ constexpr int kBadgeTag = 1;
 constexpr int kBadgeTop = 6;
 constexpr int kBadgeLeftOfCentre = 4;
 constexpr int kBadgePadding = 4;
+
+// White text on a red disc or pill: the corners are rounded by painting, so
+// they show what lies behind the badge.
+class QVBadgeLabel final : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent* /*event*/) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 0, 0));
+    const double radius = std::min(width(), height()) / 2.0;
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    painter.setPen(Qt::white);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter, text());
+  }
+};
 
 QString signedInUserId() {
   const auto user = QVUserModel::currentUser();
@@ -131,7 +153,7 @@ void QVHomeVC::didLoadBrowseView() {
 void QVHomeVC::updateNotificationNumber() {
   if (!noticeButton_) return;
   if (!badge_) {
-    badge_ = new QLabel(noticeButton_);
+    badge_ = new QVBadgeLabel(noticeButton_);
     badge_->setObjectName(QStringLiteral("badge"));
     badge_->setProperty("tag", kBadgeTag);
     badge_->setAlignment(Qt::AlignCenter);
@@ -148,8 +170,6 @@ void QVHomeVC::updateNotificationNumber() {
   const int height = static_cast<int>(textHeight + kBadgePadding);
   const int width = static_cast<int>(std::max(textWidth, textHeight) + kBadgePadding);
   badge_->setGeometry(noticeButton_->width() / 2 + kBadgeLeftOfCentre, kBadgeTop, width, height);
-  badge_->setStyleSheet(QStringLiteral("color: white; background: rgb(255, 0, 0); border-radius: %1px;")
-                            .arg(std::min(width, height) / 2.0));
 }
 
 void QVHomeVC::userBtnClick() {

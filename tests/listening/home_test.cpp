@@ -166,6 +166,11 @@ TEST_F(HomeTest, BadgeIsHiddenAtZeroACircleForOneDigitAndAPillForMore) {
   ASSERT_TRUE(waitUntil([&] { return badge->isVisible(); })) << "redrawn when the user is saved";
   EXPECT_EQ(badge->text(), "7");
   EXPECT_EQ(badge->width(), badge->height());
+  // Red inside, and round: the corners show what lies behind.
+  const QImage drawn = badge->grab().toImage();
+  EXPECT_EQ(drawn.pixelColor(2, drawn.height() / 2), QColor(255, 0, 0));
+  for (const QPoint corner : {drawn.rect().topLeft(), drawn.rect().bottomRight()})
+    EXPECT_NE(drawn.pixelColor(corner), QColor(255, 0, 0)) << corner.x() << "," << corner.y();
   EXPECT_EQ(badge->y(), 6);
   EXPECT_EQ(badge->x(), badge->parentWidget()->width() / 2 + 4);
 
