@@ -17,6 +17,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/ViewAlpha.h"
 #include "services/QVAudioPlayer.h"
 #include "services/QVRateHelper.h"
 #include "services/QVTracker.h"
@@ -191,10 +192,12 @@ void QVSongVC::viewDidDisappear(bool /*animated*/) {
   }
 }
 
+// The title fades in with the bar.
 void QVSongVC::setUpNavigationBar() {
   if (!isViewLoaded()) return;
-  QVNavigationBarFade::apply(
-      *this, QVNavigationBarFade::pageAlpha(tableView()->contentOffset().y(), offsetYThresHold_));
+  const double alpha = QVNavigationBarFade::pageAlpha(tableView()->contentOffset().y(), offsetYThresHold_);
+  QVNavigationBarFade::apply(*this, alpha);
+  platform::ui::setViewAlpha(navigationItem().titleView(), alpha);
 }
 
 void QVSongVC::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {

@@ -24,6 +24,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/ViewAlpha.h"
 #include "platform/ui/Window.h"
 #include "services/QVAudioPlayer.h"
 #include "services/QVRateHelper.h"
@@ -449,12 +450,17 @@ TEST_F(SongPageTest, TheBarFadesInAsThePlayerScrollsAwayAndThePageStopsAtItsTop)
   EXPECT_EQ(page->offsetYThresHold(), platform::BuildSettings::current().windowWidth - 64);
   auto* table = page->tableView();
   const auto alpha = [&] { return stack_->navigationBar()->backgroundOverlayColor().alphaF(); };
+  // The title fades with the bar.
+  const auto titleAlpha = [&] { return platform::ui::viewAlpha(page->navigationItem().titleView()); };
   table->setContentOffset({0, 0});
   EXPECT_DOUBLE_EQ(alpha(), 0);
+  EXPECT_DOUBLE_EQ(titleAlpha(), 0);
   table->setContentOffset({0, page->offsetYThresHold() / 2});
   EXPECT_NEAR(alpha(), 0.5, 0.01);
+  EXPECT_NEAR(titleAlpha(), 0.5, 0.01);
   table->setContentOffset({0, page->offsetYThresHold() + 10});
   EXPECT_DOUBLE_EQ(alpha(), 1);
+  EXPECT_DOUBLE_EQ(titleAlpha(), 1);
   table->setContentOffset({0, -40});
   EXPECT_EQ(table->contentOffset(), QPointF(0, 0)) << "no pulling below the top";
 }

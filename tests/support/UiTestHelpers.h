@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -75,6 +76,22 @@ inline void drag(QWidget* widget, QPoint from, QPoint to, int steps = 10, int st
     QTest::mouseMove(window, start + (end - start) * step / steps, stepDelay);
   }
   QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end, stepDelay);
+}
+
+// A wheel turn of `angle` (eighths of a degree) over `widget` at `at`, handed
+// out as the window system does: to the widget under the pointer, then up
+// its parents until one takes it. Answers whether one did.
+inline bool turnWheel(QWidget* widget, QPoint at, QPoint angle) {
+  QWidget* under = widget->childAt(at);
+  for (QWidget* target = under != nullptr ? under : widget; target != nullptr;
+       target = target->parentWidget()) {
+    const QPointF local = target->mapFromGlobal(widget->mapToGlobal(QPointF(at)));
+    QWheelEvent event(local, widget->mapToGlobal(QPointF(at)), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    if (QApplication::sendEvent(target, &event) && event.isAccepted()) return true;
+    if (target->isWindow()) break;
+  }
+  return false;
 }
 
 // Runs the event loop until `condition` holds or the time is up. The default

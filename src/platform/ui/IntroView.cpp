@@ -3,8 +3,10 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/ViewAlpha.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +34,9 @@ IntroView::IntroView(int pageCount, PictureSource pictureForPage, QWidget* paren
     pages_.push_back(page);
   }
   pageControl_->setNumberOfPages(pageCount);
+  setFocusPolicy(Qt::StrongFocus);
+  scrollView_->setFocusPolicy(Qt::NoFocus);
+  scrollView_->viewport()->installEventFilter(this);
   resize(375, 667);
 }
 
@@ -86,6 +91,7 @@ void IntroView::showIn(QWidget* parent, int milliseconds) {
   setGeometry(parent->rect());
   show();
   raise();
+  setFocus();
   if (milliseconds <= 0) {
     setOpacity(1.0);
     return;
@@ -93,18 +99,7 @@ void IntroView::showIn(QWidget* parent, int milliseconds) {
   Animation::start(this, milliseconds, 0.0, 1.0, [this](double value) { setOpacity(value); }, {});
 }
 
-void IntroView::setOpacity(double opacity) {
-  if (opacity >= 1.0) {
-    setGraphicsEffect(nullptr);
-    return;
-  }
-  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-  if (effect == nullptr) {
-    effect = new QGraphicsOpacityEffect(this);
-    setGraphicsEffect(effect);
-  }
-  effect->setOpacity(std::max(0.0, opacity));
-}
+void IntroView::setOpacity(double opacity) { setViewAlpha(this, opacity); }
 
 void IntroView::scrollViewDidScroll(ScrollView& scrollView) {
   loadPagesInView();
@@ -114,9 +109,59 @@ void IntroView::scrollViewDidScroll(ScrollView& scrollView) {
   setOpacity(past > 0 && width() > 0 ? 1.0 - past / width() : 1.0);
 }
 
+void IntroView::scrollViewWillBeginDragging(ScrollView&) { turningTo_.reset(); }
+
 void IntroView::scrollViewDidEndDecelerating(ScrollView&) { finishIfPastTheEnd(); }
 
-void IntroView::scrollViewDidEndScrollingAnimation(ScrollView&) { finishIfPastTheEnd(); }
+void IntroView::scrollViewDidEndScrollingAnimation(ScrollView&) {
+  turningTo_.reset();
+  finishIfPastTheEnd();
+}
+
+void IntroView::turnPages(int step) {
+  if (finished_) return;
+  const int from = turningTo_.value_or(currentPage());
+  const int to = std::clamp(from + step, 0, pageCount());
+  if (to == from) return;
+  turningTo_ = to;
+  scrollToPage(to, true);
+}
+
+void IntroView::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+      turnPages(1);
+      return;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+      turnPages(-1);
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+// The wheel turns pages instead of scrolling freely: one notch (or as much
+// travel on a touchpad) per page, down or right for the next.
+bool IntroView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != scrollView_->viewport() || event->type() != QEvent::Wheel) {
+    return QWidget::eventFilter(watched, event);
+  }
+  constexpr int kNotch = 120;
+  const QPoint angle = static_cast<QWheelEvent*>(event)->angleDelta();
+  wheelTurn_ += std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y();
+  while (std::abs(wheelTurn_) >= kNotch) {
+    const int step = wheelTurn_ < 0 ? 1 : -1;
+    wheelTurn_ += step * kNotch;
+    turnPages(step);
+  }
+  event->accept();
+  return true;
+}
 
 void IntroView::finishIfPastTheEnd() {
   if (finished_ || width() <= 0) return;

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace platform::ui {
@@ -16,6 +17,7 @@ class PageControl;
 // Full-screen intro pages, each a background picture that fills it, paged
 // sideways with a page control near the bottom. There is no skip button:
 // swiping on past the last page fades the intro out and closes it.
+// Besides swiping, the arrow keys and the wheel turn one page at a time.
 // A page's picture is decoded when the page first comes into view, so the
 // first frame waits for one picture only.
 class IntroView : public QWidget, private ScrollViewDelegate {
@@ -45,9 +47,15 @@ class IntroView : public QWidget, private ScrollViewDelegate {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Turns `step` pages from the page shown or being turned to; past the last
+  // page the intro closes.
+  void turnPages(int step);
   void scrollViewDidScroll(ScrollView& scrollView) override;
+  void scrollViewWillBeginDragging(ScrollView& scrollView) override;
   void scrollViewDidEndDecelerating(ScrollView& scrollView) override;
   void scrollViewDidEndScrollingAnimation(ScrollView& scrollView) override;
   void layoutPages();
@@ -62,6 +70,8 @@ class IntroView : public QWidget, private ScrollViewDelegate {
   PageControl* pageControl_;
   int pageControlY_ = 60;
   bool finished_ = false;
+  std::optional<int> turningTo_;
+  int wheelTurn_ = 0;  // wheel travel not yet turned into a page, in eighths of a degree
 };
 
 }  // namespace platform::ui

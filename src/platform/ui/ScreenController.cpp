@@ -4,8 +4,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Metrics.h"
 #include "platform/ui/NavigationController.h"
-
-#include <QGraphicsOpacityEffect>
+#include "platform/ui/ViewAlpha.h"
 
 namespace platform::ui {
 
@@ -18,16 +17,7 @@ void placePresentedView(QWidget* view, PresentationStyle style, double progress)
     view->move(0, static_cast<int>((1.0 - progress) * height));
     return;
   }
-  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
-  if (progress >= 1.0) {
-    view->setGraphicsEffect(nullptr);
-    return;
-  }
-  if (effect == nullptr) {
-    effect = new QGraphicsOpacityEffect(view);
-    view->setGraphicsEffect(effect);
-  }
-  effect->setOpacity(progress);
+  setViewAlpha(view, progress);
 }
 
 }  // namespace

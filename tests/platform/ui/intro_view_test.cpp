@@ -5,8 +5,11 @@
 #include "UiTestHelpers.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace platform::ui {
 namespace {
@@ -90,6 +93,48 @@ TEST_F(IntroViewTest, SwipingOnPastTheLastPageClosesTheIntro) {
   swipeLeft();
   EXPECT_EQ(finished.size(), 1);
   EXPECT_TRUE(intro->isFinished());
+  EXPECT_FALSE(intro->isVisible());
+}
+
+TEST_F(IntroViewTest, ArrowKeysAndTheWheelTurnOnePageAtATime) {
+  struct Turn {
+    const char* what;
+    std::function<void(IntroView*)> act;
+    int page;
+  };
+  const auto key = [](Qt::Key which) { return [which](IntroView* view) { QTest::keyClick(view, which); }; };
+  const auto notch = [](QPoint angle) {
+    return [angle](IntroView* view) { tunora::test::turnWheel(view, {187, 300}, angle); };
+  };
+  const std::vector<Turn> turns = {
+      {"right arrow", key(Qt::Key_Right), 1},
+      {"left arrow", key(Qt::Key_Left), 0},
+      {"left arrow on the first page", key(Qt::Key_Left), 0},
+      {"wheel down", notch({0, -120}), 1},
+      {"half a notch does nothing yet", notch({0, -60}), 1},
+      {"the other half turns", notch({0, -60}), 2},
+      {"wheel up", notch({0, 120}), 1},
+      {"sideways wheel", notch({-120, 0}), 2},
+      {"two keys at once go two pages",
+       [](IntroView* view) {
+         QTest::keyClick(view, Qt::Key_Right);
+         QTest::keyClick(view, Qt::Key_Right);
+       },
+       4},
+  };
+  ASSERT_EQ(window.focusWidget(), intro) << "keys reach the intro as soon as it shows";
+  for (const Turn& turn : turns) {
+    turn.act(intro);
+    EXPECT_TRUE(waitUntil([&] {
+      return intro->scrollView()->contentOffset().x() == turn.page * 375.0 &&
+             intro->currentPage() == turn.page;
+    })) << turn.what
+        << ": on page " << intro->currentPage();
+    EXPECT_EQ(intro->pageControl()->currentPage(), turn.page) << turn.what;
+  }
+  QSignalSpy finished(intro, &IntroView::finished);
+  QTest::keyClick(intro, Qt::Key_Right);
+  EXPECT_TRUE(waitUntil([&] { return finished.size() == 1; })) << "past the last page the intro closes";
   EXPECT_FALSE(intro->isVisible());
 }
 
