@@ -25,7 +25,9 @@ QString networkName() {
 
 }  // namespace
 
-QVSingerListVC::QVSingerListVC(QObject* parent) : QVBaseTableVC(parent) {}
+QVSingerListVC::QVSingerListVC(QObject* parent) : QVBaseTableVC(parent) {
+  setSeparatorStyle(platform::ui::TableView::SeparatorStyle::SingleLine);
+}
 
 QVSingerListVC::~QVSingerListVC() { detachFromViewModels(); }
 

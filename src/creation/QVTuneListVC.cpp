@@ -23,7 +23,9 @@ constexpr int kTabHeight = 44;
 
 }  // namespace
 
-QVTuneListVC::QVTuneListVC(QObject* parent) : QVBaseTableVC(parent) {}
+QVTuneListVC::QVTuneListVC(QObject* parent) : QVBaseTableVC(parent) {
+  setSeparatorStyle(platform::ui::TableView::SeparatorStyle::SingleLine);
+}
 
 QVTuneListVC::~QVTuneListVC() { detachFromViewModels(); }
 

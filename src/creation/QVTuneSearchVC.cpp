@@ -24,7 +24,9 @@ bool isTooLong(const QString& keyword) { return keyword.size() > QVTuneSearchVC:
 
 }  // namespace
 
-QVTuneSearchVC::QVTuneSearchVC(QObject* parent) : QVBaseTableVC(parent) {}
+QVTuneSearchVC::QVTuneSearchVC(QObject* parent) : QVBaseTableVC(parent) {
+  setSeparatorStyle(platform::ui::TableView::SeparatorStyle::SingleLine);
+}
 
 QVTuneSearchVC::~QVTuneSearchVC() {
   detachFromViewModels();

@@ -9,6 +9,7 @@
 #include "platform/Dispatch.h"
 #include "platform/ui/AttributedLabel.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HairlineView.h"
 #include "services/QVTracker.h"
 #include "ui/QVFollowButton.h"
 #include "ui/QVImageLoading.h"
@@ -66,8 +67,8 @@ Button* makeBarButton(QWidget* parent, const QString& name, const QString& title
 }
 
 // The short upright line on the left edge of a bar button.
-QVFillView* makeDivider(Button* button) {
-  auto* divider = new QVFillView(kSeparatorColor, 0, button);
+platform::ui::HairlineView* makeDivider(Button* button) {
+  auto* divider = new platform::ui::HairlineView(kSeparatorColor, button);
   divider->setObjectName(QStringLiteral("divider"));
   return divider;
 }
@@ -114,10 +115,10 @@ QVSongInfoCell::QVSongInfoCell(QWidget* parent)
       moreDivider_(makeDivider(moreBtn_)),
       songNameLabel_(QVBrowseStyle::makeLabel(this, 14, QVBrowseStyle::kDarkGrayText)),
       originalSongSingerLabel_(makeTextLabel(this, QStringLiteral("originalSongSingerLabel"))),
-      introSepLine_(new QVFillView(kSeparatorColor, 0, this)),
+      introSepLine_(new platform::ui::HairlineView(kSeparatorColor, this)),
       tagNamesLabel_(makeTextLabel(this, QStringLiteral("tagNamesLabel"))),
       introLabel_(makeTextLabel(this, QStringLiteral("introLabel"))),
-      lyricSepLine_(new QVFillView(kSeparatorColor, 0, this)),
+      lyricSepLine_(new platform::ui::HairlineView(kSeparatorColor, this)),
       lyricLabel_(makeTextLabel(this, QStringLiteral("lyricLabel"))) {
   setAttribute(Qt::WA_TranslucentBackground);
   containerView_->setObjectName(QStringLiteral("containerView"));
@@ -268,7 +269,7 @@ void QVSongInfoCell::layOutUpperBlock() {
   voteBtn_->setGeometry(0, kBarTop, third, kBarHeight);
   shareBtn_->setGeometry(third, kBarTop, third, kBarHeight);
   moreBtn_->setGeometry(2 * third, kBarTop, w - 2 * third, kBarHeight);
-  for (QVFillView* divider : {shareDivider_, moreDivider_}) {
+  for (platform::ui::HairlineView* divider : {shareDivider_, moreDivider_}) {
     divider->setGeometry(0, kBarHeight / 4, 1, kBarHeight / 2);
   }
   songNameLabel_->setGeometry(kMargin, 117, w - 2 * kMargin, 18);

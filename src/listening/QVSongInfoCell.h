@@ -13,6 +13,7 @@ class QVSongModel;
 namespace platform::ui {
 class AttributedLabel;
 class Button;
+class HairlineView;
 }  // namespace platform::ui
 
 // A vote toggled on a song: its state before and after. Undoing puts the
@@ -80,10 +81,10 @@ class QVSongInfoCell : public platform::ui::ListCell {
   platform::ui::Button* moreBtn() const { return moreBtn_; }
   QLabel* songNameLabel() const { return songNameLabel_; }
   platform::ui::AttributedLabel* originalSongSingerLabel() const { return originalSongSingerLabel_; }
-  QVFillView* introSepLine() const { return introSepLine_; }
+  platform::ui::HairlineView* introSepLine() const { return introSepLine_; }
   platform::ui::AttributedLabel* tagNamesLabel() const { return tagNamesLabel_; }
   platform::ui::AttributedLabel* introLabel() const { return introLabel_; }
-  QVFillView* lyricSepLine() const { return lyricSepLine_; }
+  platform::ui::HairlineView* lyricSepLine() const { return lyricSepLine_; }
   platform::ui::AttributedLabel* lyricLabel() const { return lyricLabel_; }
 
   void avatarBtnPressed();
@@ -112,13 +113,13 @@ class QVSongInfoCell : public platform::ui::ListCell {
   platform::ui::Button* voteBtn_;
   platform::ui::Button* shareBtn_;
   platform::ui::Button* moreBtn_;
-  QVFillView* shareDivider_;
-  QVFillView* moreDivider_;
+  platform::ui::HairlineView* shareDivider_;
+  platform::ui::HairlineView* moreDivider_;
   QLabel* songNameLabel_;
   platform::ui::AttributedLabel* originalSongSingerLabel_;
-  QVFillView* introSepLine_;
+  platform::ui::HairlineView* introSepLine_;
   platform::ui::AttributedLabel* tagNamesLabel_;
   platform::ui::AttributedLabel* introLabel_;
-  QVFillView* lyricSepLine_;
+  platform::ui::HairlineView* lyricSepLine_;
   platform::ui::AttributedLabel* lyricLabel_;
 };

@@ -34,6 +34,7 @@ QVNotificationListVC::QVNotificationListVC(QObject* parent)
     : QVBaseTableVC(parent), notificationListVM_(std::make_shared<QVNotificationListViewModel>()) {
   QVSocialResources::load();
   setListViewModel(notificationListVM_);
+  setStopsPagingOnMemoryWarning(true);
 }
 
 QVNotificationListVC::~QVNotificationListVC() { detachFromViewModels(); }

@@ -6,7 +6,6 @@
 #include "platform/Dispatch.h"
 #include "social/QVSocialResources.h"
 #include "ui/QVRouting.h"
-#include "ui/QVSignInGate.h"
 
 using platform::ui::IndexPath;
 using platform::ui::TableView;
@@ -20,6 +19,8 @@ QVUserRelationListVC::QVUserRelationListVC(std::shared_ptr<QVUserRelationListVie
     : QVBaseTableVC(parent), viewModel_(std::move(viewModel)), title_(std::move(title)) {
   QVSocialResources::load();
   setListViewModel(viewModel_);
+  setSeparatorStyle(TableView::SeparatorStyle::SingleLine);
+  setStopsPagingOnMemoryWarning(true);
 }
 
 QVUserRelationListVC::~QVUserRelationListVC() { detachFromViewModels(); }
@@ -68,8 +69,8 @@ void QVUserRelationListVC::follow(const std::shared_ptr<QVUserModel>& user) { se
 
 void QVUserRelationListVC::unfollow(const std::shared_ptr<QVUserModel>& user) { setFollowed(user, false); }
 
+// No sign-in gate here: a signed-out tap sends the request as well.
 void QVUserRelationListVC::setFollowed(const std::shared_ptr<QVUserModel>& user, bool followed) {
-  if (!passSignInGate(*this)) return;
   const auto api = makeFollowRequest(user->_id, followed);
   // A refused request puts the button back.
   api->setErrorHandler([screen = QPointer<QVUserRelationListVC>(this), user, followed](const QVAPIError&) {

@@ -31,6 +31,7 @@ TableView* QVBaseTableVC::tableView() {
     tableView_->setContentOffset({0, -top});
     tableView_->setDataSource(this);
     tableView_->setDelegate(this);
+    tableView_->setSeparatorStyle(separatorStyle_);
   }
   // A table made again after a memory warning goes back into the view it left.
   if (isViewLoaded() && tableView_->parentWidget() != view()) {
@@ -62,7 +63,16 @@ void QVBaseTableVC::viewWillAppear(bool animated) {
 
 void QVBaseTableVC::didReceiveMemoryWarning() {
   QVBaseListVC::didReceiveMemoryWarning();
-  if (isViewLoaded() && !isViewInWindow()) releaseTable();
+  if (!isViewLoaded() || isViewInWindow()) return;
+  releaseTable();
+  if (!stopsPagingOnMemoryWarning_) return;
+  if (const auto model = listViewModel()) model->setIsMemoryWarning(true);
+  unloadView();
+}
+
+void QVBaseTableVC::setSeparatorStyle(TableView::SeparatorStyle style) {
+  separatorStyle_ = style;
+  if (tableView_) tableView_->setSeparatorStyle(style);
 }
 
 void QVBaseTableVC::releaseTable() {

@@ -39,10 +39,17 @@ class QVBaseTableVC : public QVBaseListVC,
   // when a table dropped by a memory warning is made anew. Screens that dress
   // their table (insets, header) do it here, so a new table looks the same.
   virtual void tableViewDidEnterView(platform::ui::TableView& /*tableView*/) {}
+  // The rows' separators, kept for every table the screen makes (none by default).
+  void setSeparatorStyle(platform::ui::TableView::SeparatorStyle style);
+  // Out of sight, a memory warning also drops the view and stops the list's
+  // paging for the rest of the screen's life; the next showing loads page 0.
+  void setStopsPagingOnMemoryWarning(bool stops) { stopsPagingOnMemoryWarning_ = stops; }
 
  private:
   void reloadTable();
   void releaseTable();
 
   QPointer<platform::ui::TableView> tableView_;
+  platform::ui::TableView::SeparatorStyle separatorStyle_ = platform::ui::TableView::SeparatorStyle::None;
+  bool stopsPagingOnMemoryWarning_ = false;
 };

@@ -5,7 +5,6 @@
 #include "RecordingUrlOpener.h"
 #include "TrackedRecords.h"
 #include "UiTestHelpers.h"
-#include "listening/QVFillView.h"
 #include "listening/QVSongSharing.h"
 #include "model/QVModelFields.h"
 #include "model/QVSongModel.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/AttributedLabel.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HairlineView.h"
 
 #include <QLabel>
 #include <QUrlQuery>
@@ -171,6 +171,9 @@ TEST_F(SongInfoCellTest, LowerRowsShowOnlyWhatTheSongHas) {
       bottom = row->geometry().bottom();
     }
   }
+  // The separators are hairlines, half a point thick.
+  for (const platform::ui::HairlineView* line : {cell_.introSepLine(), cell_.lyricSepLine()})
+    EXPECT_EQ(line->color(), QColor(220, 220, 220));
   cell_.setUpWithSong(makeSong({{"lrc", kTwoLines}}));
   EXPECT_EQ(cell_.lyricLabel()->text(), "天空\n大地\n");
   EXPECT_GT(cell_.lyricLabel()->height(), 2 * 14) << "one line per lyric line";

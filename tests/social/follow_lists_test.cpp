@@ -1,7 +1,6 @@
 #include "SocialScreenFixture.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
-#include "social/QVLoginVC.h"
 #include "social/QVUserRelationListVC.h"
 #include "ui/ScreenRouter.h"
 
@@ -136,19 +135,53 @@ TEST_P(FollowListTest, ButtonFollowsAndUnfollowsAtOnceAndARefusalPutsItBack) {
   EXPECT_TRUE(waitUntil([&] { return cell(*list, 1)->followBtn()->text() == "已关注"; }));
 }
 
-TEST_P(FollowListTest, WithoutACompleteProfileTheButtonGoesThroughTheGate) {
+TEST_P(FollowListTest, ASignedOutTapStillSendsAndTogglesWithoutAGate) {
   server.reply("GET", GetParam().path, ApiReply::envelope(users(0, 1)));
+  server.reply("POST", "user/f0/follow", ApiReply::envelope({{"success", true}}));
   QVUserRelationListVC* list = open();
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(waitUntil([&] { return cell(*list, 0) != nullptr; }));
   tunora::test::click(cell(*list, 0)->followBtn());
-  ASSERT_TRUE(waitUntil([&] {
-    auto* gate = qobject_cast<NavigationController*>(stack_->presentedScreen());
-    return gate != nullptr && qobject_cast<QVLoginVC*>(gate->topScreen()) != nullptr;
-  }));
-  EXPECT_EQ(cell(*list, 0)->followBtn()->text(), "关注");
-  EXPECT_FALSE(list->relationViewModel()->objectsAs<QVUserModel>()[0]->hasFollowed);
-  EXPECT_EQ(server.receivedCount(), 1u) << "only the list";
+  EXPECT_TRUE(list->relationViewModel()->objectsAs<QVUserModel>()[0]->hasFollowed) << "at once";
+  ASSERT_TRUE(server.waitForRequests(2));
+  EXPECT_EQ(requestsTo("user/f0/follow").size(), 1u);
+  EXPECT_EQ(stack_->presentedScreen(), nullptr) << "no sign-in screen";
+}
+
+TEST_P(FollowListTest, RowsAreSeparatedByLines) {
+  server.reply("GET", GetParam().path, ApiReply::envelope(users(0, 2)));
+  QVUserRelationListVC* list = open();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return cell(*list, 1) != nullptr; }));
+  EXPECT_EQ(list->tableView()->separatorStyle(), platform::ui::TableView::SeparatorStyle::SingleLine);
+  for (const int row : {0, 1}) {
+    const QWidget* separator = cell(*list, row)->separatorView();
+    ASSERT_NE(separator, nullptr);
+    EXPECT_TRUE(separator->isVisible()) << row;
+  }
+}
+
+TEST_P(FollowListTest, OutOfSightAMemoryWarningStopsPagingAndTheNextShowingLoadsAfresh) {
+  if (!ScreenRouter::shared().canOpen("/user/f1")) {
+    ScreenRouter::shared().registerRoute<QVBaseVC>("/user/:userId", "UserPageStandIn");
+  }
+  server.reply("GET", GetParam().path, ApiReply::envelope(users(0, 20)));
+  QVUserRelationListVC* list = open();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return rows(*list) == 20 && cell(*list, 1) != nullptr; }));
+  tunora::test::click(cell(*list, 1));
+  ASSERT_TRUE(waitUntil([&] { return stack_->screens().size() == 2 && !stack_->isTransitioning(); }));
+  window_.receiveMemoryWarning();
+  EXPECT_TRUE(list->relationViewModel()->isMemoryWarning());
+  EXPECT_FALSE(list->isViewLoaded());
+  list->relationViewModel()->tryLoadMoreData();
+  EXPECT_EQ(requestsTo(GetParam().path).size(), 1u) << "no further page";
+
+  stack_->popScreen(false);
+  ASSERT_TRUE(waitUntil([&] { return list->isViewLoaded() && requestsTo(GetParam().path).size() == 2u; }))
+      << "the first page again";
+  EXPECT_TRUE(waitUntil([&] { return rows(*list) == 20; }));
+  EXPECT_FALSE(requestsTo(GetParam().path).back().param("page"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, FollowListTest,

@@ -218,6 +218,21 @@ TEST_F(NotificationsTest, AvatarOpensTheSenderAndLeavesTheNoticeUnread) {
   EXPECT_EQ(static_cast<QVBaseVC*>(stack_->topScreen())->routeParameters().value("userId"), "s3");
   EXPECT_FALSE(notice(*list, 0)->hasRead);
   EXPECT_EQ(requestsTo("notification/n3/read"), 0u);
+
+  // Out of sight under the sender's page, a memory warning stops the paging
+  // for good; coming back loads the first page again.
+  ASSERT_TRUE(waitUntil([&] { return !stack_->isTransitioning(); }));
+  window_.receiveMemoryWarning();
+  EXPECT_TRUE(list->notificationListVM()->isMemoryWarning());
+  EXPECT_FALSE(list->isViewLoaded());
+  stack_->popScreen(false);
+  ASSERT_TRUE(waitUntil([&] {
+    return list->isViewLoaded() && requestsTo("notification") == 2u &&
+           !list->notificationListVM()->isLoading();
+  }));
+  ASSERT_FALSE(list->notificationListVM()->isEnd());
+  list->notificationListVM()->tryLoadMoreData();
+  EXPECT_EQ(requestsTo("notification"), 2u);
 }
 
 TEST_F(NotificationsTest, ReadAllMarksEveryNoticeAndZeroesTheCountOnlyOnSuccess) {

@@ -1,5 +1,8 @@
 #include "platform/ui/ReusableView.h"
 
+#include "platform/ui/HairlineView.h"
+
+#include <QEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -11,6 +14,25 @@ ReusableView::ReusableView(QWidget* parent) : QWidget(parent) {}
 ListCell::ListCell(QWidget* parent) : ReusableView(parent) {}
 
 void ListCell::setSelected(bool selected) { selected_ = selected; }
+
+void ListCell::setSeparatorShown(bool shown) {
+  if (shown && separator_ == nullptr) separator_ = new HairlineView(kTableSeparatorColor, this);
+  if (separator_ == nullptr) return;
+  separator_->setVisible(shown);
+  placeSeparator();
+}
+
+// Placed before the cell's own resize handling runs, whatever that is.
+bool ListCell::event(QEvent* event) {
+  if (event->type() == QEvent::Resize) placeSeparator();
+  return ReusableView::event(event);
+}
+
+void ListCell::placeSeparator() {
+  if (separator_ == nullptr || separator_->isHidden()) return;
+  separator_->setGeometry(kTableSeparatorInset, height() - 1, std::max(0, width() - kTableSeparatorInset), 1);
+  separator_->raise();
+}
 
 void ListCell::mousePressEvent(QMouseEvent* event) { event->accept(); }
 

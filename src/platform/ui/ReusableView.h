@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -32,18 +33,30 @@ class ListCell : public ReusableView {
  public:
   explicit ListCell(QWidget* parent = nullptr);
 
+  // The table's separator colour and its distance from the left edge.
+  static inline const QColor kTableSeparatorColor{200, 199, 204};
+  static constexpr int kTableSeparatorInset = 15;
+
   bool isSelected() const { return selected_; }
   virtual void setSelected(bool selected);
+
+  // A hairline along the bottom edge, over whatever the cell draws there.
+  void setSeparatorShown(bool shown);
+  QWidget* separatorView() const { return separator_; }
 
  signals:
   void tapped();
 
  protected:
+  bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void placeSeparator();
+
   bool selected_ = false;
+  QWidget* separator_ = nullptr;
 };
 
 // Views waiting to be handed out again, by reuse identifier, and the

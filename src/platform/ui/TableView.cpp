@@ -91,6 +91,15 @@ bool TableView::eventFilter(QObject* watched, QEvent* event) {
   return ScrollView::eventFilter(watched, event);
 }
 
+void TableView::setSeparatorStyle(SeparatorStyle style) {
+  if (separatorStyle_ == style) return;
+  separatorStyle_ = style;
+  for (const ElementKey& key : shown_.keys(ElementKind::Cell)) {
+    if (auto* cell = qobject_cast<ListCell*>(shown_.view(key)))
+      cell->setSeparatorShown(style == SeparatorStyle::SingleLine);
+  }
+}
+
 int TableView::numberOfRowsInSection(int section) const {
   if (section < 0 || section >= numberOfSections()) return 0;
   return static_cast<int>(sections_[static_cast<std::size_t>(section)].rowHeights.size());
@@ -147,6 +156,7 @@ QWidget* TableView::makeElement(const ElementKey& key) {
   if (cell != nullptr) {
     connect(cell, &ListCell::tapped, this, &TableView::cellTapped, Qt::UniqueConnection);
     cell->setSelected(selected_ == key.indexPath);
+    cell->setSeparatorShown(separatorStyle_ == SeparatorStyle::SingleLine);
   }
   return cell;
 }

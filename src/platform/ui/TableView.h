@@ -66,6 +66,11 @@ class TableView : public ScrollView {
   void setTableHeaderView(QWidget* view);
   QWidget* tableHeaderView() const { return headerView_; }
 
+  enum class SeparatorStyle { None, SingleLine };
+  // SingleLine draws a hairline under every row (none below the last rows).
+  SeparatorStyle separatorStyle() const { return separatorStyle_; }
+  void setSeparatorStyle(SeparatorStyle style);
+
   double rowHeight() const { return rowHeight_; }
   void setRowHeight(double height) { rowHeight_ = height; }
 
@@ -114,6 +119,7 @@ class TableView : public ScrollView {
   QPointer<QWidget> headerView_;
   double placedHeaderHeight_ = 0;
   double rowHeight_ = 44;
+  SeparatorStyle separatorStyle_ = SeparatorStyle::None;
   std::optional<IndexPath> selected_;
 };
 

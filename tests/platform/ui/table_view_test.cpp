@@ -1,5 +1,7 @@
 #include "platform/ui/TableView.h"
 
+#include "platform/ui/HairlineView.h"
+
 #include "UiTestHelpers.h"
 
 #include <QLabel>
@@ -187,6 +189,50 @@ TEST_F(TableViewTest, DraggingOverRowsSelectsNone) {
   tunora::test::drag(table, {100, 500}, {100, 200}, 20, 60);
   EXPECT_TRUE(rows.selections.empty());
   EXPECT_GT(table->contentOffset().y(), 0);
+}
+
+TEST_F(TableViewTest, SingleLineSeparatorsRunUnderEveryRowAndNowhereElse) {
+  rows.rowsPerSection = {3};
+  table->reloadData();
+  for (const IndexPath& row : table->indexPathsForVisibleRows()) {
+    const QWidget* separator = table->cellForRowAtIndexPath(row)->separatorView();
+    EXPECT_TRUE(separator == nullptr || separator->isHidden()) << "none by default";
+  }
+  table->setSeparatorStyle(TableView::SeparatorStyle::SingleLine);
+  rows.rowsPerSection = {3};
+  table->reloadData();
+  ASSERT_EQ(table->indexPathsForVisibleRows().size(), 3u);
+  for (const IndexPath& row : table->indexPathsForVisibleRows()) {
+    ListCell* cell = table->cellForRowAtIndexPath(row);
+    const QWidget* separator = cell->separatorView();
+    ASSERT_NE(separator, nullptr);
+    EXPECT_TRUE(separator->isVisible());
+    EXPECT_EQ(separator->geometry(), QRect(15, 49, 375 - 15, 1)) << "along the bottom, inset";
+  }
+  // A line under each row, and none below the last row.
+  const QImage shown = host.grab().toImage();
+  const QColor blank = shown.pixelColor(200, 25);
+  for (const int y : {49, 99, 149}) EXPECT_NE(shown.pixelColor(200, y), blank) << y;
+  for (const int y : {48, 199, 400}) EXPECT_EQ(shown.pixelColor(200, y), blank) << y;
+}
+
+TEST(HairlineViewTest, DrawsHalfAPointAlongItsLongSide) {
+  struct Case {
+    QSize size;
+    QPoint onLine;
+  };
+  for (const Case& c : {Case{{20, 1}, {10, 0}}, Case{{1, 20}, {0, 10}}}) {
+    QWidget host;
+    host.resize(c.size);
+    host.setAutoFillBackground(true);
+    host.setPalette(QPalette(Qt::white));
+    auto* line = new HairlineView(Qt::black, &host);
+    line->setGeometry(host.rect());
+    const QColor drawn = host.grab().toImage().pixelColor(c.onLine);
+    // Half a pixel of black over white on a screen of one pixel per point.
+    EXPECT_GT(drawn.red(), 64) << c.size.width() << "x" << c.size.height();
+    EXPECT_LT(drawn.red(), 192) << c.size.width() << "x" << c.size.height();
+  }
 }
 
 TEST_F(TableViewTest, UnknownCellIdentifierGivesNoCell) {
