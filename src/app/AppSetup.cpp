@@ -11,6 +11,9 @@
 #include "ui/QVStyle.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace {
 
@@ -26,6 +29,20 @@ void registerRoutes() {
 
 }  // namespace
 
+bool AppSetup::installQtTranslations() {
+  static QTranslator* translator = nullptr;
+  if (translator != nullptr) return true;
+  auto* loaded = new QTranslator(QCoreApplication::instance());
+  if (!loaded->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete loaded;
+    return false;
+  }
+  QCoreApplication::installTranslator(loaded);
+  translator = loaded;
+  return true;
+}
+
 void AppSetup::configureApplication() {
   QCoreApplication::setOrganizationName(QStringLiteral("Tunora"));
   QCoreApplication::setApplicationName(QStringLiteral("Tunora"));
@@ -33,6 +50,7 @@ void AppSetup::configureApplication() {
   // Ties the window to its desktop entry (tunora.desktop), for its icon and name in docks and task bars.
   QGuiApplication::setDesktopFileName(QStringLiteral("tunora"));
   QApplication::setFont(QVStyle::font(kDefaultPointSize));
+  installQtTranslations();
   registerRoutes();
 }
 

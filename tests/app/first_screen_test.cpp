@@ -6,7 +6,12 @@
 #include "listening/QVHomeVC.h"
 #include "ui/QVPortraitNavigationController.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -27,6 +32,21 @@ TEST(FirstScreenTest, TheAppStartsIntoTheHomePageWithItsSongs) {
   delegate.applicationDidFinishLaunching();
   EXPECT_TRUE(
       tunora::test::waitUntil([&] { return home->collectionView()->numberOfItemsInSection(1) == 1; }));
+}
+
+// Qt's own dialogs (the picture picker's file dialog, standard buttons)
+// speak Chinese like the rest of the app.
+TEST(FirstScreenTest, QtsOwnTextsAreInChinese) {
+  AppSetup::configureApplication();
+  ASSERT_TRUE(AppSetup::installQtTranslations());
+  for (const auto& [context, text] :
+       {std::pair{"QFileDialog", "Look in:"}, std::pair{"QFileDialog", "File &name:"},
+        std::pair{"QPlatformTheme", "Cancel"}}) {
+    const QString shown = QCoreApplication::translate(context, text);
+    EXPECT_NE(shown, QString::fromLatin1(text)) << context << " " << text;
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](QChar c) { return c.unicode() >= 0x4E00; }))
+        << shown.toStdString();
+  }
 }
 
 }  // namespace

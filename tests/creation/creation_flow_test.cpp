@@ -31,6 +31,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/SquareCropView.h"
 #include "platform/ui/Window.h"
 #include "server/Database.h"
 #include "server/FileStore.h"
@@ -47,6 +48,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -208,12 +210,17 @@ class CreationFlowTest : public ::testing::Test {
     click(button);
   }
 
-  // Picks `path` in the desktop picker's file dialog.
+  // Picks `path` in the desktop picker's file dialog and takes the square
+  // the crop step starts with.
   void pickPicture(const QString& path) {
     QFileDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = window_.findChild<QFileDialog*>()) != nullptr; }, 10s));
     dialog->selectFile(path);
     static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides the slot it overrides
+    platform::ui::SquareCropView* crop = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (crop = window_.findChild<platform::ui::SquareCropView*>()) != nullptr; }));
+    click(crop->chooseButton());
   }
 
   QByteArray served(const nlohmann::json& file) {

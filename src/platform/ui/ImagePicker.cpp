@@ -1,9 +1,11 @@
 #include "platform/ui/ImagePicker.h"
 
 #include "platform/ui/ScreenController.h"
+#include "platform/ui/SquareCropView.h"
 
 #include <QFileDialog>
 #include <QImageReader>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <mutex>
@@ -35,12 +37,6 @@ void ImagePicker::setShared(std::shared_ptr<ImagePicker> picker) {
   sharedPicker = std::move(picker);
 }
 
-QImage ImagePicker::squareCrop(const QImage& image) {
-  if (image.isNull()) return {};
-  const int side = std::min(image.width(), image.height());
-  return image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
-}
-
 bool DesktopImagePicker::isSourceTypeAvailable(SourceType sourceType) const {
   return sourceType == SourceType::PhotoLibrary;
 }
@@ -55,18 +51,33 @@ void DesktopImagePicker::pick(ScreenController& presenter, const Request& reques
                       QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), pictureFilter());
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  // One report per dialog: a chosen file, or a cancel.
+  // One report per dialog: a chosen file (through the square crop step when
+  // editing is asked for), or a cancel.
   auto report = std::make_shared<Completion>(std::move(completion));
+  QPointer<QWidget> window = presenter.view()->window();
   QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                   [report, editing = request.allowsEditing](const QString& path) {
+                   [report, window, editing = request.allowsEditing](const QString& path) {
                      const QImage picture(path);
                      auto done = std::exchange(*report, {});
                      if (!done) return;
-                     if (picture.isNull()) {
+                     if (picture.isNull() || (editing && window == nullptr)) {
                        done(std::nullopt);
                        return;
                      }
-                     done(Result{picture, editing ? squareCrop(picture) : QImage()});
+                     if (!editing) {
+                       done(Result{picture, QImage()});
+                       return;
+                     }
+                     new SquareCropView(
+                         picture,
+                         [done, picture](std::optional<QImage> square) {
+                           if (!square) {
+                             done(std::nullopt);
+                             return;
+                           }
+                           done(Result{picture, *square});
+                         },
+                         window);
                    });
   QObject::connect(dialog, &QFileDialog::rejected, dialog, [report] {
     if (auto done = std::exchange(*report, {})) done(std::nullopt);

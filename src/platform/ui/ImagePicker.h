@@ -44,14 +44,11 @@ class ImagePicker {
 
   static std::shared_ptr<ImagePicker> shared();
   static void setShared(std::shared_ptr<ImagePicker> picker);
-
-  // The largest centred square of `image`; a null image stays null.
-  static QImage squareCrop(const QImage& image);
 };
 
 // The desktop's picker: a file dialog for pictures from the user's Pictures
-// folder, cropped to its centred square when editing is asked for. Desktops
-// here have no camera.
+// folder, then, when editing is asked for, a square crop step over the
+// window where the user places the square. Desktops here have no camera.
 class DesktopImagePicker final : public ImagePicker {
  public:
   bool isSourceTypeAvailable(SourceType sourceType) const override;

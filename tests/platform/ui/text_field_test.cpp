@@ -46,14 +46,6 @@ TEST(TextField, AsksBeforeEachUserEditButNotForTextSetByCode) {
   EXPECT_EQ(asked.back(), std::make_pair(QString("abc"), QString()));
 }
 
-TEST(ImagePicker, SquareCropTakesTheCentredSquare) {
-  QImage wide(6, 4, QImage::Format_RGB32);
-  wide.fill(Qt::black);
-  wide.setPixelColor(1, 0, Qt::red);  // the first column of the square
-  const QImage square = ImagePicker::squareCrop(wide);
-  EXPECT_EQ(square.size(), QSize(4, 4));
-  EXPECT_EQ(square.pixelColor(0, 0), QColor(Qt::red));
-  EXPECT_EQ(ImagePicker::squareCrop(wide.transformed(QTransform().rotate(90))).size(), QSize(4, 4));
-  EXPECT_TRUE(ImagePicker::squareCrop(QImage()).isNull());
+TEST(ImagePicker, TheDesktopHasNoCamera) {
   EXPECT_FALSE(platform::ui::DesktopImagePicker().isSourceTypeAvailable(ImagePicker::SourceType::Camera));
 }
