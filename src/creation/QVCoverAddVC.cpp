@@ -126,9 +126,9 @@ void QVCoverAddVC::buildPlayerPanel(QWidget* panel) {
   listenBtn_->setFont(QVStyle::font(14));
   listenBtn_->setTitle(QStringLiteral("试听"), Button::State::Normal);
   listenBtn_->setTitle(QStringLiteral("暂停"), Button::State::Selected);
-  const QPixmap listen = QVImages::named(QStringLiteral("song_icon_listen_selected"));
+  const QPixmap listen = QVImages::named(QStringLiteral("song_icon_listen_disabled"));
   listenBtn_->setImage(listen, Button::State::Normal);
-  listenBtn_->setImage(QVImages::named(QStringLiteral("song_icon_listen_disabled")), Button::State::Disabled);
+  listenBtn_->setImage(listen, Button::State::Disabled);
   listenBtn_->setImage(QVImages::named(QStringLiteral("song_icon_pause_normal")), Button::State::Selected);
   listenBtn_->setBackgroundImage(platform::ui::solidColorImage(QVStyle::kAccentColor), Button::State::Normal);
   listenBtn_->setBackgroundImage(platform::ui::solidColorImage(QVStyle::kAccentColor),

@@ -207,7 +207,8 @@ std::shared_ptr<QVDraftModel> QVLyricEditVC::takeOverStoredDraft() {
 void QVLyricEditVC::loadLyrics() {
   // The pickers push this screen first and hand the creation state their
   // choice right after, in the same event; the pair is read once that is done.
-  platform::dispatchMain(this, [this] { readLyrics(); });
+  platform::onMainThreadWhileAlive(QPointer<QVLyricEditVC>(this),
+                                   [](QVLyricEditVC& self) { self.readLyrics(); });
 }
 
 void QVLyricEditVC::readLyrics() {

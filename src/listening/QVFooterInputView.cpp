@@ -43,7 +43,7 @@ QVFooterInputView::QVFooterInputView(QWidget* parent)
   sendBtn_->setFont(QVStyle::font(kInputFontSize));
   sendBtn_->setImage(listeningImage(QStringLiteral("song_icon_bullet_send")));
   sendBtn_->setTitle(QStringLiteral("发射"));
-  sendBtn_->setTitleColor(QVStyle::kLightGrayColor);
+  sendBtn_->setTitleColor(QVStyle::kGrayColor);
   connect(sendBtn_, &QAbstractButton::clicked, this, [this] { sendBtnPressed(); });
 }
 

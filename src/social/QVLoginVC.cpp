@@ -199,7 +199,8 @@ void QVLoginVC::submit() {
   const QPointer<QVLoginVC> screen(this);
   api->setCompletionHandler([screen, mobile = form->phoneNumber()](const QVMappedResponse& response) {
     const auto answer = response.object<QVCommonVerifyVcodeModel>();
-    const QString token = answer && answer->token ? *answer->token : QString();
+    // An answer without a token sends the sign-in without one.
+    const std::optional<QString> token = answer ? answer->token : std::nullopt;
     platform::onMainThreadWhileAlive(screen,
                                      [mobile, token](QVLoginVC& self) { self.sendLogin(mobile, token); });
   });
@@ -209,7 +210,7 @@ void QVLoginVC::submit() {
   requests_.send(api);
 }
 
-void QVLoginVC::sendLogin(const QString& mobile, const QString& token) {
+void QVLoginVC::sendLogin(const QString& mobile, const std::optional<QString>& token) {
   auto api = std::make_shared<QVUserLoginAPI>();
   api->mobile = mobile;
   api->token = token;

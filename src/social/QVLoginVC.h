@@ -72,7 +72,7 @@ class QVLoginVC : public QVBaseVC, public QVLoginViewDelegate {
   void codeRequestSucceeded(std::shared_ptr<QVCommonVcodeModel> answer);
   void startCountdown();
   void countdownTick();
-  void sendLogin(const QString& mobile, const QString& token);
+  void sendLogin(const QString& mobile, const std::optional<QString>& token);
   void signInFailed(const QVAPIError& error);
   void signedIn(bool isNew);
 

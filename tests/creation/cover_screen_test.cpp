@@ -13,6 +13,7 @@
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
 #include "synthesis/AudioSource.h"
+#include "ui/QVImages.h"
 #include "ui/QVPortraitNavigationController.h"
 #include "ui/QVProgressSlider.h"
 
@@ -167,6 +168,13 @@ TEST_F(CoverScreenTest, TheWholeSongIsMixedIntoAFileOfTheFlowsOwn) {
   ASSERT_TRUE(tunora::test::writeSineWave(song_, 3.0));
   EXPECT_EQ(QFileInfo(kept).size(), tunora::test::sineWave(1.0).size());
   EXPECT_EQ(screen->listenBtn()->currentTitle(), "试听");
+  // The play button shows the same image enabled or not; playing shows the pause image.
+  using State = platform::ui::Button::State;
+  const QImage listen = QVImages::named("song_icon_listen_disabled").toImage();
+  EXPECT_EQ(screen->listenBtn()->image(State::Normal).toImage(), listen);
+  EXPECT_EQ(screen->listenBtn()->image(State::Disabled).toImage(), listen);
+  EXPECT_EQ(screen->listenBtn()->image(State::Selected).toImage(),
+            QVImages::named("song_icon_pause_normal").toImage());
 }
 
 TEST_F(CoverScreenTest, AFailedOrRefusedMixKeepsPlayDisabled) {

@@ -367,6 +367,8 @@ TEST(FooterInputViewTest, SendsTheTextAsTypedAndClearsOnRequest) {
   EXPECT_EQ(bar.sendBtn()->geometry(), QRect(295, 0, 80, 49));
   EXPECT_EQ(bar.inputTextField()->placeholderText(), "点击输入弹幕...");
   EXPECT_EQ(bar.sendBtn()->currentTitle(), "发射");
+  for (const auto state : {platform::ui::Button::State::Normal, platform::ui::Button::State::Highlighted})
+    EXPECT_EQ(bar.sendBtn()->titleColor(state), QColor(128, 128, 128)) << "grey, half white";
 
   tunora::test::click(bar.sendBtn());  // no delegate: nothing to tell
   RecordingInputDelegate delegate;

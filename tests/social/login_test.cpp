@@ -332,6 +332,14 @@ TEST_F(LoginTest, VerifyWithoutARequestedCodeSendsNoTokenAndFailuresKeepTheTexts
   EXPECT_EQ(requestsTo("user/login").at(0).param("token"), "verified-1");
   EXPECT_EQ(login->loginView()->verifyCode(), "654321");
   EXPECT_EQ(stack_->topScreen(), login);
+
+  // A check that answers no token: the sign-in goes without one, not with an empty one.
+  server.reply("POST", "common/verify_vcode", ApiReply::envelope(nlohmann::json::object()));
+  server.reply("POST", "user/login", ApiReply::envelope(nullptr, 2002, std::string("请重新获取验证码")));
+  tapRightBarButton(*login);
+  ASSERT_TRUE(waitForOverlay("请重新获取验证码"));
+  ASSERT_EQ(requestsTo("user/login").size(), 2u);
+  EXPECT_FALSE(requestsTo("user/login").at(1).param("token"));
 }
 
 TEST_F(LoginTest, FailuresAreReportedWithTheirReasonAndNoCodeOrTokenIsWrittenDown) {
