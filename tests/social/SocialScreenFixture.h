@@ -34,13 +34,14 @@ class SocialScreenTest : public testing::Test {
   }
 
   // Presents `route` in a stack of its own, as the sign-in gate does, and
-  // returns that stack once it is shown. The wait is not checked yet: a
-  // screen presented while the last one is still being dismissed never
-  // appears, and the wait runs out instead.
+  // returns that stack once it is shown; null (and a failure) when it is not.
   [[nodiscard]] platform::ui::NavigationController* present(const QString& route) {
     presentViewControllerWithRoute(*root_, route);
     auto* stack = qobject_cast<platform::ui::NavigationController*>(rootStack_->presentedScreen());
-    if (stack != nullptr) static_cast<void>(waitUntilAppeared(*stack));
+    if (stack == nullptr || !waitUntilAppeared(*stack)) {
+      ADD_FAILURE() << route.toStdString() << " was not shown";
+      return nullptr;
+    }
     return stack;
   }
   // Whether nothing is presented over the root any more.
