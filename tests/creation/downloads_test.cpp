@@ -86,6 +86,20 @@ class DownloadsTest : public ::testing::Test {
   bool leftoversGone() const {
     return !QFile::exists(target() + ".part") && !QFile::exists(target() + ".resume");
   }
+  // Downloads `url` until the server drops it half-way, then starts a fresh
+  // helper as after a restart; the bytes kept in the partial file, or 0 (and
+  // a failure) when the first half did not go as planned.
+  [[nodiscard]] qint64 interruptHalfWayAndRestart(const QString& url) {
+    Outcome first;
+    download(url, first);
+    if (!first.wait() || !first.error) {
+      ADD_FAILURE() << "the first download did not fail half-way";
+      return 0;
+    }
+    const qint64 kept = QFileInfo(target() + ".part").size();
+    helper = std::make_unique<QVDownloadHelper>();
+    return kept;
+  }
 
   const QByteArray payload = randomBytes(kSize);
   LoopbackFileServer files;
@@ -144,15 +158,10 @@ TEST_F(DownloadsTest, AnAnswerRunningPastItsDeclaredLengthIsRefusedAndRemoved) {
 
 TEST_F(DownloadsTest, AnInterruptedDownloadResumesFromItsOffsetAfterARestart) {
   const QString url = serve({.dropAfter = kSize / 2, .etag = "\"v1\""});
-  Outcome first;
-  download(url, first);
-  ASSERT_TRUE(first.wait());
-  ASSERT_TRUE(first.error);
-  const qint64 kept = QFileInfo(target() + ".part").size();
+  const qint64 kept = interruptHalfWayAndRestart(url);
   ASSERT_GT(kept, 0);
-  const qint64 sentBefore = files.bytesSent();
+  const qint64 sentAfterFirst = files.bytesSent();
 
-  helper = std::make_unique<QVDownloadHelper>();  // as after a restart
   files.setServing("/voice.zip", {.etag = "\"v1\""});
   Outcome second;
   download(url, second);
@@ -160,7 +169,7 @@ TEST_F(DownloadsTest, AnInterruptedDownloadResumesFromItsOffsetAfterARestart) {
   EXPECT_FALSE(second.error);
   EXPECT_EQ(fileChecksum(target()), checksum(payload));
   EXPECT_EQ(files.rangesRequested("/voice.zip").back(), "bytes=" + std::to_string(kept) + "-");
-  EXPECT_EQ(files.bytesSent() - sentBefore, kSize - kept);  // nothing present came again
+  EXPECT_EQ(files.bytesSent() - sentAfterFirst, kSize - kept);  // nothing present came again
   EXPECT_TRUE(leftoversGone());
 }
 
@@ -177,14 +186,8 @@ TEST_F(DownloadsTest, AFaultyPartialAnswerNeverBecomesTheFile) {
     SCOPED_TRACE(test.name);
     QDir(folder.path()).removeRecursively();
     const QString url = serve({.dropAfter = kSize / 2, .etag = "\"v1\""});
-    Outcome first;
-    download(url, first);
-    ASSERT_TRUE(first.wait());
-    ASSERT_TRUE(first.error);
-    const qint64 kept = QFileInfo(target() + ".part").size();
+    const qint64 kept = interruptHalfWayAndRestart(url);
     ASSERT_GT(kept, 0);
-
-    helper = std::make_unique<QVDownloadHelper>();  // as after a restart
     files.setServing("/voice.zip", test.resumed);
     Outcome second;
     download(url, second);
