@@ -12,6 +12,7 @@
 #include "network/QVAPIQueue.h"
 #include "network/QVAPISettings.h"
 #include "network/QVBaseAPI.h"
+#include "network/QVRequestGroup.h"
 #include "platform/CredentialStore.h"
 #include "platform/HttpClient.h"
 #include "platform/WorkerPool.h"
@@ -123,13 +124,14 @@ enum class RunOn { Queue, CallingThread };
 // skipped before this does not send any.
 void sendOneAtATime(benchmark::State& state, RunOn runOn) {
   const CostCounter cost(state);
+  QVRequestGroup requests;
   for (auto _ : state) {
     auto api = std::make_shared<UserAPI>();
     std::shared_ptr<QVUserModel> user;
     api->setCompletionHandler(
         [&user](const QVMappedResponse& result) { user = result.object<QVUserModel>(); });
     if (runOn == RunOn::Queue) {
-      api->addToQueue();
+      requests.send(api);
       api->waitUntilFinished();
     } else {
       api->start();
@@ -182,6 +184,7 @@ BENCHMARK(BM_PipelineSignedIn)
 // together; "per_request" is the wall time per request.
 void BM_PipelineConcurrent(benchmark::State& state) {
   const CostCounter cost(state, kRequests);
+  QVRequestGroup requests;
   for (auto _ : state) {
     std::atomic<int> mapped{0};
     for (int sent = 0; sent < kRequests; sent += kInFlight) {
@@ -190,7 +193,7 @@ void BM_PipelineConcurrent(benchmark::State& state) {
         api->setCompletionHandler([&mapped](const QVMappedResponse& result) {
           if (result.object<QVUserModel>()) ++mapped;
         });
-        api->addToQueue();
+        requests.send(api);
       }
       QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
     }

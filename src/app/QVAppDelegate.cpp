@@ -128,7 +128,7 @@ void QVAppDelegate::saveDevice(const std::optional<QString>& token) {
     const auto device = result.object<QVDeviceModel>();
     if (sent && device && device->token == sent) UserDefaults::setValue(kDevicePushTokenKey, *sent);
   });
-  api->addToQueue();
+  requests_.send(api);
 }
 
 void QVAppDelegate::handlePushNotification(const QVariantMap& payload) {

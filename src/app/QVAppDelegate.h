@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QPointer>
+#include "network/QVRequestGroup.h"
+
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -92,4 +94,5 @@ class QVAppDelegate {
   QPointer<QVPortraitNavigationController> navigationController_;
   QPointer<platform::ui::IntroView> introView_;
   ApplicationState state_ = ApplicationState::Inactive;
+  QVRequestGroup requests_;
 };

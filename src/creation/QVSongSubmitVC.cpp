@@ -155,7 +155,7 @@ void QVSongSubmitVC::upload() {
   };
   if (!imageUrl_) {
     uploader_.uploadImage(
-        state.coverImage, kPictureBucket,
+        requests_, state.coverImage, kPictureBucket,
         [onMain, attempt](const QString& key) {
           onMain([attempt, key](QVSongSubmitVC& screen) {
             // A stored file counts for later attempts too.
@@ -167,7 +167,7 @@ void QVSongSubmitVC::upload() {
   }
   if (!mediaUrl_) {
     uploader_.uploadAudioWithPath(
-        *state.audio->url, kMediaBucket,
+        requests_, *state.audio->url, kMediaBucket,
         [onMain, attempt](const QString& key) {
           onMain([attempt, key](QVSongSubmitVC& screen) {
             // A stored file counts for later attempts too.
@@ -235,7 +235,7 @@ void QVSongSubmitVC::submit(quint64 attempt) {
       screen.failed(error.description(), error.description());
     });
   });
-  api->addToQueue();
+  requests_.send(api);
 }
 
 void QVSongSubmitVC::published(quint64 attempt, const std::shared_ptr<QVSongModel>& song) {

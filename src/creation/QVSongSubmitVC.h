@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/QVRequestGroup.h"
 #include "ui/QVBaseVC.h"
 
 #include <optional>
@@ -62,4 +63,6 @@ class QVSongSubmitVC : public QVBaseVC {
   quint64 attempt_ = 0;
   // What the last failed attempt showed, until the next attempt starts.
   std::optional<QString> shownFailure_;
+  // Last, so that the screen's requests are cancelled before the rest goes.
+  QVRequestGroup requests_;
 };

@@ -125,7 +125,7 @@ void QVTuneSearchVC::submitBtnPress() {
   api->setErrorHandler([](const QVAPIError& error) {
     platform::dispatchMain([text = error.description()] { ProgressOverlay::showError(text); });
   });
-  api->addToQueue();
+  requests_.send(api);
 }
 
 bool QVTuneSearchVC::showsIncludeTuneView() const {

@@ -2,6 +2,7 @@
 
 #include "creation/QVIncludeTuneView.h"
 #include "creation/QVTuneListViewModel.h"
+#include "network/QVRequestGroup.h"
 #include "ui/QVBaseTableVC.h"
 
 #include <QPointer>
@@ -51,4 +52,6 @@ class QVTuneSearchVC : public QVBaseTableVC, public QVIncludeTuneViewDelegate {
   std::shared_ptr<QVTuneListViewModel> tuneListViewModel_;
   QPointer<QLineEdit> searchBar_;
   QPointer<QVIncludeTuneView> includeTuneView_;
+  // Last, so that the screen's requests are cancelled before the rest goes.
+  QVRequestGroup requests_;
 };

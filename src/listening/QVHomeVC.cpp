@@ -119,7 +119,7 @@ void QVHomeVC::refreshCurrentUser() {
       QVUserModel::saveCurrentUser(user);
     }
   });
-  api->addToQueue();
+  requests_.send(api);
 }
 
 std::shared_ptr<QVUserModel> QVHomeVC::refreshedUser(const std::shared_ptr<QVUserModel>& answer,

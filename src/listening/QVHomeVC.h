@@ -2,6 +2,7 @@
 
 #include "listening/QVBannerScrollView.h"
 #include "listening/QVBrowseCollectionVC.h"
+#include "network/QVRequestGroup.h"
 #include "platform/NotificationCenter.h"
 #include "ui/QVCommonConfigViewModel.h"
 
@@ -72,4 +73,6 @@ class QVHomeVC : public QVBrowseCollectionVC, public QVBannerScrollViewDelegate 
   QPointer<QWidget> noticeButton_;
   QPointer<QLabel> badge_;
   platform::NotificationCenter::Observation userObservation_;
+  // Last, so that the page's requests are cancelled before the rest goes.
+  QVRequestGroup requests_;
 };

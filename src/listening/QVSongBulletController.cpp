@@ -31,9 +31,6 @@ QVSongBulletController::QVSongBulletController(QString songId, QVSongPlayerView*
 }
 
 QVSongBulletController::~QVSongBulletController() {
-  for (const auto& request : requests_) {
-    if (const auto api = request.lock()) api->cancel();
-  }
   if (playerView_) playerView_->setDataSource(nullptr);
   if (inputView_) inputView_->setDelegate(nullptr);
 }
@@ -73,8 +70,7 @@ void QVSongBulletController::loadBullets() {
     platform::onMainThreadWhileAlive(
         self, [bullets = std::move(bullets)](QVSongBulletController& owner) { owner.merge(bullets); });
   });
-  track(api);
-  api->addToQueue();
+  requests_.send(api);
 }
 
 void QVSongBulletController::merge(const std::vector<std::shared_ptr<QVBulletModel>>& bullets) {
@@ -126,18 +122,11 @@ void QVSongBulletController::sendBulletWithContent(const QString& content) {
     platform::onMainThreadWhileAlive(
         self, [text = error.description()](QVSongBulletController&) { ProgressOverlay::showError(text); });
   });
-  track(api);
-  api->addToQueue();
+  requests_.send(api);
 }
 
 void QVSongBulletController::showEcho(std::shared_ptr<QVBulletModel> bullet) {
   if (playerView_) playerView_->bulletListView()->createBulletView(std::move(bullet));
   if (inputView_) inputView_->clearInputView();
   ProgressOverlay::showSuccess(kSentText);
-}
-
-// Requests still running when the page goes are cancelled with it.
-void QVSongBulletController::track(const std::shared_ptr<QVBaseAPI>& api) {
-  std::erase_if(requests_, [](const std::weak_ptr<QVBaseAPI>& request) { return request.expired(); });
-  requests_.push_back(api);
 }

@@ -3,6 +3,7 @@
 #include "listening/QVBulletBuckets.h"
 #include "listening/QVFooterInputView.h"
 #include "listening/QVSongPlayerView.h"
+#include "network/QVRequestGroup.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,8 +11,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QVBaseAPI;
 
 // The song page's bullet comments: the on/off switch kept in the user
 // defaults, the loaded buckets that the player's overlay reads, loading a
@@ -69,7 +68,6 @@ class QVSongBulletController : public QObject,
  private:
   void merge(const std::vector<std::shared_ptr<QVBulletModel>>& bullets);
   void showEcho(std::shared_ptr<QVBulletModel> bullet);
-  void track(const std::shared_ptr<QVBaseAPI>& api);
 
   QString songId_;
   QPointer<QVSongPlayerView> playerView_;
@@ -78,5 +76,5 @@ class QVSongBulletController : public QObject,
   bool isBulletOpen_ = false;
   std::unique_ptr<QVBulletBuckets> preparedBullets_;
   double bulletTimepoint_ = 0;
-  std::vector<std::weak_ptr<QVBaseAPI>> requests_;
+  QVRequestGroup requests_;
 };

@@ -278,7 +278,7 @@ void QVSongVC::sendFollow(bool followed) {
       self.reloadListView();
     });
   });
-  api->addToQueue();
+  requests_.send(api);
 }
 
 void QVSongVC::vote(const QVVoteChange& change) {
@@ -299,7 +299,7 @@ void QVSongVC::sendVote(const std::shared_ptr<QVBaseAPI>& api, const QVVoteChang
       self.reloadListView();
     });
   });
-  api->addToQueue();
+  requests_.send(api);
 }
 
 void QVSongVC::share() {
@@ -340,7 +340,7 @@ void QVSongVC::report() {
     const QString text = error.description().isEmpty() ? kReportFailedText : error.description();
     platform::dispatchMain([text] { ProgressOverlay::showError(text); });
   });
-  api->addToQueue();
+  requests_.send(api);
 }
 
 void QVSongVC::notificationUserChange(const platform::Notification& notification) {

@@ -6,6 +6,7 @@
 #include "listening/QVSongBulletController.h"
 #include "listening/QVSongInfoCell.h"
 #include "listening/QVSongPlayerView.h"
+#include "network/QVRequestGroup.h"
 #include "platform/NotificationCenter.h"
 #include "ui/QVBaseTableVC.h"
 #include "ui/QVSongPage.h"
@@ -118,4 +119,6 @@ class QVSongVC : public QVBaseTableVC,
   bool playCountAdded_ = false;
   bool isCreate_ = false;
   platform::NotificationCenter::Observation userObservation_;
+  // Last, so that the page's requests are cancelled before the rest goes.
+  QVRequestGroup requests_;
 };

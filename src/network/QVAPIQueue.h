@@ -23,13 +23,16 @@ class QVAPIQueue {
   // Created on first use, from any thread.
   static QVAPIQueue& shared();
 
-  // Keeps `request` alive until it has run.
-  void addOperation(std::shared_ptr<QVBaseAPI> request);
   // Blocks until every request added so far has finished.
   void waitUntilAllOperationsAreFinished();
 
  private:
+  // Requests come in through QVBaseAPI::addToQueue, which only a request
+  // group calls.
+  friend class QVBaseAPI;
   QVAPIQueue();
+  // Keeps `request` alive until it has run.
+  void addOperation(std::shared_ptr<QVBaseAPI> request);
   void operationFinished();
 
   std::mutex mutex_;

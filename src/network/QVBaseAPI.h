@@ -32,8 +32,10 @@ enum QVRequestMethod : int {
 //   api->_id = userId;
 //   api->setCompletionHandler([](const QVMappedResponse& result) { ... });
 //   api->setErrorHandler([](const QVAPIError& error) { ... });
-//   api->addToQueue();
-// The queue keeps the object alive until it has run. The three handlers are
+//   requests_.send(api);  // the owner's QVRequestGroup
+// Requests go out only through a request group, which an owner (a screen, a
+// view model) keeps so that its requests end with it. The queue keeps the
+// object alive until it has run. The three handlers are
 // called on the queue's thread that runs the request (never the main
 // thread); callbackWithMappedResponse runs on the main thread. Objects must be owned by a std::shared_ptr.
 class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
@@ -72,8 +74,6 @@ class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
   // Runs on the main thread after a success; does nothing unless overridden.
   virtual void callbackWithMappedResponse(const QVMappedResponse& mappedResponse);
 
-  // Hands the request to QVAPIQueue::shared().
-  void addToQueue();
   // From now on the request reports nothing more and caches nothing: each
   // handler is skipped when the request is cancelled by the time it would
   // run. A request cancelled before it starts does not run at all.
@@ -97,6 +97,9 @@ class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
   std::optional<QVHTTPRequest> buildRequest() const;
 
  private:
+  friend class QVRequestGroup;
+  // Hands the request to QVAPIQueue::shared().
+  void addToQueue();
   // Before the transfer: the local fetch and the indicator; the transfer
   // to send, or nullopt for an unknown method code.
   std::optional<platform::HttpRequest> begin();

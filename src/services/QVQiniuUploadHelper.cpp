@@ -1,5 +1,7 @@
 #include "services/QVQiniuUploadHelper.h"
 
+#include "network/QVRequestGroup.h"
+
 #include "model/DecimalText.h"
 #include "network/QVAPIHelper.h"
 #include "network/QVCommonUploadTokenAPI.h"
@@ -72,27 +74,28 @@ QString QVQiniuUploadHelper::audioKey(double secondsSince1970, const QString& pa
   return QStringLiteral("m4a/%1/%2.m4a").arg(shortestDecimalText(secondsSince1970), QVAPIHelper::md5(path));
 }
 
-void QVQiniuUploadHelper::uploadImage(const QImage& image, const QString& bucket, CompletionBlock completion,
-                                      FailureBlock failure) const {
+void QVQiniuUploadHelper::uploadImage(QVRequestGroup& requests, const QImage& image, const QString& bucket,
+                                      CompletionBlock completion, FailureBlock failure) const {
   requestToken(
-      bucket,
+      requests, bucket,
       [helper = *this, image, completion, failure](const QString& token) {
         helper.uploadImageWithToken(image, token, completion, failure);
       },
       failure);
 }
 
-void QVQiniuUploadHelper::uploadAudioWithPath(const QString& path, const QString& bucket,
-                                              CompletionBlock completion, FailureBlock failure) const {
+void QVQiniuUploadHelper::uploadAudioWithPath(QVRequestGroup& requests, const QString& path,
+                                              const QString& bucket, CompletionBlock completion,
+                                              FailureBlock failure) const {
   requestToken(
-      bucket,
+      requests, bucket,
       [helper = *this, path, completion, failure](const QString& token) {
         helper.uploadAudioWithToken(path, token, completion, failure);
       },
       failure);
 }
 
-void QVQiniuUploadHelper::requestToken(const QString& bucket,
+void QVQiniuUploadHelper::requestToken(QVRequestGroup& requests, const QString& bucket,
                                        std::function<void(const QString& token)> upload,
                                        FailureBlock failure) const {
   auto api = std::make_shared<QVCommonUploadTokenAPI>();
@@ -112,7 +115,7 @@ void QVQiniuUploadHelper::requestToken(const QString& bucket,
     if (failure) failure(error);
     showUploadFailed();
   });
-  api->addToQueue();
+  requests.send(api);
 }
 
 void QVQiniuUploadHelper::uploadImageWithToken(const QImage& image, const QString& token,

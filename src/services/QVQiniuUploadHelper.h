@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QVRequestGroup;
+
 // Uploads pictures and song audio to a storage bucket: first a token for the
 // bucket from the API ("common/upload_token"), then the upload under a key
 // made from the current time. Completion gets the stored key.
@@ -27,10 +29,11 @@ class QVQiniuUploadHelper : public platform::StorageUploadClient {
   static QVQiniuUploadHelper& shared();
   explicit QVQiniuUploadHelper(QString uploadHost = platform::BuildSettings::current().uploadHost);
 
-  void uploadImage(const QImage& image, const QString& bucket, CompletionBlock completion,
-                   FailureBlock failure) const;
-  void uploadAudioWithPath(const QString& path, const QString& bucket, CompletionBlock completion,
-                           FailureBlock failure) const;
+  // The token request goes out in `requests`, the caller's.
+  void uploadImage(QVRequestGroup& requests, const QImage& image, const QString& bucket,
+                   CompletionBlock completion, FailureBlock failure) const;
+  void uploadAudioWithPath(QVRequestGroup& requests, const QString& path, const QString& bucket,
+                           CompletionBlock completion, FailureBlock failure) const;
 
   // The second step, with a token in hand.
   void uploadImageWithToken(const QImage& image, const QString& token, CompletionBlock completion,
@@ -44,8 +47,8 @@ class QVQiniuUploadHelper : public platform::StorageUploadClient {
   static QString audioKey(double secondsSince1970, const QString& path);
 
  private:
-  void requestToken(const QString& bucket, std::function<void(const QString& token)> upload,
-                    FailureBlock failure) const;
+  void requestToken(QVRequestGroup& requests, const QString& bucket,
+                    std::function<void(const QString& token)> upload, FailureBlock failure) const;
   static void finish(const platform::UploadResult& result, const CompletionBlock& completion,
                      const FailureBlock& failure);
 };

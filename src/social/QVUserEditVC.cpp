@@ -162,7 +162,7 @@ void QVUserEditVC::submit() {
   const quint64 gender =
       form->gender() == QVUserEditView::GenderWoman ? QVUserEditView::GenderWoman : QVUserEditView::GenderMan;
   uploadHelper_->uploadImage(
-      form->portraitImage(), platform::BuildSettings::current().pictureBucket,
+      requests_, form->portraitImage(), platform::BuildSettings::current().pictureBucket,
       [screen, nickname = form->nickname(), gender](const QString& key) {
         platform::onMainThreadWhileAlive(
             screen, [key, nickname, gender](QVUserEditVC& self) { self.sendUpdate(key, nickname, gender); });

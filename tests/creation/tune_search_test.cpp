@@ -2,11 +2,14 @@
 #include "RequestWaits.h"
 #include "creation/QVIncludeTuneView.h"
 #include "creation/QVTuneSearchVC.h"
+#include "network/QVAPIQueue.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TableView.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace {
 
@@ -117,6 +120,24 @@ TEST_F(IncludeTuneFormTest, ABlankTuneNameIsRefusedAndANameIsSentAsTyped) {
   const auto sent = requestsFor("common/include_tune").front();
   EXPECT_EQ(sent.param("tuneName"), " 小 幸运 ");
   EXPECT_EQ(sent.param("singerName"), "");
+}
+
+TEST_F(IncludeTuneFormTest, AClosedScreenTakesNoAnswerToItsRequest) {
+  tunora::test::HeldReply held(ApiReply::envelope({{"success", true}}));
+  server.reply("POST", "common/include_tune", held.responder());
+  submit("小幸运", "周华");
+  ASSERT_TRUE(waitForRequestsFor("common/include_tune", 1));
+  const QPointer<QVTuneSearchVC> gone = search;
+  window.setRootScreen(nullptr);
+  ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
+  ProgressOverlay::dismiss();
+
+  held.release();
+  QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
+  QCoreApplication::processEvents();
+  auto* overlay = ProgressOverlay::current();
+  EXPECT_FALSE(overlay != nullptr && ProgressOverlay::isShowing() && overlay->status() == "感谢您的支持")
+      << "the answer came after the screen closed";
 }
 
 TEST_F(IncludeTuneFormTest, ThanksOnlyWhenTheRequestWasTaken) {

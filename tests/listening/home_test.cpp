@@ -10,12 +10,15 @@
 #include "listening_support.h"
 #include "model/QVBannerModel.h"
 #include "model/QVUserModel.h"
+#include "network/QVAPIQueue.h"
 #include "platform/CredentialStore.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Window.h"
 #include "ui/QVPortraitNavigationController.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +244,22 @@ TEST_F(HomeTest, TheUserRefreshKeepsTheSessionWhenTheAnswerLacksIt) {
   ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(home_->badge()->text(), "5") << "a failed refresh changes nothing";
   EXPECT_EQ(QVUserModel::loginState(), QVUserModel::LoginStateSignedIn);
+}
+
+TEST_F(HomeTest, AClosedPageTakesNoAnswerToItsUserRefresh) {
+  signIn(true, 0);
+  tunora::test::HeldReply held(ApiReply::envelope({{"_id", "u1"}, {"nickname", "晚到"}, {"noticeCount", 5}}));
+  server_.reply("GET", "user/u1", held.responder());
+  open();
+  ASSERT_TRUE(waitUntil([&] { return requests("user/u1") == 1; }));
+  const QPointer<QVHomeVC> page = home_;
+  window_.setRootScreen(nullptr);
+  ASSERT_TRUE(waitUntil([&] { return page.isNull(); }));
+
+  held.release();
+  QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
+  QCoreApplication::processEvents();
+  EXPECT_NE(QVUserModel::currentUser()->nickname, QString("晚到")) << "the answer came after the page closed";
 }
 
 TEST_F(HomeTest, SongTapsAndTheCreateBarReportAndOpenTheirScreens) {

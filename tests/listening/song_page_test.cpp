@@ -15,6 +15,8 @@
 #include "listening_support.h"
 #include "model/QVSongModel.h"
 #include "model/QVSuccessModel.h"
+#include "network/QVAPIQueue.h"
+#include "network/QVRequestGroup.h"
 #include "platform/BuildSettings.h"
 #include "platform/CredentialStore.h"
 #include "platform/UserDefaults.h"
@@ -184,7 +186,8 @@ TEST(SongRequestsTest, EachRequestGoesToItsSongsPathAndMapsItsAnswer) {
   };
   for (const Case& c : cases) {
     c.api->_id = QString(c.id);
-    c.api->addToQueue();
+    QVRequestGroup requests;
+    requests.send(c.api);
     c.api->waitUntilFinished();
     EXPECT_FALSE(c.api->error().has_value()) << c.path;
     const auto last = server.received().back();
@@ -339,6 +342,25 @@ TEST_F(SongPageTest, ReportSaysSuccessOnlyWhenTheServerTookIt) {
     EXPECT_TRUE(waitUntil([&] { return overlayStatus() == c.status; })) << c.name;
     EXPECT_EQ(requestsTo("POST", "song/s1/report"), before + 1) << c.name;
   }
+}
+
+TEST_F(SongPageTest, AClosedPageTakesNoAnswerToItsRequests) {
+  tunora::test::HeldReply held(ApiReply::envelope({{"success", true}}));
+  server_.reply("POST", "song/s1/report", held.responder());
+  QVSongVC* page = open("/song/s1", handedSong("晚风"));
+  ASSERT_NE(page, nullptr);
+  ProgressOverlay::dismiss();
+  page->more();
+  choose("举报");
+  ASSERT_TRUE(waitUntil([&] { return requestsTo("POST", "song/s1/report") == 1; }));
+  const QPointer<QVSongVC> gone = page;
+  ASSERT_TRUE(stack_->popScreen(false));
+  ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
+
+  held.release();
+  QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
+  QCoreApplication::processEvents();
+  EXPECT_NE(overlayStatus(), "举报成功") << "the answer came after the page closed";
 }
 
 TEST_F(SongPageTest, ATagOpensItsListWithTheNameAsItStands) {

@@ -8,6 +8,7 @@
 #include "network/QVAPIHelper.h"
 #include "network/QVBaseAPI.h"
 #include "network/QVRequestCache.h"
+#include "network/QVRequestGroup.h"
 #include "platform/CredentialStore.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Dispatch.h"
@@ -78,6 +79,7 @@ class RequestPipelineTest : public ::testing::Test {
   static std::string escaped(const QString& text) { return QVAPIHelper::encodeUrl(text).toStdString(); }
 
   LoopbackApiServer server;
+  QVRequestGroup requests;
   UseLoopbackApi useServer{server};
 };
 
@@ -275,7 +277,7 @@ TEST_F(RequestPipelineTest, ARequestCompletesWhileAnotherRequestsHandlerIsSlow) 
     changed.notify_all();
     firstGaveUp = !changed.wait_for(lock, std::chrono::seconds(20), [&] { return firstReleased; });
   });
-  first->addToQueue();
+  requests.send(first);
   {
     std::unique_lock lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return firstHandlerRunning; }));
@@ -287,7 +289,7 @@ TEST_F(RequestPipelineTest, ARequestCompletesWhileAnotherRequestsHandlerIsSlow) 
     secondCompleted = true;
     changed.notify_all();
   });
-  second->addToQueue();
+  requests.send(second);
   bool completedWhileFirstHeld = false;
   {
     std::unique_lock lock(mutex);
@@ -357,7 +359,7 @@ TEST_F(RequestPipelineTest, CancelledWhileSendingReportsNothing) {
   std::atomic<int> reports{0};
   api->setCompletionHandler([&](const QVMappedResponse&) { ++reports; });
   api->setErrorHandler([&](const QVAPIError&) { ++reports; });
-  api->addToQueue();
+  requests.send(api);
   ASSERT_TRUE(server.waitForRequests(1));
   api->cancel();
   api->waitUntilFinished();
@@ -374,7 +376,7 @@ TEST_F(RequestPipelineTest, CancelledDuringItsCompletionItCachesNothing) {
   api->setLocalFetchEnabled(true);
   // The owner goes away while the answer is being handled.
   api->setCompletionHandler([&api = *api](const QVMappedResponse&) { api.cancel(); });
-  api->addToQueue();
+  requests.send(api);
   api->waitUntilFinished();
   EXPECT_FALSE(QFile::exists(QVRequestCache("probe", {}).filePath()));
 }
@@ -389,7 +391,7 @@ TEST_F(RequestPipelineTest, RequestStaysAliveUntilItHasRun) {
     auto api = probe();
     api->setCompletionHandler([&](const QVMappedResponse&) { completed = true; });
     watched = api;
-    api->addToQueue();
+    requests.send(api);
   }
   EXPECT_FALSE(watched.expired());
   ASSERT_TRUE(QTest::qWaitFor([&] { return completed && watched.expired(); }, 5000));
@@ -408,7 +410,7 @@ TEST_F(RequestPipelineTest, IndicatorGoesOffWhenTheFirstRequestEnds) {
 
   auto slowApi = probe();
   slowApi->path = "slow";
-  slowApi->addToQueue();
+  requests.send(slowApi);
   ASSERT_TRUE(server.waitForRequests(1));
   auto fastApi = probe();
   fastApi->path = "fast";
@@ -450,7 +452,7 @@ TEST_F(RequestPipelineTest, WithNothingCachedTheLocalCallbackStillRunsFirst) {
   std::atomic<std::size_t> receivedAtLocalCallback{99};
   api->setLocalCompletionHandler(
       [&](const QVMappedResponse&) { receivedAtLocalCallback = server.receivedCount(); });
-  api->addToQueue();
+  requests.send(api);
   api->waitUntilFinished();
   EXPECT_EQ(receivedAtLocalCallback, 0u);
 

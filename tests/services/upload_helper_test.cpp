@@ -7,6 +7,7 @@
 #include "RequestWaits.h"
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
+#include "network/QVRequestGroup.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
@@ -124,12 +125,13 @@ class UploadHelperTest : public ::testing::Test {
   UseLoopbackApi useApi_{api_};
   LoopbackStorageServer storage_{QString::fromStdString(kToken)};
   QVQiniuUploadHelper helper_{storage_.url()};
+  QVRequestGroup requests_;
   QTemporaryDir folder_;
   Outcome outcome_;
 };
 
 TEST_F(UploadHelperTest, PictureIsStoredAsJpegUnderATimeKey) {
-  helper_.uploadImage(picture(), "qelvo-picture", outcome_.completion(), outcome_.failure());
+  helper_.uploadImage(requests_, picture(), "qelvo-picture", outcome_.completion(), outcome_.failure());
   ASSERT_TRUE(waitUntil([this] { return outcome_.arrived(); }, std::chrono::seconds(10)));
   ASSERT_TRUE(outcome_.key()) << outcome_.error()->description().toStdString();
 
@@ -157,7 +159,7 @@ TEST_F(UploadHelperTest, AudioFileIsStoredWithProgress) {
   QByteArray content(300000, '\0');
   for (int i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
   const QString path = audioFile(content);
-  helper_.uploadAudioWithPath(path, "qelvo-media", outcome_.completion(), outcome_.failure());
+  helper_.uploadAudioWithPath(requests_, path, "qelvo-media", outcome_.completion(), outcome_.failure());
   ASSERT_TRUE(waitUntil([this] { return outcome_.arrived(); }, std::chrono::seconds(10)));
   ASSERT_TRUE(outcome_.key()) << outcome_.error()->description().toStdString();
 
@@ -195,15 +197,15 @@ TEST_P(UploadFailureTest, ReachesTheFailureClosure) {
   entry.arrange(api_, storage_);
   switch (entry.content) {
     case Content::Picture:
-      helper_.uploadImage(picture(), "qelvo-picture", outcome_.completion(), outcome_.failure());
+      helper_.uploadImage(requests_, picture(), "qelvo-picture", outcome_.completion(), outcome_.failure());
       break;
     case Content::Audio:
-      helper_.uploadAudioWithPath(audioFile("m4a data"), "qelvo-media", outcome_.completion(),
+      helper_.uploadAudioWithPath(requests_, audioFile("m4a data"), "qelvo-media", outcome_.completion(),
                                   outcome_.failure());
       break;
     case Content::MissingAudio:
-      helper_.uploadAudioWithPath(folder_.filePath("gone.m4a"), "qelvo-media", outcome_.completion(),
-                                  outcome_.failure());
+      helper_.uploadAudioWithPath(requests_, folder_.filePath("gone.m4a"), "qelvo-media",
+                                  outcome_.completion(), outcome_.failure());
       break;
   }
   ASSERT_TRUE(waitUntil([this] { return outcome_.arrived(); }, std::chrono::seconds(20)));
@@ -260,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UploadHelperTest, StorageHostDownIsANetworkError) {
   const tunora::test::RefusingLoopbackPort refusing;
   QVQiniuUploadHelper unreachable(refusing.url());
-  unreachable.uploadImage(picture(), "qelvo-picture", outcome_.completion(), outcome_.failure());
+  unreachable.uploadImage(requests_, picture(), "qelvo-picture", outcome_.completion(), outcome_.failure());
   ASSERT_TRUE(waitUntil([this] { return outcome_.arrived(); }, std::chrono::seconds(20)));
   ASSERT_TRUE(outcome_.error());
   EXPECT_EQ(outcome_.error()->domain, "storage");

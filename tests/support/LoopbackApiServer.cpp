@@ -180,4 +180,31 @@ ApiReply LoopbackApiServer::handle(const httplib::Request& request) {
   return responder(received);
 }
 
+struct HeldReply::State {
+  ApiReply reply;
+  std::mutex mutex;
+  std::condition_variable releasedChanged;
+  bool released = false;
+};
+
+HeldReply::HeldReply(ApiReply reply) : state_(std::make_shared<State>()) { state_->reply = std::move(reply); }
+
+HeldReply::~HeldReply() { release(); }
+
+LoopbackApiServer::Responder HeldReply::responder() const {
+  return [state = state_](const ReceivedRequest&) {
+    std::unique_lock lock(state->mutex);
+    state->releasedChanged.wait(lock, [&] { return state->released; });
+    return state->reply;
+  };
+}
+
+void HeldReply::release() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->released = true;
+  }
+  state_->releasedChanged.notify_all();
+}
+
 }  // namespace tunora::test

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -101,6 +102,25 @@ class LoopbackApiServer {
   std::map<std::pair<std::string, std::string>, Responder> responders_;
   std::map<std::string, std::string> userTokens_;
   std::vector<ReceivedRequest> received_;
+};
+
+// An answer the server holds back until release(), for closing a screen
+// while its request is in flight. Released at the latest when destroyed.
+class HeldReply {
+ public:
+  explicit HeldReply(ApiReply reply);
+  ~HeldReply();
+  HeldReply(const HeldReply&) = delete;
+  HeldReply& operator=(const HeldReply&) = delete;
+
+  // Answers with the reply once released; until then it blocks the server
+  // thread that runs it.
+  LoopbackApiServer::Responder responder() const;
+  void release();
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace tunora::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/QVBaseAPI.h"
+#include "network/QVRequestGroup.h"
 #include "platform/Dispatch.h"
 
 #include <memory>
@@ -46,7 +47,8 @@ inline RequestOutcome runRequest(const std::shared_ptr<QVBaseAPI>& api) {
     std::lock_guard lock(*mutex);
     outcome->error = error;
   });
-  api->addToQueue();
+  QVRequestGroup requests;
+  requests.send(api);
   api->waitUntilFinished();
   std::lock_guard lock(*mutex);
   return *outcome;

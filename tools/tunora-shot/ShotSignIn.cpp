@@ -1,4 +1,5 @@
 #include "ShotSignIn.h"
+#include "network/QVRequestGroup.h"
 
 #include "model/QVUserModel.h"
 #include "platform/CredentialStore.h"
@@ -31,7 +32,8 @@ std::shared_ptr<Model> run(const std::shared_ptr<QVBaseAPI>& api, QString& error
     std::lock_guard lock(mutex);
     error = failure.description();
   });
-  api->addToQueue();
+  QVRequestGroup requests;
+  requests.send(api);
   api->waitUntilFinished();
   std::lock_guard lock(mutex);
   if (!answer && error.isEmpty()) error = QStringLiteral("%1: no answer").arg(api->apiPath());
