@@ -274,6 +274,28 @@ TEST_F(SubmitScreenTest, ADoublePressSendsOneRequest) {
   EXPECT_EQ(storage_.uploads().size(), 2u);
 }
 
+TEST_F(SubmitScreenTest, AClosedScreenTakesNoAnswerToItsUploads) {
+  // The audio's token comes once the screen has closed, and it is empty:
+  // taken, it would put up the upload failure.
+  tunora::test::HeldReply lateToken(ApiReply::envelope(""));
+  api_.reply("GET", "common/upload_token", [late = lateToken.responder()](const ReceivedRequest& request) {
+    return request.param("bucket") == "qelvo-media" ? late(request) : ApiReply::envelope(kToken);
+  });
+  screen_->titleTextView()->setPlainText("新歌");
+  screen_->submitBtnPressed();
+  ASSERT_TRUE(
+      waitUntil([&] { return tokenRequestsFor("qelvo-media") == 1 && storage_.uploads().size() == 1; }));
+  const QPointer<QVSongSubmitVC> gone = screen_;
+  ASSERT_TRUE(stack_->popScreen(false));
+  ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
+  ProgressOverlay::dismiss();
+
+  lateToken.release();
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
+  EXPECT_NE(overlay(), QVQiniuUploadHelper::kUploadFailedStatus) << "the token came after the screen closed";
+  EXPECT_TRUE(requests("song").empty());
+}
+
 TEST_F(SubmitScreenTest, ARetryUploadsOnlyWhatIsMissing) {
   submitState().eventId = QStringLiteral("e5");
   screen_->titleTextView()->setPlainText("新歌");

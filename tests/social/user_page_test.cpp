@@ -1,3 +1,4 @@
+#include "RequestWaits.h"
 #include "SocialScreenFixture.h"
 #include "network/QVRequestCache.h"
 #include "platform/NotificationCenter.h"
@@ -158,6 +159,24 @@ TEST_F(UserPageTest, CountButtonsOpenTheListsOnceTheUserIsKnown) {
   auto* list = qobject_cast<QVUserFollowerListVC*>(stack_->topScreen());
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->relationViewModel()->userId, "u7");
+}
+
+TEST_F(UserPageTest, AClosedPageTakesNoAnswerToItsUser) {
+  QFile::remove(QVRequestCache("user/u7", {}).filePath());
+  tunora::test::HeldReply held(ApiReply::envelope(pageUser(false)));
+  server.reply("GET", "user/u7", held.responder());
+  stack_ = present("/user/u7");
+  ASSERT_NE(stack_, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return requestsTo("user/u7") == 1; }));
+  const QPointer<NavigationController> gone = stack_;
+  stack_->dismissScreen(false);
+  ASSERT_TRUE(dismissed());
+  ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
+
+  held.release();
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
+  EXPECT_FALSE(QFile::exists(QVRequestCache("user/u7", {}).filePath()))
+      << "the answer came after the page closed";
 }
 
 TEST_F(UserPageTest, BarFadesInAsTheHeaderScrollsAwayAndTheGridStopsAtItsTop) {
