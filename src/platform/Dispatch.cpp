@@ -1,5 +1,6 @@
 #include "platform/Dispatch.h"
 
+#include "platform/PostedCalls.h"
 #include "platform/WorkerPool.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,13 @@
 namespace platform {
 
 void dispatchMain(std::function<void()> work) {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+  // Made once, on whichever thread posts first, and kept for the process.
+  static PostedCalls* const mainCalls = [] {
+    auto* calls = new PostedCalls;
+    calls->moveToThread(QCoreApplication::instance()->thread());
+    return calls;
+  }();
+  mainCalls->post(std::move(work));
 }
 
 void dispatchMainAfter(std::chrono::milliseconds delay, std::function<void()> work) {

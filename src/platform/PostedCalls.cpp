@@ -1,0 +1,34 @@
+#include "platform/PostedCalls.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace platform {
+namespace {
+
+const QEvent::Type kRunPostedCall = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+}  // namespace
+
+void PostedCalls::post(std::function<void()> call) {
+  {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+  }
+  QCoreApplication::postEvent(this, new QEvent(kRunPostedCall));
+}
+
+bool PostedCalls::event(QEvent* event) {
+  if (event->type() != kRunPostedCall) return QObject::event(event);
+  std::function<void()> call;
+  {
+    std::lock_guard lock(mutex_);
+    // Each post adds one call and one event, so the queue holds one here.
+    call = std::move(calls_.front());
+    calls_.pop_front();
+  }
+  call();
+  return true;
+}
+
+}  // namespace platform
