@@ -23,6 +23,26 @@ def back_to(session, check, what):
     session.screen.wait_until(check, what)
 
 
+def open_first_banner(session, tries=3):
+    """Taps the first banner as soon as it turns into view, as a person waits
+    for the one they want. The banners turn every five seconds by themselves;
+    on a slow machine the tap can still land on the next one, which opens
+    another page: then the person goes back and waits for the first again."""
+    screen = session.screen
+    first = "第 1 页，共 3 页"
+    for attempt in range(1, tries + 1):
+        screen.wait_until(lambda: screen.find("filler", name=first) is None, "the banners to turn", seconds=20)
+        screen.wait_for("filler", name=first, seconds=20)
+        x, y, width, _ = screen.window().box()
+        screen.click((x + width // 2, y + 150))
+        opened = screen.wait_until(lambda: screen.find("push button", name="立即参与") or
+                                   screen.find("push button", name="分享"), "a page opened by the banner")
+        if opened.name == "立即参与":
+            return
+        expect(attempt < tries, f"the first banner opened another page {tries} times")
+        back_to(session, lambda: screen.find("push button", name="创作歌曲"), "home again")
+
+
 def event_from_banner(session):
     screen = session.screen
     data = SeededData(session.server)
@@ -30,11 +50,7 @@ def event_from_banner(session):
     event_id = link.split('"/event/')[1].split('"')[0]
     event_name = data.query("SELECT name FROM events WHERE id = ?", event_id)[0][0]
     with session.step("the first home banner opens its event's page"):
-        # The banners turn by themselves: take the first one when it shows.
-        screen.wait_for("filler", name="第 1 页，共 3 页")
-        x, y, width, _ = screen.window().box()
-        screen.click((x + width // 2, y + 150))
-        screen.wait_for("push button", name="立即参与")
+        open_first_banner(session)
         screen.wait_for("label", contains=event_name)
         # Its songs start below its header: a person scrolls down until whole cells show.
         def scrolled_to_songs():
