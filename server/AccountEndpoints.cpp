@@ -2,6 +2,7 @@
 #include "server/ListQuery.h"
 #include "server/Notices.h"
 #include "server/Params.h"
+#include "server/RateLimits.h"
 #include "server/Security.h"
 #include "server/Views.h"
 
@@ -25,71 +26,80 @@ struct Outcome {
   }
 };
 
-std::string mobileOf(const Params& params) {
+// A number as the sign-in screen sends it: the national number and the
+// calling code (mainland China when none is sent).
+struct PhoneNumber {
+  std::string country;
+  std::string national;
+
+  // What accounts and codes are keyed by: "+86 13800000000".
+  std::string key() const { return "+" + country + " " + national; }
+};
+
+PhoneNumber numberOf(const Params& params) {
   const std::string mobile = params.requiredText("mobile", 20);
-  const auto country = params.integer("code", 0, 99999);
+  const auto country = params.integer("code", 1, 99999).value_or(86);
   static const std::regex mainland("1[0-9]{10}");
   static const std::regex other("[0-9]{1,20}");
-  const bool isMainland = !country || *country == 86;
-  if (!std::regex_match(mobile, isMainland ? mainland : other)) {
+  if (!std::regex_match(mobile, country == 86 ? mainland : other)) {
     throw ApiError(codes::kInvalid, "请输入正确的手机号");
   }
-  return mobile;
+  return {std::to_string(country), mobile};
 }
 
-std::string countryOf(const Params& params) {
-  return std::to_string(params.integer("code", 0, 99999).value_or(86));
+std::string deviceKeyOf(const Call& call) {
+  const std::string& deviceKey = call.caller.deviceKey;
+  if (deviceKey.empty() || deviceKey.size() > 64) throw ApiError(codes::kInvalid, "缺少设备标识");
+  return deviceKey;
 }
+
+constexpr const char* kCodesTooOften = "验证码发送过于频繁，请稍后再试";
 
 ApiAnswer requestCode(EndpointContext& context, const Call& call) {
   const Params params(call.request);
-  const std::string mobile = mobileOf(params);
-  const std::string country = countryOf(params);
+  const PhoneNumber number = numberOf(params);
+  const std::string deviceKey = deviceKeyOf(call);
   params.integer("time", 0, 1000);
   const ServiceSettings& settings = context.settings;
+  const AbuseLimits& limits = settings.limits;
   const std::string code = randomDigits(6);
   const std::string token = randomHex(16);
-  Outcome outcome;
   context.db.write([&](SQLite::Database& db) {
     const double now = nowSeconds();
-    SQLite::Statement recent(
-        db, "SELECT MAX(create_time), COUNT(*) FROM vcodes WHERE mobile = ? AND create_time > ?");
-    recent.bind(1, mobile);
-    recent.bind(2, now - 3600);
-    recent.executeStep();
-    const bool tooSoon =
-        !recent.getColumn(0).isNull() && now - recent.getColumn(0).getDouble() < settings.vcodeResendSeconds;
-    if (tooSoon || recent.getColumn(1).getInt() >= settings.vcodesPerMobilePerHour) {
-      outcome.refuse(codes::kTooMany, "验证码发送过于频繁，请稍后再试");
-      return;
+    SQLite::Statement last(db, "SELECT MAX(create_time) FROM vcodes WHERE number = ?");
+    last.bind(1, number.key());
+    last.executeStep();
+    if (!last.getColumn(0).isNull() && now - last.getColumn(0).getDouble() < settings.vcodeResendSeconds) {
+      throw ApiError(codes::kTooMany, kCodesTooOften);
     }
-    SQLite::Statement insert(
-        db,
-        "INSERT INTO vcodes (token, mobile, country, code_hash, expire, attempts, create_time) "
-        "VALUES (?, ?, ?, ?, ?, 0, ?)");
+    enforce(db, {"vcodes", "number", limits.codesPerNumberPerHour}, number.key(), kCodesTooOften);
+    enforce(db, {"vcodes", "device_key", limits.codesPerDevicePerHour}, deviceKey, kCodesTooOften);
+    enforce(db, {"vcodes", "source", limits.codesPerAddressPerHour}, call.request.sourceAddress,
+            kCodesTooOften);
+    SQLite::Statement insert(db,
+                             "INSERT INTO vcodes (token, number, device_key, source, code_hash, expire, "
+                             "attempts, create_time) VALUES (?, ?, ?, ?, ?, ?, 0, ?)");
     insert.bind(1, sha256Hex(token));
-    insert.bind(2, mobile);
-    insert.bind(3, country);
-    insert.bind(4, sha256Hex(token + code));
-    insert.bind(5, now + settings.vcodeLifetime);
-    insert.bind(6, now);
+    insert.bind(2, number.key());
+    insert.bind(3, deviceKey);
+    insert.bind(4, call.request.sourceAddress);
+    insert.bind(5, sha256Hex(token + code));
+    insert.bind(6, now + settings.vcodeLifetime);
+    insert.bind(7, now);
     insert.exec();
   });
-  outcome.throwIfRefused();
   // The code goes to the log (or the given sink) only, never into an answer.
-  const std::string number = "+" + country + " " + mobile;
   if (settings.deliverCode) {
-    settings.deliverCode(number, code);
+    settings.deliverCode(number.key(), code);
   } else {
-    std::fprintf(stderr, "tunora-server: SMS code for %s: %s\n", number.c_str(), code.c_str());
+    std::fprintf(stderr, "tunora-server: SMS code for %s: %s\n", number.key().c_str(), code.c_str());
   }
   return ApiAnswer::ok({{"seconds", static_cast<int64_t>(settings.vcodeResendSeconds)}, {"token", token}});
 }
 
 ApiAnswer verifyCode(EndpointContext& context, const Call& call) {
   const Params params(call.request);
-  const std::string mobile = mobileOf(params);
-  const std::string country = countryOf(params);
+  const PhoneNumber number = numberOf(params);
   const std::string vcode = params.requiredText("vcode", 6);
   const auto token = params.text("token", 64);
   if (!token) throw ApiError(codes::kInvalid, "请先获取验证码");
@@ -97,23 +107,21 @@ ApiAnswer verifyCode(EndpointContext& context, const Call& call) {
   Outcome outcome;
   context.db.write([&](SQLite::Database& db) {
     const double now = nowSeconds();
-    SQLite::Statement row(db,
-                          "SELECT mobile, country, code_hash, expire, attempts FROM vcodes WHERE token = ?");
+    SQLite::Statement row(db, "SELECT number, code_hash, expire, attempts FROM vcodes WHERE token = ?");
     row.bind(1, sha256Hex(*token));
-    if (!row.executeStep() || row.getColumn(0).getString() != mobile ||
-        row.getColumn(1).getString() != country) {
+    if (!row.executeStep() || row.getColumn(0).getString() != number.key()) {
       outcome.refuse(codes::kInvalid, "验证码错误");
       return;
     }
-    if (row.getColumn(3).getDouble() < now) {
+    if (row.getColumn(2).getDouble() < now) {
       outcome.refuse(codes::kInvalid, "验证码已过期，请重新获取");
       return;
     }
-    if (row.getColumn(4).getInt() >= context.settings.vcodeMaxAttempts) {
+    if (row.getColumn(3).getInt() >= context.settings.vcodeMaxAttempts) {
       outcome.refuse(codes::kTooMany, "尝试次数过多，请重新获取验证码");
       return;
     }
-    if (!constantTimeEquals(row.getColumn(2).getString(), sha256Hex(*token + vcode))) {
+    if (!constantTimeEquals(row.getColumn(1).getString(), sha256Hex(*token + vcode))) {
       SQLite::Statement attempt(db, "UPDATE vcodes SET attempts = attempts + 1 WHERE token = ?");
       attempt.bind(1, sha256Hex(*token));
       attempt.exec();
@@ -124,9 +132,9 @@ ApiAnswer verifyCode(EndpointContext& context, const Call& call) {
     SQLite::Statement used(db, "UPDATE vcodes SET expire = 0 WHERE token = ?");
     used.bind(1, sha256Hex(*token));
     used.exec();
-    SQLite::Statement insert(db, "INSERT INTO verify_tokens (token, mobile, expire) VALUES (?, ?, ?)");
+    SQLite::Statement insert(db, "INSERT INTO verify_tokens (token, number, expire) VALUES (?, ?, ?)");
     insert.bind(1, sha256Hex(verifyToken));
-    insert.bind(2, mobile);
+    insert.bind(2, number.key());
     insert.bind(3, now + context.settings.verifyTokenLifetime);
     insert.exec();
   });
@@ -134,21 +142,25 @@ ApiAnswer verifyCode(EndpointContext& context, const Call& call) {
   return ApiAnswer::ok({{"token", verifyToken}});
 }
 
+// The sign-in carries no calling code: the account is the one of the whole
+// number the code was checked for, whose national part must be the one sent.
 ApiAnswer login(EndpointContext& context, const Call& call) {
   const Params params(call.request);
   const std::string mobile = params.requiredText("mobile", 20);
   const std::string token = params.requiredText("token", 64);
-  if (call.caller.deviceKey.empty() || call.caller.deviceKey.size() > 64) {
-    throw ApiError(codes::kInvalid, "缺少设备标识");
-  }
+  const std::string deviceKey = deviceKeyOf(call);
   Outcome outcome;
   json answer;
   context.db.write([&](SQLite::Database& db) {
     const double now = nowSeconds();
-    SQLite::Statement row(db, "SELECT mobile, expire FROM verify_tokens WHERE token = ?");
+    SQLite::Statement row(db, "SELECT number, expire FROM verify_tokens WHERE token = ?");
     row.bind(1, sha256Hex(token));
-    // The number must be the one the code was checked for.
-    if (!row.executeStep() || row.getColumn(0).getString() != mobile || row.getColumn(1).getDouble() < now) {
+    const bool found = row.executeStep();
+    const std::string number = found ? row.getColumn(0).getString() : std::string();
+    const std::string suffix = " " + mobile;
+    const bool sameNumber = number.size() > suffix.size() &&
+                            number.compare(number.size() - suffix.size(), suffix.size(), suffix) == 0;
+    if (!found || !sameNumber || row.getColumn(1).getDouble() < now) {
       outcome.refuse(codes::kUnauthorized, "验证已失效，请重新获取验证码");
       return;
     }
@@ -158,7 +170,7 @@ ApiAnswer login(EndpointContext& context, const Call& call) {
 
     std::string userId;
     SQLite::Statement existing(db, "SELECT id FROM users WHERE mobile = ?");
-    existing.bind(1, mobile);
+    existing.bind(1, number);
     if (existing.executeStep()) {
       userId = existing.getColumn(0).getString();
     } else {
@@ -166,12 +178,12 @@ ApiAnswer login(EndpointContext& context, const Call& call) {
       SQLite::Statement insert(
           db, "INSERT INTO users (id, mobile, is_new, create_time, update_time) VALUES (?, ?, 1, ?, ?)");
       insert.bind(1, userId);
-      insert.bind(2, mobile);
+      insert.bind(2, number);
       insert.bind(3, now);
       insert.bind(4, now);
       insert.exec();
     }
-    const auto session = context.authenticator.startSession(db, userId, call.caller.deviceKey);
+    const auto session = context.authenticator.startSession(db, userId, deviceKey);
     json user = Views(db, context.settings, Viewer{userId, session.expire}).self();
     user["token"] = session.token;
     answer = {{"isNew", user["isNew"]}, {"user", std::move(user)}};
@@ -193,7 +205,7 @@ ApiAnswer editUser(EndpointContext& context, const Call& call) {
   const Viewer& viewer = call.requireUser();
   if (call.pathId("userId") != viewer.userId) throw ApiError(codes::kForbidden, "只能修改自己的资料");
   const Params params(call.request);
-  const auto nickname = params.text("nickname", 16);
+  const auto nickname = params.text("nickname", 16, TextKind::Name);
   if (nickname) {
     const auto characters = decodeUtf8(*nickname);
     if (!characters || !std::all_of(characters->begin(), characters->end(), isNicknameCharacter)) {

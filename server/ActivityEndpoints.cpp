@@ -2,6 +2,7 @@
 #include "server/Endpoints.h"
 #include "server/Notices.h"
 #include "server/Params.h"
+#include "server/RateLimits.h"
 #include "server/Security.h"
 #include "server/Views.h"
 
@@ -13,17 +14,6 @@ namespace {
 using nlohmann::json;
 
 constexpr size_t kMaxBulletUnits = 29;  // the client never flies 30 UTF-16 units or more
-
-// Refuses a requester who went over `limit` rows of `table` in the last hour.
-void limitRate(SQLite::Database& db, const char* table, const char* requesterColumn,
-               const std::string& requester, int limit) {
-  SQLite::Statement recent(db, std::string("SELECT COUNT(*) FROM ") + table + " WHERE " + requesterColumn +
-                                   " = ? AND create_time > ?");
-  recent.bind(1, requester);
-  recent.bind(2, nowSeconds() - 3600);
-  recent.executeStep();
-  if (recent.getColumn(0).getInt() >= limit) throw ApiError(codes::kTooMany, "操作过于频繁，请稍后再试");
-}
 
 // Anonymous requests count per device.
 std::string requesterOf(const Call& call) {
@@ -71,7 +61,7 @@ std::string ownUpload(SQLite::Database& db, const std::optional<std::string>& ke
 ApiAnswer createSong(EndpointContext& context, const Call& call) {
   const Viewer& viewer = call.requireUser();
   const Params params(call.request);
-  const std::string name = trimmed(params.requiredText("name", 30));
+  const std::string name = trimmed(params.requiredText("name", 30, TextKind::Name));
   const auto intro = params.text("intro", 500);
   const auto lrc = params.text("lrc", 20000);
   if (lrc && !QVLrcHelper::parseLyric(QString::fromStdString(*lrc)))
@@ -143,6 +133,8 @@ ApiAnswer createBullet(EndpointContext& context, const Call& call) {
     song.bind(1, *songId);
     if (!song.executeStep()) throw ApiError(codes::kNotFound, "歌曲不存在");
     if (timepoint > song.getColumn(0).getInt64()) throw ApiError(codes::kInvalid, "弹幕时间超出了歌曲长度");
+    enforce(db, {"bullets", "owner_id", context.settings.limits.bulletsPerUserPerMinute, 60}, viewer.userId,
+            "弹幕发得太快了，请稍后再试");
     SQLite::Statement insert(db,
                              "INSERT INTO bullets (id, song_id, owner_id, content, timepoint, create_time) "
                              "VALUES (?, ?, ?, ?, ?, ?)");
@@ -187,12 +179,15 @@ ApiAnswer report(EndpointContext& context, const Call& call) {
   const std::string requester = requesterOf(call);
   context.db.write([&](SQLite::Database& db) {
     if (!rowExists(db, "songs", songId)) throw ApiError(codes::kNotFound, "歌曲不存在");
-    limitRate(db, "reports", "reporter", requester, context.settings.reportsPerRequesterPerHour);
+    const AbuseLimits& limits = context.settings.limits;
+    enforce(db, {"reports", "reporter", limits.reportsPerRequesterPerHour}, requester);
+    enforce(db, {"reports", "source", limits.reportsPerAddressPerHour}, call.request.sourceAddress);
     SQLite::Statement insert(
-        db, "INSERT OR IGNORE INTO reports (song_id, reporter, create_time) VALUES (?, ?, ?)");
+        db, "INSERT OR IGNORE INTO reports (song_id, reporter, source, create_time) VALUES (?, ?, ?, ?)");
     insert.bind(1, songId);
     insert.bind(2, requester);
-    insert.bind(3, nowSeconds());
+    insert.bind(3, call.request.sourceAddress);
+    insert.bind(4, nowSeconds());
     insert.exec();
   });
   return ApiAnswer::succeeded();
@@ -200,17 +195,23 @@ ApiAnswer report(EndpointContext& context, const Call& call) {
 
 ApiAnswer includeTune(EndpointContext& context, const Call& call) {
   const Params params(call.request);
-  const std::string tuneName = trimmed(params.requiredText("tuneName", 50));
-  const std::string singerName = trimmed(params.text("singerName", 50).value_or(""));
+  const std::string tuneName = trimmed(params.requiredText("tuneName", 50, TextKind::Name));
+  const std::string singerName = trimmed(params.text("singerName", 50, TextKind::Name).value_or(""));
   const std::string requester = requesterOf(call);
   context.db.write([&](SQLite::Database& db) {
-    limitRate(db, "tune_requests", "requester", requester, context.settings.tuneRequestsPerRequesterPerHour);
+    const AbuseLimits& limits = context.settings.limits;
+    enforce(db, {"tune_requests", "requester", limits.tuneRequestsPerRequesterPerHour}, requester);
+    enforce(db, {"tune_requests", "source", limits.tuneRequestsPerAddressPerHour},
+            call.request.sourceAddress);
     SQLite::Statement insert(
-        db, "INSERT INTO tune_requests (tune_name, singer_name, requester, create_time) VALUES (?, ?, ?, ?)");
+        db,
+        "INSERT INTO tune_requests (tune_name, singer_name, requester, source, create_time) "
+        "VALUES (?, ?, ?, ?, ?)");
     insert.bind(1, tuneName);
     insert.bind(2, singerName);
     insert.bind(3, requester);
-    insert.bind(4, nowSeconds());
+    insert.bind(4, call.request.sourceAddress);
+    insert.bind(5, nowSeconds());
     insert.exec();
   });
   return ApiAnswer::succeeded();

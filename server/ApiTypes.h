@@ -12,12 +12,13 @@ namespace server {
 
 // One API request as the HTTP front end hands it on: the path below the API
 // root, the decoded query or form parameters and the headers (names in lower
-// case).
+// case) and where it came from.
 struct ApiRequest {
   std::string method;
   std::string path;
   std::map<std::string, std::string> params;
   std::map<std::string, std::string> headers;
+  std::string sourceAddress;  // the peer's IP address
 
   std::optional<std::string> header(const std::string& lowerCaseName) const;
 };
@@ -59,6 +60,7 @@ inline constexpr int kConflict = 409;
 inline constexpr int kInvalid = 422;
 inline constexpr int kTooMany = 429;
 inline constexpr int kServerError = 500;
+inline constexpr int kStorageFull = 507;
 }  // namespace codes
 
 }  // namespace server

@@ -5,6 +5,8 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <cstdio>
+
 namespace server {
 namespace {
 
@@ -133,17 +135,48 @@ ApiAnswer bullets(EndpointContext& context, const Call& call) {
   return listOf(context, std::nullopt, query, params.paging(kMaxBullets, kMaxBullets), &Views::bullet);
 }
 
+// Counts a play of `songId` by the requester's device, once per device in
+// the play window and a bounded number of times per source address.
+void countPlay(SQLite::Database& db, const AbuseLimits& limits, const std::string& songId, const Call& call) {
+  const std::string& deviceKey = call.caller.deviceKey;
+  if (deviceKey.empty() || deviceKey.size() > 64) return;
+  const double now = nowSeconds();
+  SQLite::Statement recent(db, "SELECT create_time FROM plays WHERE song_id = ? AND device_key = ?");
+  recent.bind(1, songId);
+  recent.bind(2, deviceKey);
+  if (recent.executeStep() && now - recent.getColumn(0).getDouble() < limits.playWindow) return;
+  SQLite::Statement fromAddress(
+      db, "SELECT COUNT(*) FROM plays WHERE song_id = ? AND source = ? AND create_time > ?");
+  fromAddress.bind(1, songId);
+  fromAddress.bind(2, call.request.sourceAddress);
+  fromAddress.bind(3, now - limits.playWindow);
+  fromAddress.executeStep();
+  if (fromAddress.getColumn(0).getInt() >= limits.playsPerAddressPerWindow) return;
+  SQLite::Statement played(db, "UPDATE songs SET play_count = play_count + 1 WHERE id = ?");
+  played.bind(1, songId);
+  if (played.exec() == 0) return;
+  SQLite::Statement play(
+      db, "INSERT OR REPLACE INTO plays (song_id, device_key, source, create_time) VALUES (?, ?, ?, ?)");
+  play.bind(1, songId);
+  play.bind(2, deviceKey);
+  play.bind(3, call.request.sourceAddress);
+  play.bind(4, now);
+  play.exec();
+}
+
 // A song page: counts a play, and answers with the requester's vote and
-// follow marks.
+// follow marks. The page reads even when the play cannot be written (a full
+// disk, say).
 ApiAnswer song(EndpointContext& context, const Call& call) {
   const std::string& id = call.pathId("songId");
+  try {
+    context.db.write([&](SQLite::Database& db) { countPlay(db, context.settings.limits, id, call); });
+  } catch (const SQLite::Exception& failure) {
+    std::fprintf(stderr, "tunora-server: a play of %s was not counted: %s\n", id.c_str(), failure.what());
+  }
   std::optional<json> found;
-  context.db.write([&](SQLite::Database& db) {
-    SQLite::Statement played(db, "UPDATE songs SET play_count = play_count + 1 WHERE id = ?");
-    played.bind(1, id);
-    if (played.exec() == 0) return;
-    found = Views(db, context.settings, call.caller.viewer).song(id);
-  });
+  context.db.read(
+      [&](SQLite::Database& db) { found = Views(db, context.settings, call.caller.viewer).song(id); });
   return found ? ApiAnswer::ok(std::move(*found)) : notFound("歌曲");
 }
 
@@ -182,16 +215,17 @@ Handler followList(EndpointContext& context, bool followees) {
 
 void addContentEndpoints(Router& router, EndpointContext& context) {
   const auto with = [&context](auto handler) { return withContext(context, handler); };
-  router.add("GET", "common/config", with(config), Caching::Public);
-  router.add("GET", "tune", with(tunes), Caching::Public);
-  router.add("GET", "singer", with(singers), Caching::Public);
-  router.add("GET", "song", with(songs), Caching::Public);
-  router.add("GET", "bullet", with(bullets), Caching::Public);
+  router.addCached("common/config", with(config), {"key"});
+  router.addCached("tune", with(tunes), {"keyword", "difficulty", "orderBy", "limit", "page"});
+  router.addCached("singer", with(singers), {"keyword", "type", "orderBy", "limit", "page"});
+  router.addCached("song", with(songs),
+                   {"tuneId", "singerId", "ownerId", "eventId", "tagName", "keyword", "status", "orderBy",
+                    "limit", "page"});
+  router.addCached("bullet", with(bullets), {"songId", "block", "limit", "page"});
   router.add("GET", "song/:songId", with(song));
-  router.add("GET", "tune/:tuneId", modelById(context, "tuneId", "曲调", &Views::tune), Caching::Public);
-  router.add("GET", "singer/:singerId", modelById(context, "singerId", "歌手", &Views::singer),
-             Caching::Public);
-  router.add("GET", "event/:eventId", modelById(context, "eventId", "活动", &Views::event), Caching::Public);
+  router.addCached("tune/:tuneId", modelById(context, "tuneId", "曲调", &Views::tune));
+  router.addCached("singer/:singerId", modelById(context, "singerId", "歌手", &Views::singer));
+  router.addCached("event/:eventId", modelById(context, "eventId", "活动", &Views::event));
   router.add("GET", "user/:userId", with(user));
   router.add("GET", "user/:userId/followee", followList(context, true));
   router.add("GET", "user/:userId/follower", followList(context, false));

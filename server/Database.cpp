@@ -13,6 +13,7 @@ constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS files (
   key TEXT PRIMARY KEY, id TEXT NOT NULL UNIQUE, bucket TEXT NOT NULL, name TEXT NOT NULL,
   size INTEGER NOT NULL, uploader TEXT, create_time REAL NOT NULL);
+-- users.mobile is the whole number, "+<country> <national number>".
 CREATE TABLE IF NOT EXISTS users (
   id TEXT PRIMARY KEY, mobile TEXT UNIQUE, nickname TEXT, intro TEXT, gender INTEGER NOT NULL DEFAULT 0,
   avatar_key TEXT, is_new INTEGER NOT NULL DEFAULT 1, create_time REAL NOT NULL, update_time REAL NOT NULL);
@@ -20,11 +21,13 @@ CREATE TABLE IF NOT EXISTS sessions (
   nonce TEXT PRIMARY KEY, user_id TEXT NOT NULL, device_key TEXT NOT NULL, expire REAL NOT NULL);
 CREATE INDEX IF NOT EXISTS sessions_user ON sessions(user_id);
 CREATE TABLE IF NOT EXISTS vcodes (
-  token TEXT PRIMARY KEY, mobile TEXT NOT NULL, country TEXT NOT NULL, code_hash TEXT NOT NULL,
-  expire REAL NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, create_time REAL NOT NULL);
-CREATE INDEX IF NOT EXISTS vcodes_mobile ON vcodes(mobile, create_time);
+  token TEXT PRIMARY KEY, number TEXT NOT NULL, device_key TEXT NOT NULL, source TEXT NOT NULL,
+  code_hash TEXT NOT NULL, expire REAL NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, create_time REAL NOT NULL);
+CREATE INDEX IF NOT EXISTS vcodes_number ON vcodes(number, create_time);
+CREATE INDEX IF NOT EXISTS vcodes_device ON vcodes(device_key, create_time);
+CREATE INDEX IF NOT EXISTS vcodes_source ON vcodes(source, create_time);
 CREATE TABLE IF NOT EXISTS verify_tokens (
-  token TEXT PRIMARY KEY, mobile TEXT NOT NULL, expire REAL NOT NULL);
+  token TEXT PRIMARY KEY, number TEXT NOT NULL, expire REAL NOT NULL);
 CREATE TABLE IF NOT EXISTS follows (
   follower_id TEXT NOT NULL, followee_id TEXT NOT NULL, create_time REAL NOT NULL,
   PRIMARY KEY (follower_id, followee_id));
@@ -52,11 +55,17 @@ CREATE TABLE IF NOT EXISTS song_tags (song_id TEXT NOT NULL, tag TEXT NOT NULL, 
 CREATE TABLE IF NOT EXISTS votes (
   user_id TEXT NOT NULL, song_id TEXT NOT NULL, create_time REAL NOT NULL, PRIMARY KEY (song_id, user_id));
 CREATE TABLE IF NOT EXISTS reports (
-  song_id TEXT NOT NULL, reporter TEXT NOT NULL, create_time REAL NOT NULL, PRIMARY KEY (song_id, reporter));
+  song_id TEXT NOT NULL, reporter TEXT NOT NULL, source TEXT NOT NULL DEFAULT '', create_time REAL NOT NULL,
+  PRIMARY KEY (song_id, reporter));
 CREATE TABLE IF NOT EXISTS bullets (
   id TEXT PRIMARY KEY, song_id TEXT NOT NULL, owner_id TEXT NOT NULL, content TEXT NOT NULL,
   timepoint INTEGER NOT NULL, create_time REAL NOT NULL);
 CREATE INDEX IF NOT EXISTS bullets_song ON bullets(song_id, timepoint);
+CREATE INDEX IF NOT EXISTS bullets_owner ON bullets(owner_id, create_time);
+CREATE TABLE IF NOT EXISTS plays (
+  song_id TEXT NOT NULL, device_key TEXT NOT NULL, source TEXT NOT NULL, create_time REAL NOT NULL,
+  PRIMARY KEY (song_id, device_key));
+CREATE INDEX IF NOT EXISTS plays_source ON plays(song_id, source, create_time);
 CREATE TABLE IF NOT EXISTS notifications (
   id TEXT PRIMARY KEY, receiver_id TEXT NOT NULL, sender_id TEXT, content TEXT NOT NULL, url TEXT NOT NULL,
   has_read INTEGER NOT NULL DEFAULT 0, create_time REAL NOT NULL);
@@ -66,10 +75,36 @@ CREATE TABLE IF NOT EXISTS devices (
 CREATE TABLE IF NOT EXISTS config (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS tune_requests (
   id INTEGER PRIMARY KEY, tune_name TEXT NOT NULL, singer_name TEXT, requester TEXT NOT NULL,
-  create_time REAL NOT NULL);
+  source TEXT NOT NULL DEFAULT '', create_time REAL NOT NULL);
 CREATE TABLE IF NOT EXISTS upload_tokens (
   token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL, bucket TEXT NOT NULL, expire REAL NOT NULL);
 )sql";
+
+// The schema's version; a database of an older version is brought up to date
+// at start.
+constexpr int kSchemaVersion = 1;
+
+// From version 0: accounts are keyed by the whole number (country code and
+// national number; the numbers of version 0 were all mainland ones), the
+// sign-in codes in flight are dropped (their tables changed form, and a code
+// lives a minute), and reports and tune requests note their source address.
+constexpr const char* kFromVersion0 = R"sql(
+UPDATE users SET mobile = '+86 ' || mobile WHERE mobile IS NOT NULL AND mobile NOT LIKE '+%';
+DROP TABLE IF EXISTS vcodes;
+DROP TABLE IF EXISTS verify_tokens;
+ALTER TABLE reports ADD COLUMN source TEXT NOT NULL DEFAULT '';
+ALTER TABLE tune_requests ADD COLUMN source TEXT NOT NULL DEFAULT '';
+)sql";
+
+void createOrMigrate(SQLite::Database& db) {
+  SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+  const int version = db.execAndGet("PRAGMA user_version").getInt();
+  const bool existing = db.tableExists("users");
+  if (existing && version == 0) db.exec(kFromVersion0);
+  db.exec(kSchema);
+  db.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+  transaction.commit();
+}
 
 std::unique_ptr<SQLite::Database> openConnection(const std::string& path) {
   auto connection =
@@ -99,7 +134,7 @@ class Database::Lease {
 
 Database::Database(const std::string& path, int connections) {
   auto first = openConnection(path);
-  first->exec(kSchema);
+  createOrMigrate(*first);
   idle_.push_back(std::move(first));
   for (int i = 1; i < connections; ++i) idle_.push_back(openConnection(path));
 }

@@ -6,10 +6,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <httplib.h>
-
+#include <charconv>
 #include <fstream>
-#include <memory>
 
 namespace server {
 namespace {
@@ -38,49 +36,87 @@ std::string contentTypeOf(const std::string& key, const std::string& path) {
   return "application/octet-stream";
 }
 
+std::optional<uint64_t> decimal(std::string_view text) {
+  uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+struct ByteRange {
+  uint64_t first = 0;
+  uint64_t length = 0;
+};
+
+// What a "bytes=first-last", "bytes=first-" or "bytes=-suffix" header asks of
+// a file of `size` bytes: nothing to send the whole file (no header, several
+// ranges, or one that cannot be read), a range, or a range of length 0 when
+// it lies wholly beyond the end.
+std::optional<ByteRange> requestedRange(const std::string& header, uint64_t size) {
+  constexpr std::string_view kUnit = "bytes=";
+  if (header.rfind(kUnit, 0) != 0 || header.find(',') != std::string::npos) return std::nullopt;
+  const std::string_view spec = std::string_view(header).substr(kUnit.size());
+  const size_t dash = spec.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const auto first = decimal(spec.substr(0, dash));
+  const auto last = decimal(spec.substr(dash + 1));
+  if (!first) {
+    if (!last || *last == 0) return dash == 0 && last ? std::optional(ByteRange{}) : std::nullopt;
+    const uint64_t length = std::min(*last, size);
+    return ByteRange{size - length, length};
+  }
+  if (last && *last < *first) return std::nullopt;
+  if (*first >= size) return ByteRange{};
+  const uint64_t end = last ? std::min(*last, size - 1) : size - 1;
+  return ByteRange{*first, end - *first + 1};
+}
+
 }  // namespace
 
-void serveFile(const FileStore& files, const std::string& key, const httplib::Request& request,
-               httplib::Response& response) {
+http::Response serveFile(const FileStore& files, const std::string& key, const http::Request& request) {
+  http::Response response;
   if (!files.exists(key)) {
     response.status = 404;
-    response.set_content("not found", "text/plain");
-    return;
+    response.contentType = "text/plain";
+    response.body = "not found";
+    return response;
   }
   const std::string path = files.pathOf(key);
   const QFileInfo info(QString::fromStdString(path));
-  const auto size = static_cast<size_t>(info.size());
+  const auto size = static_cast<uint64_t>(info.size());
   const QDateTime modified = info.lastModified();
   const std::string etag =
       "\"" + std::to_string(size) + "-" + std::to_string(modified.toMSecsSinceEpoch()) + "\"";
   const std::string lastModified = httpDate(modified);
-  response.set_header("ETag", etag);
-  response.set_header("Last-Modified", lastModified);
-  response.set_header("Accept-Ranges", "bytes");
-  response.set_header("Cache-Control", "public, max-age=3600");
+  response.headers = {{"ETag", etag},
+                      {"Last-Modified", lastModified},
+                      {"Accept-Ranges", "bytes"},
+                      {"Cache-Control", "public, max-age=3600"}};
 
-  const std::string ifNoneMatch = request.get_header_value("If-None-Match");
-  const std::string ifModifiedSince = request.get_header_value("If-Modified-Since");
+  const std::string ifNoneMatch = request.header("if-none-match");
+  const std::string ifModifiedSince = request.header("if-modified-since");
   if ((!ifNoneMatch.empty() && ifNoneMatch == etag) ||
       (ifNoneMatch.empty() && ifModifiedSince == lastModified)) {
     response.status = 304;
-    return;
+    return response;
   }
-  auto stream = std::make_shared<std::ifstream>(path, std::ios::binary);
-  response.set_content_provider(size, contentTypeOf(key, path),
-                                [stream](size_t offset, size_t length, httplib::DataSink& sink) {
-                                  char buffer[64 * 1024];
-                                  stream->clear();
-                                  stream->seekg(static_cast<std::streamoff>(offset));
-                                  while (length > 0) {
-                                    const size_t chunk = std::min(length, sizeof buffer);
-                                    if (!stream->read(buffer, static_cast<std::streamsize>(chunk)))
-                                      return false;
-                                    if (!sink.write(buffer, chunk)) return false;
-                                    length -= chunk;
-                                  }
-                                  return true;
-                                });
+  response.contentType = contentTypeOf(key, path);
+  const auto range = requestedRange(request.header("range"), size);
+  if (range && range->length == 0) {
+    response.status = 416;
+    response.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+    response.contentType = "text/plain";
+    response.body = "range not satisfiable";
+    return response;
+  }
+  if (range) {
+    response.status = 206;
+    response.headers.emplace_back("Content-Range", "bytes " + std::to_string(range->first) + "-" +
+                                                       std::to_string(range->first + range->length - 1) +
+                                                       "/" + std::to_string(size));
+  }
+  response.file = http::FileSlice{path, range ? range->first : 0, range ? range->length : size};
+  return response;
 }
 
 }  // namespace server

@@ -1,21 +1,17 @@
 #pragma once
 
-#include <string>
+#include "server/HttpServer.h"
 
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
+#include <string>
 
 namespace server {
 
 class FileStore;
 
 // Sends the stored object `key` with Content-Length, ETag and Last-Modified,
-// honouring Range (so downloads can resume and players can seek) and the
-// conditional headers. A query (such as an image thumbnail request) is
-// ignored: the stored picture is sent as it is.
-void serveFile(const FileStore& files, const std::string& key, const httplib::Request& request,
-               httplib::Response& response);
+// honouring a single Range (so downloads can resume and players can seek)
+// and the conditional headers. A query (such as an image thumbnail request)
+// is ignored: the stored picture is sent as it is.
+http::Response serveFile(const FileStore& files, const std::string& key, const http::Request& request);
 
 }  // namespace server

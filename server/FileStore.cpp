@@ -5,10 +5,15 @@
 #include "server/ServiceSettings.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace server {
 namespace {
@@ -37,16 +42,51 @@ bool FileStore::isValidKey(const std::string& key) {
   return true;
 }
 
-bool FileStore::write(const std::string& key, const QByteArray& bytes) const {
-  if (!isValidKey(key)) return false;
-  const QString path = QString::fromStdString(pathOf(key));
-  if (!QDir().mkpath(QFileInfo(path).path())) return false;
-  QSaveFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+std::optional<std::string> FileStore::write(const std::string& key, const QByteArray& bytes) const {
+  if (!isValidKey(key)) return "not a valid key";
+  const std::string path = pathOf(key);
+  if (!QDir().mkpath(QFileInfo(QString::fromStdString(path)).path()))
+    return "cannot make the folder of " + key;
+  // Written by hand rather than through a buffered file: a write the disk
+  // cuts short must fail here, not be renamed into place with its end missing.
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return std::strerror(errno);
+  int error = 0;
+  for (qsizetype written = 0; written < bytes.size() && error == 0;) {
+    const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+    if (n > 0) written += n;
+    if (n < 0 && errno != EINTR) error = errno;
+    if (n == 0) error = ENOSPC;
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0) return std::nullopt;
+  ::unlink(temporary.c_str());
+  return std::strerror(error);
 }
 
 bool FileStore::exists(const std::string& key) const {
-  return isValidKey(key) && QFileInfo(QString::fromStdString(pathOf(key))).isFile();
+  if (!isValidKey(key)) return false;
+  std::string path = root_;
+  for (const std::string& segment : splitPath(key)) {
+    path += "/" + segment;
+    if (QFileInfo(QString::fromStdString(path)).isSymLink()) return false;
+  }
+  return QFileInfo(QString::fromStdString(path)).isFile();
+}
+
+int FileStore::removeUnrecorded(const std::set<std::string>& recordedKeys) const {
+  const QString root = QString::fromStdString(root_);
+  QDirIterator entries(root, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+  int removed = 0;
+  while (entries.hasNext()) {
+    const QString path = entries.next();
+    const std::string key = QDir(root).relativeFilePath(path).toStdString();
+    if (recordedKeys.count(key) == 0 && QFile::remove(path)) ++removed;
+  }
+  return removed;
 }
 
 std::string FileStore::pathOf(const std::string& key) const { return root_ + "/" + key; }
@@ -79,6 +119,13 @@ std::optional<FileRecord> findFile(SQLite::Database& db, const std::string& key)
   if (!row.executeStep()) return std::nullopt;
   return FileRecord{key, row.getColumn(0).getString(),
                     row.getColumn(1).isNull() ? std::string() : row.getColumn(1).getString()};
+}
+
+std::set<std::string> recordedKeys(SQLite::Database& db) {
+  std::set<std::string> keys;
+  SQLite::Statement rows(db, "SELECT key FROM files");
+  while (rows.executeStep()) keys.insert(rows.getColumn(0).getString());
+  return keys;
 }
 
 }  // namespace server

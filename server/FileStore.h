@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <optional>
+#include <set>
 #include <string>
 
 namespace SQLite {
@@ -21,8 +22,14 @@ class FileStore {
   static bool isValidKey(const std::string& key);
   // Writes the whole object atomically (a temporary file, flushed and renamed
   // over the old one), so a crash leaves the old object or the new one.
-  bool write(const std::string& key, const QByteArray& bytes) const;
+  // Nothing when stored, else why not (a full disk, say).
+  std::optional<std::string> write(const std::string& key, const QByteArray& bytes) const;
+  // Whether the key names a plain file reached without a symbolic link: a
+  // link in the store is never followed.
   bool exists(const std::string& key) const;
+  // Removes the files no record names (an object written just before a
+  // crash, before its record was committed; a temporary file); how many.
+  int removeUnrecorded(const std::set<std::string>& recordedKeys) const;
   // The file's path; the key must be valid.
   std::string pathOf(const std::string& key) const;
 
@@ -44,5 +51,6 @@ struct FileRecord {
 void recordFile(SQLite::Database& db, const std::string& key, const std::string& bucket,
                 const QByteArray& content, const std::string& uploader);
 std::optional<FileRecord> findFile(SQLite::Database& db, const std::string& key);
+std::set<std::string> recordedKeys(SQLite::Database& db);
 
 }  // namespace server

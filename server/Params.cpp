@@ -1,5 +1,8 @@
 #include "server/Params.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <charconv>
 
 namespace server {
@@ -12,25 +15,20 @@ constexpr int64_t kMaxOffset = 1'000'000;
 }  // namespace
 
 std::optional<std::u32string> decodeUtf8(const std::string& text) {
-  std::u32string decoded;
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead < 0x80           ? 1
-                          : (lead >> 5) == 0x6  ? 2
-                          : (lead >> 4) == 0xE  ? 3
-                          : (lead >> 3) == 0x1E ? 4
-                                                : 0;
-    if (length == 0 || i + length > text.size() || lead == 0) return std::nullopt;
-    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      point = (point << 6) | (next & 0x3F);
-    }
-    decoded.push_back(point);
-    i += length;
-  }
-  return decoded;
+  if (text.find('\0') != std::string::npos) return std::nullopt;
+  // Qt's decoder refuses overlong forms, encoded surrogates and code points
+  // beyond U+10FFFF; a leading byte order mark is kept as a character.
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  const QString decoded = decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+  if (decoder.hasError()) return std::nullopt;
+  const QList<uint> points = decoded.toUcs4();
+  return std::u32string(points.begin(), points.end());
+}
+
+bool isBidiControl(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
 }
 
 std::optional<size_t> codePointCount(const std::string& text) {
@@ -63,17 +61,22 @@ bool isValidId(const std::string& text) {
   return true;
 }
 
-std::optional<std::string> Params::text(const std::string& name, size_t maxLength) const {
+std::optional<std::string> Params::text(const std::string& name, size_t maxLength, TextKind kind) const {
   const auto found = request_.params.find(name);
   if (found == request_.params.end() || found->second.empty()) return std::nullopt;
-  const auto length = codePointCount(found->second);
-  if (!length) refuse("参数 " + name + " 不是有效的文字");
-  if (*length > maxLength) refuse("参数 " + name + " 太长，最多 " + std::to_string(maxLength) + " 个字");
+  const auto characters = decodeUtf8(found->second);
+  if (!characters) refuse("参数 " + name + " 不是有效的文字");
+  if (characters->size() > maxLength)
+    refuse("参数 " + name + " 太长，最多 " + std::to_string(maxLength) + " 个字");
+  // Direction overrides in a name make it read differently from what it is.
+  if (kind == TextKind::Name && std::any_of(characters->begin(), characters->end(), isBidiControl)) {
+    refuse("参数 " + name + " 含有不允许的控制字符");
+  }
   return found->second;
 }
 
-std::string Params::requiredText(const std::string& name, size_t maxLength) const {
-  const auto value = text(name, maxLength);
+std::string Params::requiredText(const std::string& name, size_t maxLength, TextKind kind) const {
+  const auto value = text(name, maxLength, kind);
   if (!value || trimmed(*value).empty()) refuse("缺少参数 " + name);
   return *value;
 }

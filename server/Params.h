@@ -18,6 +18,10 @@ struct Paging {
   int64_t offset = 0;
 };
 
+// A name is shown as a label, so it may not hold direction controls; other
+// texts may (a lyric or an introduction can mix scripts on purpose).
+enum class TextKind { Free, Name };
+
 // Typed reading of request parameters. Every refusal is an ApiError 422 with a
 // message naming what is wrong, so bad input never reaches the database.
 class Params {
@@ -25,10 +29,11 @@ class Params {
   explicit Params(const ApiRequest& request) : request_(request) {}
 
   // A text of at most `maxLength` characters (Unicode code points); absent
-  // or empty gives nothing.
-  std::optional<std::string> text(const std::string& name, size_t maxLength) const;
+  // or empty gives nothing. Invalid UTF-8 is refused.
+  std::optional<std::string> text(const std::string& name, size_t maxLength,
+                                  TextKind kind = TextKind::Free) const;
   // As text(), but absent or blank is refused.
-  std::string requiredText(const std::string& name, size_t maxLength) const;
+  std::string requiredText(const std::string& name, size_t maxLength, TextKind kind = TextKind::Free) const;
   // A decimal integer in [min, max]; absent gives nothing.
   std::optional<int64_t> integer(const std::string& name, int64_t min, int64_t max) const;
   // An id: letters and digits only, so it can never name a path.
@@ -42,8 +47,12 @@ class Params {
 
 // Letters and digits only, 1 to 64 of them.
 bool isValidId(const std::string& text);
-// The code points of `text`, or nothing when it is not UTF-8 or holds NUL.
+// The code points of `text`, or nothing when it is not well-formed UTF-8
+// (overlong forms, surrogates and code points past U+10FFFF are not) or
+// holds NUL.
 std::optional<std::u32string> decodeUtf8(const std::string& text);
+// U+061C, U+200E/F, U+202A-E and U+2066-9.
+bool isBidiControl(char32_t c);
 // The number of Unicode code points, or nothing when `text` is not UTF-8.
 std::optional<size_t> codePointCount(const std::string& text);
 // The number of UTF-16 units `text` takes (for limits the client counts so).

@@ -2,8 +2,10 @@
 
 #include "server/Params.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
 #include <cstdio>
-#include <set>
 
 namespace server {
 
@@ -22,29 +24,55 @@ const Viewer& Call::requireUser() const {
 
 std::optional<SentAnswer> AnswerCache::find(const std::string& key) {
   std::lock_guard lock(mutex_);
-  const auto found = entries_.find(key);
-  if (found == entries_.end()) return std::nullopt;
-  if (std::chrono::steady_clock::now() - found->second.storedAt > lifetime_) {
-    entries_.erase(found);
+  const auto found = index_.find(key);
+  if (found == index_.end()) return std::nullopt;
+  if (std::chrono::steady_clock::now() - found->second->storedAt > lifetime_) {
+    erase(found->second);
     return std::nullopt;
   }
-  return found->second.answer;
+  recent_.splice(recent_.begin(), recent_, found->second);
+  return found->second->answer;
 }
 
 void AnswerCache::store(const std::string& key, const SentAnswer& answer) {
   std::lock_guard lock(mutex_);
-  if (enabled_) entries_[key] = {answer, std::chrono::steady_clock::now()};
+  if (!enabled_) return;
+  if (const auto found = index_.find(key); found != index_.end()) erase(found->second);
+  const size_t size = key.size() + answer.text->size();
+  if (size > bounds_.bytes) return;
+  recent_.push_front({key, answer, std::chrono::steady_clock::now()});
+  index_[key] = recent_.begin();
+  bytes_ += size;
+  while (recent_.size() > bounds_.entries || bytes_ > bounds_.bytes) erase(std::prev(recent_.end()));
+}
+
+void AnswerCache::erase(std::list<Entry>::iterator entry) {
+  bytes_ -= entry->key.size() + entry->answer.text->size();
+  index_.erase(entry->key);
+  recent_.erase(entry);
 }
 
 void AnswerCache::clear() {
   std::lock_guard lock(mutex_);
-  entries_.clear();
+  recent_.clear();
+  index_.clear();
+  bytes_ = 0;
 }
 
 void AnswerCache::setEnabled(bool enabled) {
+  clear();
   std::lock_guard lock(mutex_);
   enabled_ = enabled;
-  entries_.clear();
+}
+
+size_t AnswerCache::entryCount() const {
+  std::lock_guard lock(mutex_);
+  return recent_.size();
+}
+
+size_t AnswerCache::byteCount() const {
+  std::lock_guard lock(mutex_);
+  return bytes_;
 }
 
 std::vector<std::string> splitPath(const std::string& path) {
@@ -62,8 +90,12 @@ std::vector<std::string> splitPath(const std::string& path) {
 Router::Router(const Authenticator& authenticator, AnswerCache& cache)
     : authenticator_(authenticator), cache_(cache) {}
 
-void Router::add(const std::string& method, const std::string& pattern, Handler handler, Caching caching) {
-  routes_.push_back({method, splitPath(pattern), std::move(handler), caching});
+void Router::add(const std::string& method, const std::string& pattern, Handler handler) {
+  routes_.push_back({method, splitPath(pattern), std::move(handler), Caching::None, {}});
+}
+
+void Router::addCached(const std::string& pattern, Handler handler, std::set<std::string> params) {
+  routes_.push_back({"GET", splitPath(pattern), std::move(handler), Caching::Public, std::move(params)});
 }
 
 std::optional<std::map<std::string, std::string>> Router::match(const Route& route,
@@ -82,13 +114,27 @@ std::optional<std::map<std::string, std::string>> Router::match(const Route& rou
 }
 
 std::string Router::cacheKey(const ApiRequest& request) {
-  // The device parameters say nothing about the answer.
-  static const std::set<std::string> kDeviceParams = {"brand", "model", "os", "osv"};
   std::string key = request.path + "?";
-  for (const auto& [name, value] : request.params) {
-    if (kDeviceParams.count(name) == 0) key += name + "=" + value + "&";
-  }
+  for (const auto& [name, value] : request.params) key += name + "=" + value + "&";
   return key;
+}
+
+SentAnswer Router::answer(const Route& route, const ApiRequest& request,
+                          std::map<std::string, std::string> pathParams, const Caller& caller) {
+  if (route.caching == Caching::None) {
+    const SentAnswer answer = SentAnswer::of(route.handler(Call{request, std::move(pathParams), caller}));
+    if (request.method != "GET") cache_.clear();
+    return answer;
+  }
+  // Other parameters (the device's, or any a client adds) say nothing about
+  // the answer: they neither reach the handler nor make a new entry.
+  ApiRequest read = request;
+  std::erase_if(read.params, [&route](const auto& param) { return route.params.count(param.first) == 0; });
+  const std::string key = cacheKey(read);
+  if (auto cached = cache_.find(key)) return *cached;
+  const SentAnswer answer = SentAnswer::of(route.handler(Call{read, std::move(pathParams), caller}));
+  cache_.store(key, answer);
+  return answer;
 }
 
 SentAnswer Router::handle(const ApiRequest& request) {
@@ -101,21 +147,17 @@ SentAnswer Router::handle(const ApiRequest& request) {
       if (!params) continue;
       pathKnown = true;
       if (route.method != request.method) continue;
-      const bool cacheable = route.caching == Caching::Public;
-      const std::string key = cacheable ? cacheKey(request) : std::string();
-      if (cacheable) {
-        if (auto cached = cache_.find(key)) return *cached;
-      }
-      const SentAnswer answer = SentAnswer::of(route.handler(Call{request, std::move(*params), caller}));
-      if (cacheable) cache_.store(key, answer);
-      if (request.method != "GET") cache_.clear();
-      return answer;
+      return answer(route, request, std::move(*params), caller);
     }
     if (pathKnown) return SentAnswer::of(ApiAnswer::error(405, "不支持的请求方法"));
     return SentAnswer::of(ApiAnswer::error(codes::kNotFound, "接口不存在"));
   } catch (const ApiError& error) {
     return SentAnswer::of(ApiAnswer::error(error.code, error.what()));
   } catch (const std::exception& fault) {
+    const auto* database = dynamic_cast<const SQLite::Exception*>(&fault);
+    if (database && database->getErrorCode() == SQLITE_FULL) {
+      return SentAnswer::of(ApiAnswer::error(codes::kStorageFull, "服务器存储空间已满，请稍后再试"));
+    }
     std::fprintf(stderr, "tunora-server: %s %s failed: %s\n", request.method.c_str(), request.path.c_str(),
                  fault.what());
     return SentAnswer::of(ApiAnswer::error(codes::kServerError, "服务器开小差了，请稍后再试"));

@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <functional>
+#include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace server {
@@ -30,23 +33,38 @@ using Handler = std::function<ApiAnswer(const Call&)>;
 enum class Caching { None, Public };
 
 // Answers of public reads, kept until the next write or for a short while
-// (play counts change without a write request).
+// (play counts change without a write request), within a bound of entries
+// and bytes; the least recently used go first.
+struct CacheBounds {
+  size_t entries = 2000;
+  size_t bytes = 32 * 1024 * 1024;
+};
+
 class AnswerCache {
  public:
-  explicit AnswerCache(std::chrono::milliseconds lifetime = std::chrono::seconds(5)) : lifetime_(lifetime) {}
+  explicit AnswerCache(std::chrono::milliseconds lifetime = std::chrono::seconds(5), CacheBounds bounds = {})
+      : lifetime_(lifetime), bounds_(bounds) {}
   std::optional<SentAnswer> find(const std::string& key);
   void store(const std::string& key, const SentAnswer& answer);
   void clear();
   void setEnabled(bool enabled);
+  size_t entryCount() const;
+  size_t byteCount() const;
 
  private:
   struct Entry {
+    std::string key;
     SentAnswer answer;
     std::chrono::steady_clock::time_point storedAt;
   };
-  std::mutex mutex_;
-  std::map<std::string, Entry> entries_;
+  void erase(std::list<Entry>::iterator entry);
+
+  mutable std::mutex mutex_;
+  std::list<Entry> recent_;  // most recently used first
+  std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+  size_t bytes_ = 0;
   std::chrono::milliseconds lifetime_;
+  CacheBounds bounds_;
   bool enabled_ = true;
 };
 
@@ -57,8 +75,10 @@ class Router {
  public:
   Router(const Authenticator& authenticator, AnswerCache& cache);
 
-  void add(const std::string& method, const std::string& pattern, Handler handler,
-           Caching caching = Caching::None);
+  void add(const std::string& method, const std::string& pattern, Handler handler);
+  // A public read whose answer depends only on the path and `params`: its
+  // handler sees those parameters alone, and its answers are kept by them.
+  void addCached(const std::string& pattern, Handler handler, std::set<std::string> params = {});
   SentAnswer handle(const ApiRequest& request);
 
  private:
@@ -67,10 +87,13 @@ class Router {
     std::vector<std::string> segments;
     Handler handler;
     Caching caching;
+    std::set<std::string> params;  // the parameters a cached route reads
   };
   static std::optional<std::map<std::string, std::string>> match(const Route& route,
                                                                  const std::vector<std::string>& segments);
   static std::string cacheKey(const ApiRequest& request);
+  SentAnswer answer(const Route& route, const ApiRequest& request,
+                    std::map<std::string, std::string> pathParams, const Caller& caller);
 
   const Authenticator& authenticator_;
   AnswerCache& cache_;

@@ -99,7 +99,8 @@ class Writer {
       : db_(db), files_(files), settings_(settings) {}
 
   std::string store(const std::string& key, const QByteArray& bytes, bool picture) {
-    if (!files_.write(key, bytes)) throw std::runtime_error("cannot store " + key);
+    if (const auto failure = files_.write(key, bytes))
+      throw std::runtime_error("cannot store " + key + ": " + *failure);
     recordFile(db_, key, picture ? settings_.pictureBucket : settings_.mediaBucket, bytes, "");
     return key;
   }
@@ -222,8 +223,9 @@ void Seeder::seed(const std::string& singProgram) {
       writer.row(
           "INSERT OR REPLACE INTO users (id, mobile, nickname, intro, gender, avatar_key, is_new, "
           "create_time, update_time) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?)",
-          userId(u), u == 0 ? std::string(kDemoMobile) : "1390000000" + std::to_string(u), user.nickname,
-          user.intro, user.gender, avatar, kSeedEpoch + u * kHour, kSeedEpoch + u * kHour);
+          // Accounts are keyed by the whole number: all seeded ones are mainland numbers.
+          userId(u), "+86 " + (u == 0 ? std::string(kDemoMobile) : "1390000000" + std::to_string(u)),
+          user.nickname, user.intro, user.gender, avatar, kSeedEpoch + u * kHour, kSeedEpoch + u * kHour);
     }
     // The demo account follows two users and is followed by two; the others
     // follow in a ring.

@@ -6,45 +6,99 @@
 #include "server/FileServing.h"
 #include "server/FileStore.h"
 #include "server/FormText.h"
+#include "server/HttpServer.h"
 #include "server/Router.h"
 #include "server/Security.h"
 #include "server/Uploads.h"
 #include "server/WebPages.h"
 
 #include <QDir>
+#include <QFile>
 
-#include <httplib.h>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <cstdio>
 
 #include <stdexcept>
-#include <thread>
 
 namespace server {
 namespace {
 
+// The largest form the API's own limits allow is a song: a 20,000-character
+// lyric of 4-byte characters, each byte sent as "%XX", and short fields.
 constexpr size_t kMaxApiBody = 1024 * 1024;
+// A multipart form's fields and framing around the file.
+constexpr size_t kUploadFraming = 64 * 1024;
 
-void send(httplib::Response& response, const SentAnswer& answer) {
-  response.status = answer.status;
-  response.set_content(*answer.text, "application/json; charset=utf-8");
+http::Response jsonResponse(int status, const std::string& text) {
+  http::Response response;
+  response.status = status;
+  response.contentType = "application/json; charset=utf-8";
+  response.body = text;
+  return response;
 }
 
-void sendPage(httplib::Response& response, const WebPage& page) {
+http::Response sent(const SentAnswer& answer) { return jsonResponse(answer.status, *answer.text); }
+
+http::Response page(const WebPage& page) {
+  http::Response response;
   response.status = page.status;
-  response.set_content(page.html, "text/html; charset=utf-8");
+  response.contentType = "text/html; charset=utf-8";
+  response.body = page.html;
+  return response;
 }
 
-int bindTo(httplib::Server& http, const std::string& host, int port) {
-  const int bound = port == 0 ? http.bind_to_any_port(host) : (http.bind_to_port(host, port) ? port : -1);
-  if (bound < 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
-  return bound;
+// Why the HTTP layer refused a request, in the words the user sees.
+std::string refusalMessage(int status) {
+  switch (status) {
+    case 404:
+      return "接口不存在";
+    case 405:
+      return "不支持的请求方法";
+    case 413:
+      return "请求内容太大";
+    case 431:
+      return "请求头太大";
+    case 500:
+      return "服务器开小差了，请稍后再试";
+    default:
+      return "请求格式错误";
+  }
 }
 
-void configure(httplib::Server& http, int threads, size_t maxBody) {
-  http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  http.set_keep_alive_max_count(100000);
-  // Idle connections close soon, so stopping the service does not wait long for them.
-  http.set_keep_alive_timeout(2);
-  http.set_payload_max_length(maxBody);
+http::Response apiRefusal(int status) {
+  return sent(SentAnswer::of(ApiAnswer::error(status, refusalMessage(status))));
+}
+
+http::Response uploadRefusal(int status) {
+  return jsonResponse(status, nlohmann::json{{"error", refusalMessage(status)}}.dump());
+}
+
+http::Response uploadResponse(const UploadAnswer& answer) {
+  return jsonResponse(answer.status, answer.body.dump());
+}
+
+// The database holds numbers and device keys, the folder the server key:
+// only the service's own user may read them.
+void makeOwnerOnly(const std::string& dataDir) {
+  const auto ownerAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  const auto ownerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  const QString folder = QString::fromStdString(dataDir);
+  for (const QString& sub : {QString(), QStringLiteral("/files")}) {
+    if (!QFile::setPermissions(folder + sub, ownerAll)) throw std::runtime_error("cannot protect " + dataDir);
+  }
+  for (const char* file : {"/tunora.db", "/tunora.db-wal", "/tunora.db-shm"}) {
+    const QString path = folder + QString::fromLatin1(file);
+    if (QFile::exists(path) && !QFile::setPermissions(path, ownerReadWrite)) {
+      throw std::runtime_error("cannot protect " + path.toStdString());
+    }
+  }
+}
+
+http::Limits limitsWith(int workers) {
+  http::Limits limits;
+  limits.workers = workers;
+  return limits;
 }
 
 }  // namespace
@@ -57,12 +111,10 @@ struct Service::Parts {
   Authenticator authenticator;
   Router router;
   EndpointContext context;
-  httplib::Server api;
-  httplib::Server upload;
+  http::Server api;
+  http::Server upload;
   int apiPort = -1;
   int uploadPort = -1;
-  std::thread apiThread;
-  std::thread uploadThread;
 
   explicit Parts(Options given)
       : options(std::move(given)),
@@ -70,26 +122,25 @@ struct Service::Parts {
         files(options.dataDir + "/files"),
         authenticator(db, options.settings, loadOrCreateServerKey(options.dataDir + "/server.key")),
         router(authenticator, cache),
-        context{db, options.settings, authenticator, files} {}
+        context{db, options.settings, authenticator, files},
+        api(limitsWith(options.threads), apiRefusal),
+        upload(limitsWith(options.threads / 4 + 1), uploadRefusal) {}
 
-  void handleApi(const httplib::Request& request, httplib::Response& response) {
+  http::Response handleApi(const http::Request& request) {
     ApiRequest call;
     call.method = request.method;
-    call.path = request.matches[1];
-    for (const auto& [name, value] : request.headers) call.headers[lowerCase(name)] = value;
-    const auto query = request.target.find('?');
-    const std::string queryText =
-        query == std::string::npos ? std::string() : request.target.substr(query + 1);
+    call.path = request.rest;
+    call.headers = request.headers;
+    call.sourceAddress = request.sourceAddress;
     const bool hasBody = request.method != "GET";
     if (hasBody && !request.body.empty() &&
-        request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
-      return send(response, SentAnswer::of(ApiAnswer::error(codes::kBadRequest, "请求格式错误")));
+        request.header("content-type").rfind("application/x-www-form-urlencoded", 0) != 0) {
+      return sent(SentAnswer::of(ApiAnswer::error(codes::kBadRequest, "请求格式错误")));
     }
-    const auto params = parseFormText(hasBody ? request.body : queryText);
-    if (!params)
-      return send(response, SentAnswer::of(ApiAnswer::error(codes::kBadRequest, "请求参数格式错误")));
+    const auto params = parseFormText(hasBody ? request.body : request.query);
+    if (!params) return sent(SentAnswer::of(ApiAnswer::error(codes::kBadRequest, "请求参数格式错误")));
     call.params = *params;
-    send(response, router.handle(call));
+    return sent(router.handle(call));
   }
 };
 
@@ -99,10 +150,14 @@ Service::Service(Options options) {
   }
   parts_ = std::make_unique<Parts>(std::move(options));
   Parts& p = *parts_;
-  configure(p.api, p.options.threads, kMaxApiBody);
-  configure(p.upload, p.options.threads / 4 + 1, p.options.settings.maxUploadBytes + 64 * 1024);
-  p.apiPort = bindTo(p.api, p.options.host, p.options.apiPort);
-  p.uploadPort = bindTo(p.upload, p.options.host, p.options.uploadPort);
+  makeOwnerOnly(p.options.dataDir);
+  std::set<std::string> recorded;
+  p.db.read([&recorded](SQLite::Database& db) { recorded = recordedKeys(db); });
+  if (const int removed = p.files.removeUnrecorded(recorded)) {
+    std::fprintf(stderr, "tunora-server: removed %d stored files without a record\n", removed);
+  }
+  p.apiPort = p.api.bind(p.options.host, p.options.apiPort);
+  p.uploadPort = p.upload.bind(p.options.host, p.options.uploadPort);
   const std::string origin = "http://" + p.options.host + ":" + std::to_string(p.apiPort);
   p.options.settings.fileBaseUrl = origin + "/files/";
   p.options.settings.webBaseUrl = origin;
@@ -110,47 +165,45 @@ Service::Service(Options options) {
   addContentEndpoints(p.router, p.context);
   addAccountEndpoints(p.router, p.context);
   addActivityEndpoints(p.router, p.context);
-  const auto api = [&p](const httplib::Request& request, httplib::Response& response) {
-    p.handleApi(request, response);
-  };
-  p.api.Get("/api/(.*)", api);
-  p.api.Post("/api/(.*)", api);
-  p.api.Put("/api/(.*)", api);
-  p.api.Delete("/api/(.*)", api);
-  p.api.Get("/files/(.*)", [&p](const httplib::Request& request, httplib::Response& response) {
-    serveFile(p.files, request.matches[1], request, response);
-  });
+  const auto api = [&p](const http::Request& request) { return p.handleApi(request); };
+  for (const char* method : {"GET", "POST", "PUT", "DELETE"})
+    p.api.add({method, "/api/", kMaxApiBody, api, {}});
+  p.api.add({"GET",
+             "/files/",
+             0,
+             [&p](const http::Request& request) { return serveFile(p.files, request.rest, request); },
+             {}});
   // The web site: the page a shared song link opens, and the user agreement.
-  p.api.Get("/song/([^/]+)", [&p](const httplib::Request& request, httplib::Response& response) {
-    sendPage(response, songPage(p.context, request.matches[1]));
-  });
-  p.api.Get("/agreement", [](const httplib::Request&, httplib::Response& response) {
-    sendPage(response, agreementPage());
-  });
-  p.upload.Post("/", [&p](const httplib::Request& request, httplib::Response& response) {
-    const UploadAnswer answer = acceptUpload(p.db, p.files, p.options.settings, request);
-    send(response, SentAnswer::of(ApiAnswer{answer.status, answer.body}));
-  });
+  p.api.add({"GET",
+             "/song/",
+             0,
+             [&p](const http::Request& request) { return page(songPage(p.context, request.rest)); },
+             {}});
+  p.api.add({"GET", "/agreement", 0, [](const http::Request&) { return page(agreementPage()); }, {}});
+  p.upload.add({"POST", "/", p.options.settings.maxUploadBytes + kUploadFraming,
+                [&p](const http::Request& request) {
+                  return uploadResponse(acceptUpload(p.db, p.files, p.options.settings, request));
+                },
+                [&p](const http::Request& head, std::string_view body, http::Response& refusal) {
+                  const auto verdict = screenUpload(p.db, head, body);
+                  if (!verdict) return http::Screening::Undecided;
+                  if (verdict->status == 200) return http::Screening::Passed;
+                  refusal = uploadResponse(*verdict);
+                  return http::Screening::Refused;
+                }});
 }
 
 Service::~Service() { stop(); }
 
 void Service::start() {
-  parts_->apiThread = std::thread([this] { parts_->api.listen_after_bind(); });
-  parts_->uploadThread = std::thread([this] { parts_->upload.listen_after_bind(); });
-  while (!parts_->api.is_running() || !parts_->upload.is_running()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  parts_->api.start();
+  parts_->upload.start();
 }
 
 void Service::stop() {
   if (!parts_) return;
-  for (auto [http, thread] :
-       {std::pair{&parts_->api, &parts_->apiThread}, {&parts_->upload, &parts_->uploadThread}}) {
-    if (!thread->joinable()) continue;
-    http->stop();
-    thread->join();
-  }
+  parts_->api.stop();
+  parts_->upload.stop();
 }
 
 int Service::apiPort() const { return parts_->apiPort; }

@@ -21,7 +21,7 @@ class Service {
     std::string host = "127.0.0.1";
     int apiPort = 8600;     // 0 picks a free port
     int uploadPort = 8601;  // 0 picks a free port
-    int threads = 96;       // one per kept-alive connection being served
+    int threads = 16;       // workers that run API handlers (they may wait on the database)
     ServiceSettings settings;
   };
 

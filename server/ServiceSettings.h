@@ -5,6 +5,24 @@
 
 namespace server {
 
+// How often one client may do what costs others or skews what others see.
+// Each is counted on something a client cannot change at will (the signed-in
+// user, the source address) besides what it can (a device key, a number).
+// Sign-ins from one address (journeys, screenshots on loopback) stay well
+// within them.
+struct AbuseLimits {
+  int codesPerNumberPerHour = 10;
+  int codesPerDevicePerHour = 10;
+  int codesPerAddressPerHour = 60;
+  int bulletsPerUserPerMinute = 10;
+  double playWindow = 3600;             // a device counts one play of a song in this time
+  int playsPerAddressPerWindow = 20;    // per song, whatever the device keys
+  int reportsPerRequesterPerHour = 30;  // per user, or per device when signed out
+  int reportsPerAddressPerHour = 60;
+  int tuneRequestsPerRequesterPerHour = 10;
+  int tuneRequestsPerAddressPerHour = 30;
+};
+
 // What the service is configured with. Lifetimes are in seconds.
 struct ServiceSettings {
   std::string apiKey;
@@ -18,12 +36,10 @@ struct ServiceSettings {
   double vcodeLifetime = 60;                  // a code lives as long as the resend countdown
   double vcodeResendSeconds = 60;
   int vcodeMaxAttempts = 5;
-  int vcodesPerMobilePerHour = 10;
   double verifyTokenLifetime = 600;
   double uploadTokenLifetime = 3600;
   size_t maxUploadBytes = 32 * 1024 * 1024;
-  int reportsPerRequesterPerHour = 30;
-  int tuneRequestsPerRequesterPerHour = 10;
+  AbuseLimits limits;
   // Where sign-in codes go: "+<country> <mobile>" and the code. There is no
   // SMS gateway; by default the code is printed on standard error.
   std::function<void(const std::string& number, const std::string& code)> deliverCode;

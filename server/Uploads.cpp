@@ -2,12 +2,12 @@
 
 #include "server/Database.h"
 #include "server/FileStore.h"
+#include "server/MultipartForm.h"
 #include "server/Security.h"
 
 #include <QByteArray>
 
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <httplib.h>
 #include <zlib.h>
 
 #include <charconv>
@@ -15,76 +15,110 @@
 namespace server {
 namespace {
 
+// The fields before the file are short: a token not found within this much
+// of the body is not coming first.
+constexpr size_t kMaxBytesBeforeToken = 16 * 1024;
+
 UploadAnswer refused(int status, const std::string& message) { return {status, {{"error", message}}}; }
 
-std::optional<std::string> field(const httplib::Request& request, const char* name) {
-  if (!request.has_file(name)) return std::nullopt;
-  return request.get_file_value(name).content;
-}
-
-uint32_t crc32Of(const std::string& data) {
+uint32_t crc32Of(std::string_view data) {
   uLong crc = ::crc32(0L, Z_NULL, 0);
   crc = ::crc32_z(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<z_size_t>(data.size()));
   return static_cast<uint32_t>(crc);
 }
 
-bool isPicture(const std::string& data) {
+bool isPicture(std::string_view data) {
   return (data.size() > 3 && static_cast<unsigned char>(data[0]) == 0xFF &&
           static_cast<unsigned char>(data[1]) == 0xD8) ||
          data.rfind("\x89PNG", 0) == 0;
 }
 
-bool isM4a(const std::string& data) { return data.size() > 12 && data.compare(4, 4, "ftyp") == 0; }
+bool isM4a(std::string_view data) { return data.size() > 12 && data.compare(4, 4, "ftyp") == 0; }
 
-}  // namespace
+struct TokenOwner {
+  std::string userId;
+  std::string bucket;
+};
 
-UploadAnswer acceptUpload(Database& db, const FileStore& files, const ServiceSettings& settings,
-                          const httplib::Request& request) {
-  const auto token = field(request, "token");
-  const auto key = field(request, "key");
-  const auto crcText = field(request, "crc32");
-  const auto content = field(request, "file");
-  if (!token || !key || !crcText || !content) return refused(400, "token, key, crc32 and file are required");
-  if (content->empty() || content->size() > settings.maxUploadBytes)
-    return refused(413, "file is empty or too large");
-
-  std::optional<std::pair<std::string, std::string>> owner;  // user id, bucket
+std::optional<TokenOwner> ownerOfToken(Database& db, std::string_view token) {
+  std::optional<TokenOwner> owner;
   db.read([&](SQLite::Database& connection) {
     SQLite::Statement row(connection,
                           "SELECT user_id, bucket FROM upload_tokens WHERE token_hash = ? AND expire > ?");
-    row.bind(1, sha256Hex(*token));
+    row.bind(1, sha256Hex(std::string(token)));
     row.bind(2, nowSeconds());
-    if (row.executeStep()) owner.emplace(row.getColumn(0).getString(), row.getColumn(1).getString());
+    if (row.executeStep()) owner = TokenOwner{row.getColumn(0).getString(), row.getColumn(1).getString()};
   });
-  if (!owner) return refused(401, "invalid or expired upload token");
-  const std::string userId = owner->first;
-  const std::string bucket = owner->second;
+  return owner;
+}
 
-  const bool pictures = bucket == settings.pictureBucket;
-  if (!FileStore::isValidKey(*key) || key->rfind(pictures ? "jpg/" : "m4a/", 0) != 0) {
+std::optional<MultipartForm> formOf(const http::Request& request, std::string_view body) {
+  const auto boundary = multipartBoundary(request.header("content-type"));
+  if (!boundary) return std::nullopt;
+  return parseMultipart(body, *boundary);
+}
+
+}  // namespace
+
+std::optional<UploadAnswer> screenUpload(Database& db, const http::Request& head,
+                                         std::string_view bodySoFar) {
+  const auto form = formOf(head, bodySoFar);
+  if (!form) return refused(400, "the body is not a multipart form");
+  const FormPart* token = form->find("token");
+  if (!token) {
+    if (bodySoFar.size() > kMaxBytesBeforeToken || form->ended) return refused(400, "token must come first");
+    return std::nullopt;
+  }
+  if (!ownerOfToken(db, token->content)) return refused(401, "invalid or expired upload token");
+  return UploadAnswer{};
+}
+
+UploadAnswer acceptUpload(Database& db, const FileStore& files, const ServiceSettings& settings,
+                          const http::Request& request) {
+  const auto form = formOf(request, request.body);
+  if (!form || !form->ended) return refused(400, "the body is not a multipart form");
+  const FormPart* token = form->find("token");
+  const FormPart* keyPart = form->find("key");
+  const FormPart* crcPart = form->find("crc32");
+  const FormPart* content = form->find("file");
+  if (!token || !keyPart || !crcPart || !content)
+    return refused(400, "token, key, crc32 and file are required");
+  if (content->content.empty() || content->content.size() > settings.maxUploadBytes)
+    return refused(413, "file is empty or too large");
+
+  const auto owner = ownerOfToken(db, token->content);
+  if (!owner) return refused(401, "invalid or expired upload token");
+  const std::string key(keyPart->content);
+  const bool pictures = owner->bucket == settings.pictureBucket;
+  if (!FileStore::isValidKey(key) || key.rfind(pictures ? "jpg/" : "m4a/", 0) != 0) {
     return refused(400, "key is not allowed in this bucket");
   }
+  const std::string_view crcText = crcPart->content;
   uint32_t expected = 0;
-  const auto [end, error] = std::from_chars(crcText->data(), crcText->data() + crcText->size(), expected);
-  if (error != std::errc() || end != crcText->data() + crcText->size() || expected != crc32Of(*content)) {
+  const auto [end, error] = std::from_chars(crcText.data(), crcText.data() + crcText.size(), expected);
+  if (error != std::errc() || end != crcText.data() + crcText.size() ||
+      expected != crc32Of(content->content)) {
     return refused(400, "crc32 does not match the file");
   }
-  if (pictures ? !isPicture(*content) : !isM4a(*content))
+  if (pictures ? !isPicture(content->content) : !isM4a(content->content))
     return refused(415, "file is not of the bucket's kind");
 
   std::optional<UploadAnswer> refusal;
   db.write([&](SQLite::Database& connection) {
-    const auto existing = findFile(connection, *key);
-    if (existing && existing->uploader != userId) {
+    const auto existing = findFile(connection, key);
+    if (existing && existing->uploader != owner->userId) {
       refusal = refused(403, "key belongs to another upload");
       return;
     }
-    const QByteArray bytes = QByteArray::fromStdString(*content);
-    if (!files.write(*key, bytes)) throw std::runtime_error("cannot store " + *key);
-    recordFile(connection, *key, bucket, bytes, userId);
+    const QByteArray bytes(content->content.data(), static_cast<qsizetype>(content->content.size()));
+    if (const auto failure = files.write(key, bytes)) {
+      refusal = refused(507, "the file could not be stored: " + *failure);
+      return;
+    }
+    recordFile(connection, key, owner->bucket, bytes, owner->userId);
   });
   if (refusal) return *refusal;
-  return {200, {{"key", *key}}};
+  return {200, {{"key", key}}};
 }
 
 }  // namespace server

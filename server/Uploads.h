@@ -1,12 +1,11 @@
 #pragma once
 
+#include "server/HttpServer.h"
 #include "server/ServiceSettings.h"
 
 #include <nlohmann/json.hpp>
 
-namespace httplib {
-struct Request;
-}
+#include <string_view>
 
 namespace server {
 
@@ -24,6 +23,11 @@ struct UploadAnswer {
 // another user; the CRC-32 and the content kind must match. The object is
 // written atomically and recorded for its uploader.
 UploadAnswer acceptUpload(Database& db, const FileStore& files, const ServiceSettings& settings,
-                          const httplib::Request& request);
+                          const http::Request& request);
+
+// Looks at an upload while it arrives: the token comes before the file, so
+// an upload without a valid token is refused before its file is read.
+// Nothing while the token has not come yet; status 200 once it checks out.
+std::optional<UploadAnswer> screenUpload(Database& db, const http::Request& head, std::string_view bodySoFar);
 
 }  // namespace server

@@ -16,6 +16,13 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -102,6 +109,13 @@ class ApiClient {
     return headers;
   }
 
+  // The signed headers as lines of a raw request.
+  std::string headerLines() const {
+    std::string lines;
+    for (const auto& [name, value] : headers()) lines += name + ": " + value + "\r\n";
+    return lines;
+  }
+
   static std::string encoded(const Params& params) {
     std::string text;
     for (const auto& [name, value] : params) {
@@ -137,6 +151,125 @@ class ApiClient {
   std::function<void(httplib::Headers&)> tamper_;
 };
 
+// A plain TCP connection to a loopback port, for requests no HTTP client
+// would send.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ =
+        socket_ >= 0 && ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawConnection() {
+    if (socket_ >= 0) ::close(socket_);
+  }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool connected() const { return connected_; }
+
+  // False when the peer closed or refused what was sent.
+  bool send(const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+      const ssize_t n = ::send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  // Everything the peer sends until it closes; nothing more once `limit`
+  // passes without a byte (the caller checks what came).
+  std::string readUntilClosed(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    std::string received;
+    char buffer[16384];
+    while (waitReadable(limit)) {
+      const ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        closedByPeer_ = true;
+        break;
+      }
+      received.append(buffer, static_cast<size_t>(n));
+    }
+    return received;
+  }
+
+  // One whole answer with a Content-Length, or what came before `limit`.
+  std::string readAnswer(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    char buffer[16384];
+    while (true) {
+      const size_t headerEnd = pending_.find("\r\n\r\n");
+      if (headerEnd != std::string::npos) {
+        const std::string head = pending_.substr(0, headerEnd);
+        const size_t field = lowered(head).find("content-length:");
+        const size_t length = field == std::string::npos ? 0 : std::stoul(head.substr(field + 15));
+        if (pending_.size() >= headerEnd + 4 + length) {
+          std::string answer = pending_.substr(0, headerEnd + 4 + length);
+          pending_.erase(0, answer.size());
+          return answer;
+        }
+      }
+      if (!waitReadable(limit)) return std::exchange(pending_, {});
+      const ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        closedByPeer_ = true;
+        return std::exchange(pending_, {});
+      }
+      pending_.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+  // Whether the peer has closed the connection (seen by a read that found
+  // its end, or now without waiting).
+  bool closedByPeer() {
+    if (!closedByPeer_ && waitReadable(std::chrono::milliseconds(0))) {
+      char byte = 0;
+      closedByPeer_ = ::recv(socket_, &byte, 1, MSG_PEEK) <= 0;
+    }
+    return closedByPeer_;
+  }
+
+ private:
+  bool waitReadable(std::chrono::milliseconds limit) {
+    pollfd watched{socket_, POLLIN, 0};
+    return ::poll(&watched, 1, static_cast<int>(limit.count())) > 0;
+  }
+  static std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  }
+
+  int socket_;
+  bool connected_ = false;
+  bool closedByPeer_ = false;
+  std::string pending_;
+};
+
+// The status of an answer's first line, or 0.
+inline int statusOf(const std::string& answer) {
+  if (answer.rfind("HTTP/1.1 ", 0) != 0 || answer.size() < 12) return 0;
+  return std::atoi(answer.substr(9, 3).c_str());
+}
+
+// The body of an answer read by RawConnection.
+inline std::string bodyOf(const std::string& answer) {
+  const size_t headerEnd = answer.find("\r\n\r\n");
+  return headerEnd == std::string::npos ? std::string() : answer.substr(headerEnd + 4);
+}
+
+// How many answers a text holds.
+inline size_t answerCount(const std::string& received) {
+  size_t count = 0;
+  for (size_t at = received.find("HTTP/1.1 "); at != std::string::npos;
+       at = received.find("HTTP/1.1 ", at + 1))
+    ++count;
+  return count;
+}
+
 // A service over its own copy of the seed, with the test credentials; sign-in
 // codes are caught instead of printed.
 class TestServer {
@@ -170,9 +303,11 @@ class TestServer {
     service_->start();
   }
 
-  // Stops the service and starts a new one over the same folder.
-  void restart() {
+  // Stops the service and starts a new one over the same folder, changing
+  // the folder in between when asked.
+  void restart(const std::function<void(const std::string& dataDir)>& whileStopped = {}) {
     service_.reset();
+    if (whileStopped) whileStopped(dataDir());
     start();
   }
 

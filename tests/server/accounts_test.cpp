@@ -2,6 +2,8 @@
 
 #include "ServerHarness.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 namespace tunora::test {
 namespace {
 
@@ -229,6 +231,44 @@ TEST_F(AccountsTest, FollowAndVoteLeaveNoticesForTheirTarget) {
   EXPECT_EQ(notices[0]["url"], "/song/song01");
   EXPECT_EQ(notices[1]["content"], "新人 关注了你");
   EXPECT_EQ(notices[1]["sender"]["nickname"], "新人");
+}
+
+TEST_F(AccountsTest, TheCallingCodeIsPartOfTheNumber) {
+  const std::string mobile = server::Seeder::kDemoMobile;
+  const Answer code = client.post("common/vcode", {{"code", "1"}, {"mobile", mobile}, {"time", "1"}});
+  ASSERT_EQ(code.code(), 0) << code.body.dump();
+  const auto sent = server.codeFor("+1 " + mobile);
+  ASSERT_TRUE(sent);
+  const Params check = {{"mobile", mobile}, {"vcode", *sent}, {"token", code.result()["token"]}};
+  Params asMainland = check;
+  asMainland["code"] = "86";
+  EXPECT_EQ(client.post("common/verify_vcode", asMainland).code(), 422)
+      << "a code sent to +1 is not one for +86";
+  Params asSent = check;
+  asSent["code"] = "1";
+  const Answer verified = client.post("common/verify_vcode", asSent);
+  ASSERT_EQ(verified.code(), 0) << verified.body.dump();
+  const Answer login = client.post("user/login", {{"mobile", mobile}, {"token", verified.result()["token"]}});
+  ASSERT_EQ(login.code(), 0) << login.body.dump();
+  EXPECT_NE(login.result()["user"]["_id"], server::Seeder::kDemoUserId) << "+1 has an account of its own";
+  EXPECT_EQ(login.result()["isNew"], true);
+}
+
+TEST(AccountsMigrationTest, AccountsStoredByNationalNumberStillSignIn) {
+  TestServer server;
+  server.restart([](const std::string& dataDir) {
+    // The form of the earlier schema: numbers without their calling code.
+    SQLite::Database db(dataDir + "/tunora.db", SQLite::OPEN_READWRITE);
+    db.exec("UPDATE users SET mobile = substr(mobile, 5) WHERE mobile LIKE '+86 %'");
+    db.exec("ALTER TABLE reports DROP COLUMN source");
+    db.exec("ALTER TABLE tune_requests DROP COLUMN source");
+    db.exec("PRAGMA user_version = 0");
+  });
+  ApiClient client = server.client();
+  const Answer login = server.signIn(client, server::Seeder::kDemoMobile);
+  ASSERT_EQ(login.code(), 0) << login.body.dump();
+  EXPECT_EQ(login.result()["user"]["_id"], server::Seeder::kDemoUserId);
+  EXPECT_EQ(client.post("song/song01/report").code(), 0);
 }
 
 }  // namespace

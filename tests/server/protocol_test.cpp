@@ -2,6 +2,8 @@
 
 #include "ServerHarness.h"
 
+#include "server/Router.h"
+
 #include <set>
 
 namespace tunora::test {
@@ -274,6 +276,112 @@ TEST_F(ProtocolTest, FileHostRefusesKeysOutsideTheStore) {
     const auto response = client.http().Get(path);
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 404);
+  }
+}
+
+TEST_F(ProtocolTest, MalformedUtf8IsRefusedWhereverItComes) {
+  ASSERT_EQ(server.signIn(client, server::Seeder::kDemoMobile).code(), 0);
+  const auto bulletsOfBlock = [this] {
+    return client.get("bullet", {{"songId", "song02"}, {"page", "0"}, {"block", "0"}}).result().size();
+  };
+  const size_t before = bulletsOfBlock();
+  struct Sequence {
+    const char* what;
+    std::string bytes;
+  };
+  const Sequence sequences[] = {
+      {"overlong '/' in two bytes", "\xC0\xAF"},
+      {"overlong '/' in three bytes", "\xE0\x80\xAF"},
+      {"overlong '/' in four bytes", "\xF0\x80\x80\xAF"},
+      {"overlong NUL", "\xC0\x80"},
+      {"high surrogate", "\xED\xA0\x80"},
+      {"low surrogate", "\xED\xBF\xBF"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80"},
+      {"lead F5", "\xF5\x80\x80\x80"},
+      {"lead FF", "\xFF"},
+      {"continuation without a lead", "\x80"},
+      {"cut short", "\xE4\xB8"},
+  };
+  for (const Sequence& sequence : sequences) {
+    SCOPED_TRACE(sequence.what);
+    const Answer answer = client.post(
+        "bullet", {{"songId", "song02"}, {"content", "ab" + sequence.bytes}, {"timepoint", "1000"}});
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_EQ(answer.message(), "请求参数格式错误");
+    EXPECT_EQ(client.get("tune", {{"keyword", "ab" + sequence.bytes}}).code(), 400) << "in a query as well";
+  }
+  EXPECT_EQ(bulletsOfBlock(), before) << "nothing was stored";
+  const Answer fine = client.post(
+      "bullet", {{"songId", "song02"}, {"content", "ab\xE4\xB8\xAD\xF0\x9F\x8E\xB5"}, {"timepoint", "1000"}});
+  EXPECT_EQ(fine.code(), 0) << "well-formed text of one to four bytes a character";
+}
+
+TEST_F(ProtocolTest, NamesRefuseDirectionControls) {
+  ASSERT_EQ(server.signIn(client, server::Seeder::kDemoMobile).code(), 0);
+  const std::string controls[] = {"\u202E", "\u202A", "\u200F", "\u2066", "\u2069", "\u061C"};
+  for (const std::string& control : controls) {
+    SCOPED_TRACE(control);
+    const Answer song = client.post(
+        "song", {{"name", "歌" + control + "3pm.exe"}, {"tuneId", "tune01"}, {"singerId", "singer01"}});
+    EXPECT_EQ(song.code(), 422);
+    EXPECT_EQ(song.message(), "参数 name 含有不允许的控制字符");
+    EXPECT_EQ(client.post("common/include_tune", {{"tuneName", "曲" + control}}).code(), 422);
+    EXPECT_EQ(client.post("common/include_tune", {{"tuneName", "曲"}, {"singerName", control + "人"}}).code(),
+              422);
+  }
+  const Answer bullet =
+      client.post("bullet", {{"songId", "song02"}, {"content", "\u202B好\u202C"}, {"timepoint", "1000"}});
+  EXPECT_EQ(bullet.code(), 0) << "other texts may mix directions";
+}
+
+TEST_F(ProtocolTest, KeptAnswersAreKeyedByTheParametersTheListReads) {
+  server.service().answerCache().clear();
+  const Answer first = client.get("song", {{"orderBy", "createTime DESC"}});
+  ASSERT_EQ(first.code(), 0);
+  for (int i = 0; i < 300; ++i) {
+    const Answer answer =
+        client.get("song", {{"orderBy", "createTime DESC"}, {"unknown", std::to_string(i)}});
+    ASSERT_EQ(answer.code(), 0);
+    EXPECT_EQ(answer.result(), first.result());
+  }
+  EXPECT_EQ(server.service().answerCache().entryCount(), 1u)
+      << "parameters the list does not read make no entries";
+}
+
+TEST(AnswerCacheTest, KeepsWithinItsBoundsDroppingTheLeastRecentlyUsed) {
+  const auto answer = [](size_t size) {
+    return server::SentAnswer{200, std::make_shared<const std::string>(size, 'x')};
+  };
+  struct Case {
+    const char* why;
+    std::vector<std::pair<std::string, size_t>> stored;  // key, size; "?key" reads the key instead
+    std::set<std::string> kept;
+  };
+  const Case cases[] = {
+      {"entries over the bound", {{"a", 10}, {"b", 10}, {"c", 10}, {"d", 10}}, {"b", "c", "d"}},
+      {"a read keeps an entry recent",
+       {{"a", 10}, {"b", 10}, {"c", 10}, {"?a", 0}, {"d", 10}},
+       {"a", "c", "d"}},
+      {"bytes over the bound", {{"a", 400}, {"b", 400}, {"c", 400}}, {"b", "c"}},
+      {"an answer larger than the whole cache is not kept", {{"a", 10}, {"b", 2000}}, {"a"}},
+      {"a key stored again replaces its entry", {{"a", 10}, {"a", 900}, {"b", 10}}, {"a", "b"}},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.why);
+    server::AnswerCache cache(std::chrono::minutes(1), {3, 1000});
+    for (const auto& [key, size] : item.stored) {
+      if (key.front() == '?') {
+        EXPECT_TRUE(cache.find(key.substr(1)));
+      } else {
+        cache.store(key, answer(size));
+      }
+    }
+    std::set<std::string> kept;
+    for (const char* key : {"a", "b", "c", "d"}) {
+      if (cache.find(key)) kept.insert(key);
+    }
+    EXPECT_EQ(kept, item.kept);
+    EXPECT_LE(cache.byteCount(), 1000u);
   }
 }
 

@@ -4,9 +4,15 @@
 #include "ServerHarness.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
+#include <sys/resource.h>
 #include <zlib.h>
+
+#include <csignal>
 
 namespace tunora::test {
 namespace {
@@ -314,6 +320,138 @@ TEST_F(StorageTest, RestartKeepsAccountsContentFilesAndSessions) {
   const auto file = after.http().Get(("/files/" + audio).c_str());
   ASSERT_TRUE(file);
   EXPECT_EQ(file->body, smallM4a());
+}
+
+TEST_F(StorageTest, RangesAreAnsweredForWhatTheFileHolds) {
+  const auto whole = client.http().Get("/files/seed/song/song01.m4a");
+  ASSERT_TRUE(whole);
+  const std::string bytes = whole->body;
+  const size_t size = bytes.size();
+  ASSERT_GT(size, 1000u);
+  struct Case {
+    std::string range;
+    int status;
+    std::string body;
+    std::string contentRange;
+  };
+  const std::string total = "/" + std::to_string(size);
+  const Case cases[] = {
+      {"bytes=0-99", 206, bytes.substr(0, 100), "bytes 0-99" + total},
+      {"bytes=100-", 206, bytes.substr(100), "bytes 100-" + std::to_string(size - 1) + total},
+      {"bytes=-10", 206, bytes.substr(size - 10),
+       "bytes " + std::to_string(size - 10) + "-" + std::to_string(size - 1) + total},
+      {"bytes=10-" + std::to_string(size * 4), 206, bytes.substr(10),
+       "bytes 10-" + std::to_string(size - 1) + total},
+      {"bytes=" + std::to_string(size) + "-", 416, "", "bytes */" + std::to_string(size)},
+      {"bytes=18446744073709551000-", 416, "", "bytes */" + std::to_string(size)},
+      {"bytes=5-2", 200, bytes, ""},
+      {"bytes=0-1,5-6", 200, bytes, ""},
+      {"lines=0-5", 200, bytes, ""},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.range);
+    const auto answer = client.http().Get("/files/seed/song/song01.m4a", {{"Range", item.range}});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, item.status);
+    if (item.status != 416) {
+      EXPECT_EQ(answer->body, item.body);
+    }
+    EXPECT_EQ(answer->get_header_value("Content-Range"), item.contentRange);
+    EXPECT_EQ(answer->get_header_value("Content-Length"), std::to_string(answer->body.size()));
+  }
+}
+
+TEST_F(StorageTest, TheDataFolderIsTheServiceUsersAlone) {
+  const QString folder = QString::fromStdString(server.dataDir());
+  const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+  for (const QString& path : {folder, folder + "/files", folder + "/tunora.db", folder + "/server.key"}) {
+    SCOPED_TRACE(path.toStdString());
+    const auto permissions = QFileInfo(path).permissions();
+    EXPECT_EQ(permissions & others, 0) << std::hex << permissions;
+    EXPECT_EQ(permissions & owner, owner);
+  }
+}
+
+TEST_F(StorageTest, SymbolicLinksInTheStoreAreNeverFollowed) {
+  const QString files = QString::fromStdString(server.dataDir()) + "/files";
+  ASSERT_TRUE(QFile::link(QString::fromStdString(server.dataDir()) + "/server.key", files + "/seed/key"));
+  ASSERT_TRUE(QFile::link(QString::fromStdString(server.dataDir()), files + "/seed/data"));
+  for (const char* path :
+       {"/files/seed/key", "/files/seed/data/tunora.db", "/files/seed/data/files/seed/song/song01.m4a"}) {
+    SCOPED_TRACE(path);
+    const auto answer = client.http().Get(path);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 404);
+  }
+}
+
+TEST_F(StorageTest, FilesLeftWithoutTheirRecordAreRemovedAtStart) {
+  const std::string picture = smallJpeg();
+  ASSERT_EQ(upload(server, {tokenFor("qelvo-picture"), "jpg/4/kept", crcText(picture), picture}), 200);
+  const QString files = QString::fromStdString(server.dataDir()) + "/files";
+  // What a kill between the file's rename and its record's commit leaves,
+  // and a temporary file of a write cut short.
+  for (const QString& orphan : {files + "/m4a/9/lost.m4a", files + "/jpg/4/kept.a1B2c3"}) {
+    QDir().mkpath(QFileInfo(orphan).path());
+    QFile file(orphan);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("left over");
+  }
+  server.restart();
+  EXPECT_FALSE(QFile::exists(files + "/m4a/9/lost.m4a"));
+  EXPECT_FALSE(QFile::exists(files + "/jpg/4/kept.a1B2c3"));
+  ApiClient after = server.client();
+  for (const char* kept : {"/files/jpg/4/kept", "/files/seed/song/song01.m4a"}) {
+    const auto answer = after.http().Get(kept);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200) << kept << " has its record and stays";
+  }
+}
+
+// Writes past `bytes` fail in this process while it lives, as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+TEST_F(StorageTest, AFullDiskGivesClearAnswersAndSongPagesStillRead) {
+  const std::string token = tokenFor("qelvo-picture");
+  const std::string picture = smallJpeg();
+  ApiClient listener = server.client("device-full");
+  nlohmann::json uploadAnswer;
+  int uploadStatus = 0;
+  Answer page, bullet;
+  {
+    const FileSizeLimit full(64);
+    uploadStatus = upload(server, {token, "jpg/5/full", crcText(picture), picture}, &uploadAnswer);
+    page = listener.get("song/song07");
+    bullet = client.post("bullet",
+                         {{"songId", "song07"}, {"content", std::string(20, 'x')}, {"timepoint", "1000"}});
+  }
+  EXPECT_EQ(uploadStatus, 507);
+  EXPECT_NE(uploadAnswer.value("error", "").find("could not be stored"), std::string::npos)
+      << uploadAnswer.dump();
+  EXPECT_EQ(page.code(), 0) << "the play could not be counted, the page still reads";
+  EXPECT_EQ(page.result()["_id"], "song07");
+  EXPECT_GE(bullet.status, 500) << bullet.body.dump();
+  EXPECT_FALSE(bullet.message().empty()) << "an envelope that says what went wrong";
+  EXPECT_EQ(client.http().Get("/files/jpg/5/full")->status, 404);
+  EXPECT_EQ(upload(server, {token, "jpg/5/full", crcText(picture), picture}), 200)
+      << "with room again it stores";
 }
 
 }  // namespace

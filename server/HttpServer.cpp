@@ -1,0 +1,386 @@
+#include "server/HttpServer.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace server::http {
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = net::ip::tcp;
+
+constexpr size_t kFileChunkBytes = 64 * 1024;
+// After a refusal the client may still be sending; what it sends is read and
+// dropped for a short while so that it sees the answer instead of a reset.
+constexpr size_t kMaxDrainBytes = 8 * 1024 * 1024;
+constexpr std::chrono::seconds kDrainTime{2};
+constexpr std::chrono::milliseconds kAcceptRetry{50};
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
+int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The path with its escapes decoded; nothing when an escape is broken or
+// stands for a NUL.
+std::optional<std::string> decodedPath(std::string_view text) {
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      decoded += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = hexDigitValue(text[i + 1]);
+    const int low = hexDigitValue(text[i + 2]);
+    if (high < 0 || low < 0 || high + low == 0) return std::nullopt;
+    decoded += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return decoded;
+}
+
+std::string_view view(beast::string_view text) { return {text.data(), text.size()}; }
+
+std::string lowered(std::string_view text) {
+  std::string result(text);
+  std::transform(result.begin(), result.end(), result.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  return result;
+}
+
+// Errors that mean the client sent something that is not acceptable HTTP, as
+// opposed to a connection that ended or timed out.
+bool isBadInput(const beast::error_code& error) {
+  return error.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
+         error != bhttp::error::end_of_stream && error != bhttp::error::partial_message;
+}
+
+}  // namespace
+
+std::string Request::header(const std::string& lowerCaseName) const {
+  const auto found = headers.find(lowerCaseName);
+  return found == headers.end() ? std::string() : found->second;
+}
+
+struct HttpCore {
+  HttpCore(Limits given, Server::Refusal refusalOf)
+      : limits(given), refusal(std::move(refusalOf)), workers(static_cast<size_t>(given.workers)) {}
+
+  const Route* find(const std::string& method, const std::string& path, bool& pathKnown) const {
+    for (const Route& route : routes) {
+      const bool prefix = !route.path.empty() && route.path.back() == '/';
+      if (prefix ? path.rfind(route.path, 0) != 0 : path != route.path) continue;
+      pathKnown = true;
+      if (route.method == method) return &route;
+    }
+    return nullptr;
+  }
+
+  // Declared in this order so that the io context goes (with the connections
+  // its queue holds) before what the connections point to.
+  Limits limits;
+  Server::Refusal refusal;
+  std::vector<Route> routes;
+  std::atomic<size_t> connections{0};
+  net::io_context io;
+  tcp::acceptor acceptor{io};
+  net::steady_timer acceptRetry{io};
+  net::thread_pool workers;
+  std::vector<std::thread> ioThreads;
+};
+
+namespace {
+
+// One client connection: reads requests one after the other, hands each to
+// a worker, writes the answer, and closes on refusal, error or time-out.
+class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+ public:
+  HttpConnection(HttpCore& core, tcp::socket socket) : core_(core), stream_(std::move(socket)) {
+    ++core_.connections;
+    beast::error_code ignored;
+    stream_.socket().set_option(tcp::no_delay(true), ignored);
+    const auto peer = stream_.socket().remote_endpoint(ignored);
+    if (!ignored) source_ = peer.address().to_string();
+  }
+  ~HttpConnection() { --core_.connections; }
+  HttpConnection(const HttpConnection&) = delete;
+  HttpConnection& operator=(const HttpConnection&) = delete;
+
+  void start() {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->readHeader(); });
+  }
+
+ private:
+  void readHeader() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(core_.limits.maxHeaderBytes));
+    // The route decides the body's limit once the header is known.
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    stream_.expires_after(core_.limits.headerTime);
+    bhttp::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code error, size_t) { self->onHeader(error); });
+  }
+
+  void onHeader(const beast::error_code& error) {
+    if (error == bhttp::error::header_limit) return refuse(431);
+    if (error) return isBadInput(error) ? refuse(400) : close();
+    const auto& header = parser_->get();
+    const std::string_view target = view(header.target());
+    const size_t question = target.find('?');
+    const auto path = decodedPath(target.substr(0, question));
+    if (!path || path->empty() || path->front() != '/') return refuse(400);
+    request_ = Request{};
+    request_.method = std::string(view(header.method_string()));
+    request_.path = *path;
+    if (question != std::string_view::npos) request_.query = std::string(target.substr(question + 1));
+    for (const auto& field : header)
+      request_.headers[lowered(view(field.name_string()))] = std::string(view(field.value()));
+    request_.sourceAddress = source_;
+
+    bool pathKnown = false;
+    route_ = core_.find(request_.method, request_.path, pathKnown);
+    if (!route_) return refuse(pathKnown ? 405 : 404);
+    if (route_->path.back() == '/') request_.rest = request_.path.substr(route_->path.size());
+    if (const auto length = parser_->content_length(); length && *length > route_->maxBody)
+      return refuse(413);
+    parser_->body_limit(route_->maxBody);
+    screened_ = !route_->screen;
+    if (!parser_->is_done() && beast::iequals(header[bhttp::field::expect], "100-continue")) {
+      stream_.expires_after(core_.limits.writeIdle);
+      return net::async_write(stream_, net::buffer(kContinue.data(), kContinue.size()),
+                              [self = shared_from_this()](beast::error_code failed, size_t) {
+                                if (failed) return self->close();
+                                self->readBody();
+                              });
+    }
+    readBody();
+  }
+
+  void readBody() {
+    if (parser_->is_done()) return dispatch();
+    stream_.expires_after(core_.limits.bodyIdle);
+    bhttp::async_read_some(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code error, size_t) { self->onBody(error); });
+  }
+
+  void onBody(const beast::error_code& error) {
+    if (error == bhttp::error::body_limit) return refuse(413);
+    if (error) return isBadInput(error) ? refuse(400) : close();
+    if (!screened_) return screen();
+    readBody();
+  }
+
+  // Runs the route's screen on a worker: it may ask the database.
+  void screen() {
+    net::post(core_.workers, [self = shared_from_this()] {
+      Response refusal;
+      const Screening verdict = self->route_->screen(self->request_, self->parser_->get().body(), refusal);
+      net::post(self->stream_.get_executor(), [self, verdict, refusal = std::move(refusal)]() mutable {
+        if (verdict == Screening::Refused) return self->respond(std::move(refusal), false);
+        self->screened_ = verdict == Screening::Passed;
+        self->readBody();
+      });
+    });
+  }
+
+  void dispatch() {
+    request_.body = std::move(parser_->get().body());
+    const bool keepAlive = parser_->keep_alive();
+    net::post(core_.workers, [self = shared_from_this(), keepAlive] {
+      Response response = self->run();
+      net::post(self->stream_.get_executor(), [self, keepAlive, response = std::move(response)]() mutable {
+        self->respond(std::move(response), keepAlive);
+      });
+    });
+  }
+
+  Response run() {
+    try {
+      return route_->handle(request_);
+    } catch (const std::exception& fault) {
+      std::fprintf(stderr, "tunora-server: %s %s failed: %s\n", request_.method.c_str(),
+                   request_.path.c_str(), fault.what());
+      return core_.refusal(500);
+    }
+  }
+
+  // Answers before the request was read to its end: the connection closes,
+  // so nothing the client sent after is taken for a request.
+  void refuse(int status) { respond(core_.refusal(status), false); }
+
+  static void addHeaders(bhttp::fields& fields, const Response& response, bool keepAlive) {
+    if (!response.contentType.empty()) fields.set(bhttp::field::content_type, response.contentType);
+    for (const auto& [name, value] : response.headers) fields.set(name, value);
+    if (!keepAlive) fields.set(bhttp::field::connection, "close");
+  }
+
+  void respond(Response response, bool keepAlive) {
+    keepAlive_ = keepAlive;
+    if (response.file) return sendFile(std::move(response));
+    auto message = std::make_shared<bhttp::response<bhttp::string_body>>();
+    message->result(static_cast<unsigned>(response.status));
+    addHeaders(*message, response, keepAlive);
+    message->body() = std::move(response.body);
+    message->prepare_payload();
+    stream_.expires_after(core_.limits.writeIdle);
+    bhttp::async_write(
+        stream_, *message,
+        [self = shared_from_this(), message](beast::error_code error, size_t) { self->afterAnswer(error); });
+  }
+
+  void sendFile(Response response) {
+    const FileSlice slice = *response.file;
+    file_.open(slice.path, std::ios::binary);
+    file_.seekg(static_cast<std::streamoff>(slice.offset));
+    if (!file_) return respond(core_.refusal(500), false);
+    remaining_ = slice.length;
+    bhttp::response_header<> header;
+    header.result(static_cast<unsigned>(response.status));
+    addHeaders(header, response, keepAlive_);
+    header.set(bhttp::field::content_length, std::to_string(slice.length));
+    std::ostringstream text;
+    text << header;
+    chunk_ = text.str();
+    stream_.expires_after(core_.limits.writeIdle);
+    net::async_write(stream_, net::buffer(chunk_),
+                     [self = shared_from_this()](beast::error_code error, size_t) {
+                       if (error) return self->close();
+                       self->sendFileChunk();
+                     });
+  }
+
+  void sendFileChunk() {
+    if (remaining_ == 0) {
+      file_.close();
+      return afterAnswer({});
+    }
+    chunk_.resize(static_cast<size_t>(std::min<uint64_t>(remaining_, kFileChunkBytes)));
+    if (!file_.read(chunk_.data(), static_cast<std::streamsize>(chunk_.size()))) return close();
+    remaining_ -= chunk_.size();
+    stream_.expires_after(core_.limits.writeIdle);
+    net::async_write(stream_, net::buffer(chunk_),
+                     [self = shared_from_this()](beast::error_code error, size_t) {
+                       if (error) return self->close();
+                       self->sendFileChunk();
+                     });
+  }
+
+  void afterAnswer(const beast::error_code& error) {
+    if (error) return close();
+    if (keepAlive_) return readHeader();
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(kDrainTime);
+    drain();
+  }
+
+  void drain() {
+    chunk_.resize(kFileChunkBytes);
+    stream_.async_read_some(net::buffer(chunk_),
+                            [self = shared_from_this()](beast::error_code error, size_t read) {
+                              self->drained_ += read;
+                              if (error || self->drained_ > kMaxDrainBytes) return self->close();
+                              self->drain();
+                            });
+  }
+
+  void close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.close();
+  }
+
+  HttpCore& core_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  std::string source_;
+  Request request_;
+  const Route* route_ = nullptr;
+  bool screened_ = true;
+  bool keepAlive_ = false;
+  std::ifstream file_;
+  uint64_t remaining_ = 0;
+  std::string chunk_;
+  size_t drained_ = 0;
+};
+
+void acceptNext(HttpCore& core) {
+  core.acceptor.async_accept(net::make_strand(core.io), [&core](beast::error_code error, tcp::socket socket) {
+    if (error == net::error::operation_aborted || !core.acceptor.is_open()) return;
+    if (error) {
+      // Out of descriptors, most likely: wait for connections to end.
+      core.acceptRetry.expires_after(kAcceptRetry);
+      return core.acceptRetry.async_wait([&core](beast::error_code waited) {
+        if (!waited) acceptNext(core);
+      });
+    }
+    if (core.connections < core.limits.maxConnections) {
+      std::make_shared<HttpConnection>(core, std::move(socket))->start();
+    }
+    acceptNext(core);
+  });
+}
+
+}  // namespace
+
+struct Server::Impl : HttpCore {
+  using HttpCore::HttpCore;
+};
+
+Server::Server(Limits limits, Refusal refusal) : impl_(std::make_unique<Impl>(limits, std::move(refusal))) {}
+
+Server::~Server() { stop(); }
+
+void Server::add(Route route) { impl_->routes.push_back(std::move(route)); }
+
+int Server::bind(const std::string& host, int port) {
+  try {
+    const tcp::endpoint endpoint(net::ip::make_address(host), static_cast<unsigned short>(port));
+    tcp::acceptor& acceptor = impl_->acceptor;
+    acceptor.open(endpoint.protocol());
+    acceptor.set_option(net::socket_base::reuse_address(true));
+    acceptor.bind(endpoint);
+    acceptor.listen(net::socket_base::max_listen_connections);
+    return acceptor.local_endpoint().port();
+  } catch (const std::exception& failure) {
+    throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " + failure.what());
+  }
+}
+
+void Server::start() {
+  acceptNext(*impl_);
+  for (int i = 0; i < impl_->limits.ioThreads; ++i)
+    impl_->ioThreads.emplace_back([this] { impl_->io.run(); });
+}
+
+void Server::stop() {
+  if (!impl_ || impl_->ioThreads.empty()) return;
+  impl_->io.stop();
+  for (std::thread& thread : impl_->ioThreads) thread.join();
+  impl_->ioThreads.clear();
+  impl_->workers.join();
+  beast::error_code ignored;
+  impl_->acceptor.close(ignored);
+}
+
+}  // namespace server::http

@@ -1,0 +1,19 @@
+#include "server/RateLimits.h"
+
+#include "server/ApiTypes.h"
+#include "server/ServiceSettings.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace server {
+
+void enforce(SQLite::Database& db, const RateLimit& rule, const std::string& value, const char* message) {
+  SQLite::Statement recent(db, std::string("SELECT COUNT(*) FROM ") + rule.table + " WHERE " + rule.column +
+                                   " = ? AND create_time > ?");
+  recent.bind(1, value);
+  recent.bind(2, nowSeconds() - rule.window);
+  recent.executeStep();
+  if (recent.getColumn(0).getInt() >= rule.limit) throw ApiError(codes::kTooMany, message);
+}
+
+}  // namespace server

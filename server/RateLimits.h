@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace SQLite {
+class Database;
+}
+
+namespace server {
+
+// One limit over the rows a kind of request leaves behind: at most `limit`
+// rows of `table` whose `column` holds the same value within `window`
+// seconds. Table and column names are the code's own, never input.
+struct RateLimit {
+  const char* table;
+  const char* column;
+  int limit;
+  double window = 3600;
+};
+
+// Refuses (ApiError 429 with `message`) when `value` has reached the limit.
+void enforce(SQLite::Database& db, const RateLimit& rule, const std::string& value,
+             const char* message = "操作过于频繁，请稍后再试");
+
+}  // namespace server
