@@ -42,16 +42,16 @@ bool FileStore::isValidKey(const std::string& key) {
   return true;
 }
 
-std::optional<std::string> FileStore::write(const std::string& key, const QByteArray& bytes) const {
-  if (!isValidKey(key)) return "not a valid key";
+StoreResult FileStore::write(const std::string& key, const QByteArray& bytes) const {
+  if (!isValidKey(key)) return {"not a valid key"};
   const std::string path = pathOf(key);
   if (!QDir().mkpath(QFileInfo(QString::fromStdString(path)).path()))
-    return "cannot make the folder of " + key;
+    return {"cannot make the folder of " + key};
   // Written by hand rather than through a buffered file: a write the disk
   // cuts short must fail here, not be renamed into place with its end missing.
   std::string temporary = path + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return std::strerror(errno);
+  if (fd < 0) return {std::strerror(errno)};
   int error = 0;
   for (qsizetype written = 0; written < bytes.size() && error == 0;) {
     const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
@@ -62,9 +62,9 @@ std::optional<std::string> FileStore::write(const std::string& key, const QByteA
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error == 0) return std::nullopt;
+  if (error == 0) return {};
   ::unlink(temporary.c_str());
-  return std::strerror(error);
+  return {std::strerror(error)};
 }
 
 bool FileStore::exists(const std::string& key) const {

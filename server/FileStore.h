@@ -12,6 +12,12 @@ class Database;
 
 namespace server {
 
+// Whether an object was stored, and why not.
+struct StoreResult {
+  std::string failure;  // empty when stored
+  explicit operator bool() const { return failure.empty(); }
+};
+
 // The stored objects on disk, one file per key below the store's folder.
 // Keys are "/"-separated segments of letters, digits, ".", "_" and "-", with
 // no empty, "." or ".." segment, so a key can never leave the folder.
@@ -22,8 +28,8 @@ class FileStore {
   static bool isValidKey(const std::string& key);
   // Writes the whole object atomically (a temporary file, flushed and renamed
   // over the old one), so a crash leaves the old object or the new one.
-  // Nothing when stored, else why not (a full disk, say).
-  std::optional<std::string> write(const std::string& key, const QByteArray& bytes) const;
+  // True when stored; else its failure says why (a full disk, say).
+  StoreResult write(const std::string& key, const QByteArray& bytes) const;
   // Whether the key names a plain file reached without a symbolic link: a
   // link in the store is never followed.
   bool exists(const std::string& key) const;

@@ -99,8 +99,9 @@ class Writer {
       : db_(db), files_(files), settings_(settings) {}
 
   std::string store(const std::string& key, const QByteArray& bytes, bool picture) {
-    if (const auto failure = files_.write(key, bytes))
-      throw std::runtime_error("cannot store " + key + ": " + *failure);
+    if (const StoreResult stored = files_.write(key, bytes); !stored) {
+      throw std::runtime_error("cannot store " + key + ": " + stored.failure);
+    }
     recordFile(db_, key, picture ? settings_.pictureBucket : settings_.mediaBucket, bytes, "");
     return key;
   }

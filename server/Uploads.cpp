@@ -111,8 +111,8 @@ UploadAnswer acceptUpload(Database& db, const FileStore& files, const ServiceSet
       return;
     }
     const QByteArray bytes(content->content.data(), static_cast<qsizetype>(content->content.size()));
-    if (const auto failure = files.write(key, bytes)) {
-      refusal = refused(507, "the file could not be stored: " + *failure);
+    if (const StoreResult stored = files.write(key, bytes); !stored) {
+      refusal = refused(507, "the file could not be stored: " + stored.failure);
       return;
     }
     recordFile(connection, key, owner->bucket, bytes, owner->userId);
