@@ -3,6 +3,7 @@
 #include "listening/QVBrowseStyle.h"
 #include "listening/QVBulletModel.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "ui/QVImageLoading.h"
 #include "ui/QVStyle.h"
 
@@ -79,9 +80,20 @@ void QVBulletView::avatarBtnPressed() {
 }
 
 void QVBulletView::paintEvent(QPaintEvent* /*event*/) {
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (pixels.isEmpty()) return;
+  // Drawn once per width: the view is repainted on every step of its flight.
+  if (strip_.size() != pixels || strip_.devicePixelRatio() != ratio) {
+    strip_ = QPixmap(pixels);
+    strip_.setDevicePixelRatio(ratio);
+    strip_.fill(Qt::transparent);
+    QPainter stripPainter(&strip_);
+    stripPainter.setRenderHint(QPainter::Antialiasing);
+    stripPainter.setPen(Qt::NoPen);
+    stripPainter.setBrush(kStripColor);
+    stripPainter.drawRoundedRect(rect(), kHeight / 2.0, kHeight / 2.0);
+  }
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(kStripColor);
-  painter.drawRoundedRect(rect(), kHeight / 2.0, kHeight / 2.0);
+  platform::ui::drawInStrips(painter, QPoint(), strip_);
 }

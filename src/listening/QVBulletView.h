@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QVariantAnimation>
@@ -65,5 +66,6 @@ class QVBulletView : public QWidget {
   QPointer<QVariantAnimation> flight_;
   platform::ui::Button* avatarBtn_;
   QLabel* bulletLabel_;
+  QPixmap strip_;  // the rounded backing strip at the view's size
   QVBulletViewDelegate* delegate_ = nullptr;
 };

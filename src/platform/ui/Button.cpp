@@ -164,10 +164,12 @@ void Button::paintEvent(QPaintEvent*) {
   QPainterPath outline;
   outline.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
   if (cornerRadius_ > 0) painter.setClipPath(outline);
-  const QPixmap background = currentBackgroundImage();
-  if (!background.isNull()) painter.drawPixmap(rect(), background);
+  const qreal ratio = devicePixelRatioF();
+  const QPixmap& background = drawnBackground_.scaled(currentBackgroundImage(), size(), ratio);
+  if (!background.isNull()) drawInStrips(painter, QPoint(), background);
   const QRect imageArea = imageRect();
-  if (!imageArea.isNull()) painter.drawPixmap(imageArea, currentImage());
+  if (!imageArea.isNull())
+    painter.drawPixmap(imageArea.topLeft(), drawnImage_.scaled(currentImage(), imageArea.size(), ratio));
   const QString shownTitle = currentTitle();
   if (!shownTitle.isEmpty() && !imageFills_) {
     painter.setFont(font());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/ImageView.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
@@ -67,6 +69,9 @@ class Button : public QAbstractButton {
   std::map<State, QColor> titleColors_;
   std::map<State, QPixmap> images_;
   std::map<State, QPixmap> backgrounds_;
+  // Both are drawn at the size they were last scaled to, untransformed.
+  ScaledPixmapCache drawnImage_;
+  ScaledPixmapCache drawnBackground_;
   bool selected_ = false;
   ImagePlacement placement_ = ImagePlacement::BeforeTitle;
   int imageSpacing_ = 0;

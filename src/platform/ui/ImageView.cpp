@@ -37,13 +37,23 @@ QRectF imageRect(const QSizeF& image, const QRectF& bounds, ContentMode mode) {
   return bounds;
 }
 
+void drawInStrips(QPainter& painter, const QPoint& topLeft, const QPixmap& pixmap) {
+  // Rows of pixels: a row under a clip of several rectangles is several spans.
+  constexpr int kStripRows = 8;
+  const qreal ratio = pixmap.devicePixelRatio();
+  for (int row = 0; row < pixmap.height(); row += kStripRows) {
+    const QRectF source(0, row, pixmap.width(), std::min(kStripRows, pixmap.height() - row));
+    painter.drawPixmap(QRectF(QPointF(topLeft) + QPointF(0, row / ratio), source.size() / ratio), pixmap,
+                       source);
+  }
+}
+
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
 
 ImageView::ImageView(const QPixmap& image, QWidget* parent) : QWidget(parent), image_(image) {}
 
 void ImageView::setImage(const QPixmap& image) {
   image_ = image;
-  drawnImage_ = QPixmap();
   update();
 }
 
@@ -67,21 +77,23 @@ void ImageView::paintEvent(QPaintEvent*) {
     painter.setClipRect(rect());
   }
   const QRectF target = imageRect(image_.deviceIndependentSize(), rect(), mode_);
-  painter.drawPixmap(target.topLeft(), imageDrawnAt(target.size()));
+  painter.drawPixmap(target.topLeft(), drawnImage_.scaled(image_, target.size(), devicePixelRatioF()));
 }
 
-const QPixmap& ImageView::imageDrawnAt(const QSizeF& size) {
-  const qreal ratio = devicePixelRatioF();
+const QPixmap& ScaledPixmapCache::scaled(const QPixmap& source, const QSizeF& size, qreal ratio) {
   const QSize pixels = (size * ratio).toSize();
-  if (pixels.isEmpty()) {
-    drawnImage_ = QPixmap();
-  } else if (drawnImage_.size() != pixels || drawnImage_.devicePixelRatio() != ratio) {
-    drawnImage_ = pixels == image_.size()
-                      ? image_
-                      : image_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    drawnImage_.setDevicePixelRatio(ratio);
+  if (source.isNull() || pixels.isEmpty()) {
+    sourceKey_ = 0;
+    scaled_ = QPixmap();
+  } else if (source.cacheKey() != sourceKey_ || scaled_.size() != pixels ||
+             scaled_.devicePixelRatio() != ratio) {
+    sourceKey_ = source.cacheKey();
+    scaled_ = pixels == source.size()
+                  ? source
+                  : source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled_.setDevicePixelRatio(ratio);
   }
-  return drawnImage_;
+  return scaled_;
 }
 
 }  // namespace platform::ui

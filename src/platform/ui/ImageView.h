@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 
@@ -13,6 +14,29 @@ QPixmap solidColorImage(const QColor& color);
 
 // The rectangle `image` takes inside `bounds` in that mode.
 QRectF imageRect(const QSizeF& image, const QRectF& bounds, ContentMode mode);
+
+// The last smooth-scaled copy of a picture, for a view that draws the same
+// picture at the same size frame after frame. Scaling smoothly costs
+// milliseconds, and a scaled draw is split by Qt's raster engine across its
+// GUI thread pool, waking other cores on every frame: drawing the kept copy
+// untransformed avoids both.
+class ScaledPixmapCache {
+ public:
+  // `source` at `size` points for a screen of `ratio` pixels per point; made
+  // anew only when the picture, the size or the ratio changes.
+  const QPixmap& scaled(const QPixmap& source, const QSizeF& size, qreal ratio);
+
+ private:
+  qint64 sourceKey_ = 0;
+  QPixmap scaled_;
+};
+
+// Draws `pixmap` untransformed at `topLeft` in strips of a few rows. Qt's
+// raster engine splits a blend of more than about a hundred spans (rows
+// under a clip) across its GUI thread pool and waits for it; waking other
+// cores for that costs more than the blend itself, so strips small enough
+// to be blended on the painting thread keep a frame on one core.
+void drawInStrips(QPainter& painter, const QPoint& topLeft, const QPixmap& pixmap);
 
 // A view that shows one image.
 class ImageView : public QWidget {
@@ -38,14 +62,8 @@ class ImageView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // The image scaled to `size`, made anew only when the image or that size
-  // changes.
-  const QPixmap& imageDrawnAt(const QSizeF& size);
-
   QPixmap image_;
-  // Scaling an image smoothly costs milliseconds, far too much to redo on
-  // every frame while views move over it: the last scaled copy is kept.
-  QPixmap drawnImage_;
+  ScaledPixmapCache drawnImage_;
   ContentMode mode_ = ContentMode::ScaleToFill;
   double cornerRadius_ = 0;
 };

@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace platform::ui {
@@ -114,6 +116,52 @@ TEST(ImageViewTest, DrawsANewImageSizeOrModeAtOnce) {
   EXPECT_EQ(colourAt(390, 200), QColor(Qt::green));
   view.setContentMode(ContentMode::ScaleToFill);
   EXPECT_EQ(colourAt(200, 390), QColor(Qt::green));
+}
+
+// The background is drawn from a copy scaled once: it still fills the whole
+// button, down to its last row, and follows a new state or size at once.
+TEST(ButtonTest, BackgroundFillsTheButtonAndFollowsStateAndSize) {
+  Button button;
+  button.setBackgroundImage(solidColorImage(Qt::red), State::Normal);
+  button.setBackgroundImage(solidColorImage(Qt::blue), State::Selected);
+  button.resize(30, 45);
+  const auto colourAt = [&button](int x, int y) { return button.grab().toImage().pixelColor(x, y); };
+  EXPECT_EQ(colourAt(0, 0), QColor(Qt::red));
+  EXPECT_EQ(colourAt(29, 44), QColor(Qt::red));
+  button.setSelected(true);
+  EXPECT_EQ(colourAt(29, 44), QColor(Qt::blue));
+  button.resize(61, 91);
+  EXPECT_EQ(colourAt(60, 90), QColor(Qt::blue));
+}
+
+// Every row lands where one draw of the whole picture puts it, whatever the
+// height (a last strip shorter than the others) and the pixel ratio.
+TEST(DrawInStripsTest, DrawsWhatOneDrawWould) {
+  struct Case {
+    int rows;
+    qreal ratio;
+  };
+  for (const Case& c : {Case{1, 1}, Case{8, 1}, Case{9, 1}, Case{45, 1}, Case{46, 2}, Case{91, 2}}) {
+    QImage picture(7, c.rows, QImage::Format_ARGB32_Premultiplied);
+    for (int row = 0; row < c.rows; ++row) {
+      for (int column = 0; column < 7; ++column)
+        picture.setPixelColor(column, row, QColor(row * 2, column * 30, 90, 200));
+    }
+    QPixmap pixmap = QPixmap::fromImage(picture);
+    pixmap.setDevicePixelRatio(c.ratio);
+    const auto drawn = [&](const std::function<void(QPainter&)>& draw) {
+      QImage target(20 * c.ratio, (c.rows + 10) * c.ratio, QImage::Format_ARGB32_Premultiplied);
+      target.setDevicePixelRatio(c.ratio);
+      target.fill(Qt::white);
+      QPainter painter(&target);
+      draw(painter);
+      return target;
+    };
+    const QPoint at(3, 2);
+    EXPECT_EQ(drawn([&](QPainter& painter) { drawInStrips(painter, at, pixmap); }),
+              drawn([&](QPainter& painter) { painter.drawPixmap(at, pixmap); }))
+        << c.rows << " rows at ratio " << c.ratio;
+  }
 }
 
 }  // namespace
