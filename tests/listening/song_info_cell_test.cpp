@@ -123,8 +123,8 @@ TEST_F(SongInfoCellTest, TuneAndSingerLineLinksEachName) {
       EXPECT_NE(line->textColorAt(0), QColor(0, 213, 250)) << "the 原曲/ and 歌手/ words are no links";
     }
   }
-  EXPECT_FALSE(tunora::test::trackedRecords("song_tune.click").empty());
-  EXPECT_FALSE(tunora::test::trackedRecords("song_singer.click").empty());
+  tunora::test::waitForTracked("song_tune.click");
+  tunora::test::waitForTracked("song_singer.click");
 }
 
 TEST_F(SongInfoCellTest, ATappedTagGivesItsNameWithoutTheMarks) {
