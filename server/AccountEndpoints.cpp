@@ -1,3 +1,4 @@
+#include "server/Connection.h"
 #include "server/Endpoints.h"
 #include "server/ListQuery.h"
 #include "server/Notices.h"
@@ -5,8 +6,6 @@
 #include "server/RateLimits.h"
 #include "server/Security.h"
 #include "server/Views.h"
-
-#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <cstdio>
 #include <regex>
@@ -64,7 +63,7 @@ ApiAnswer requestCode(EndpointContext& context, const Call& call) {
   const AbuseLimits& limits = settings.limits;
   const std::string code = randomDigits(6);
   const std::string token = randomHex(16);
-  context.db.write([&](SQLite::Database& db) {
+  context.db.write([&](Connection& db) {
     const double now = nowSeconds();
     SQLite::Statement last(db, "SELECT MAX(create_time) FROM vcodes WHERE number = ?");
     last.bind(1, number.key());
@@ -105,7 +104,7 @@ ApiAnswer verifyCode(EndpointContext& context, const Call& call) {
   if (!token) throw ApiError(codes::kInvalid, "请先获取验证码");
   const std::string verifyToken = randomHex(16);
   Outcome outcome;
-  context.db.write([&](SQLite::Database& db) {
+  context.db.write([&](Connection& db) {
     const double now = nowSeconds();
     SQLite::Statement row(db, "SELECT number, code_hash, expire, attempts FROM vcodes WHERE token = ?");
     row.bind(1, sha256Hex(*token));
@@ -151,7 +150,7 @@ ApiAnswer login(EndpointContext& context, const Call& call) {
   const std::string deviceKey = deviceKeyOf(call);
   Outcome outcome;
   json answer;
-  context.db.write([&](SQLite::Database& db) {
+  context.db.write([&](Connection& db) {
     const double now = nowSeconds();
     SQLite::Statement row(db, "SELECT number, expire FROM verify_tokens WHERE token = ?");
     row.bind(1, sha256Hex(token));
@@ -216,7 +215,7 @@ ApiAnswer editUser(EndpointContext& context, const Call& call) {
   const auto gender = params.integer("gender", 1, 2);
   const auto avatar = params.text("avatarPath", 256);
   json answer;
-  context.db.write([&](SQLite::Database& db) {
+  context.db.write([&](Connection& db) {
     if (avatar) {
       const auto file = findFile(db, *avatar);
       if (!file || file->bucket != context.settings.pictureBucket || file->uploader != viewer.userId) {
@@ -251,7 +250,7 @@ Handler follow(EndpointContext& context, bool following) {
     const Viewer& viewer = call.requireUser();
     const std::string& target = call.pathId("userId");
     if (target == viewer.userId) throw ApiError(codes::kInvalid, "不能关注自己");
-    context.db.write([&](SQLite::Database& db) {
+    context.db.write([&](Connection& db) {
       if (!rowExists(db, "users", target)) throw ApiError(codes::kNotFound, "用户不存在");
       SQLite::Statement change(db, following
                                        ? "INSERT OR IGNORE INTO follows (follower_id, followee_id, "
@@ -277,7 +276,7 @@ ApiAnswer notifications(EndpointContext& context, const Call& call) {
       .orderBy(params.text("orderBy", 40), kNewestFirst, "create_time DESC, id");
   const Paging paging = params.paging(kPageSize, kMaxPageSize);
   json items;
-  context.db.read([&](SQLite::Database& db) {
+  context.db.read([&](Connection& db) {
     auto statement = query.prepare(db, paging);
     items = Views(db, context.settings, viewer).list(*statement, &Views::notification);
   });
@@ -288,7 +287,7 @@ ApiAnswer readNotification(EndpointContext& context, const Call& call) {
   const Viewer& viewer = call.requireUser();
   const std::string& id = call.pathId("notificationId");
   json answer;
-  context.db.write([&](SQLite::Database& db) {
+  context.db.write([&](Connection& db) {
     SQLite::Statement row(db, "SELECT receiver_id FROM notifications WHERE id = ?");
     row.bind(1, id);
     if (!row.executeStep()) throw ApiError(codes::kNotFound, "通知不存在");
@@ -304,7 +303,7 @@ ApiAnswer readNotification(EndpointContext& context, const Call& call) {
 
 ApiAnswer readAllNotifications(EndpointContext& context, const Call& call) {
   const Viewer& viewer = call.requireUser();
-  context.db.write([&](SQLite::Database& db) {
+  context.db.write([&](Connection& db) {
     SQLite::Statement read(db, "UPDATE notifications SET has_read = 1 WHERE receiver_id = ?");
     read.bind(1, viewer.userId);
     read.exec();
@@ -320,7 +319,7 @@ ApiAnswer uploadToken(EndpointContext& context, const Call& call) {
     throw ApiError(codes::kInvalid, "存储空间不存在");
   }
   const std::string token = randomHex(16);
-  context.db.write([&](SQLite::Database& db) {
+  context.db.write([&](Connection& db) {
     SQLite::Statement insert(
         db, "INSERT INTO upload_tokens (token_hash, user_id, bucket, expire) VALUES (?, ?, ?, ?)");
     insert.bind(1, sha256Hex(token));

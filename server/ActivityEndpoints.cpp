@@ -1,12 +1,11 @@
 #include "model/QVLrcHelper.h"
+#include "server/Connection.h"
 #include "server/Endpoints.h"
 #include "server/Notices.h"
 #include "server/Params.h"
 #include "server/RateLimits.h"
 #include "server/Security.h"
 #include "server/Views.h"
-
-#include <SQLiteCpp/SQLiteCpp.h>
 
 namespace server {
 namespace {
@@ -31,7 +30,7 @@ ApiAnswer saveDevice(EndpointContext& context, const Call& call) {
   const auto version = params.text("version", 32);
   const auto channel = params.text("channel", 32);
   const auto system = params.text("system", 128);
-  context.db.write([&](SQLite::Database& db) {
+  context.db.write([&](Connection& db) {
     SQLite::Statement upsert(
         db,
         "INSERT INTO devices (device_key, token, version, channel, system, update_time) "
@@ -50,7 +49,7 @@ ApiAnswer saveDevice(EndpointContext& context, const Call& call) {
 }
 
 // A stored object of `bucket` uploaded by `userId`, or a refusal naming `what`.
-std::string ownUpload(SQLite::Database& db, const std::optional<std::string>& key, const std::string& bucket,
+std::string ownUpload(Connection& db, const std::optional<std::string>& key, const std::string& bucket,
                       const std::string& userId, const std::string& what) {
   const auto file = key ? findFile(db, *key) : std::nullopt;
   if (!file || file->bucket != bucket || file->uploader != userId)
@@ -74,7 +73,7 @@ ApiAnswer createSong(EndpointContext& context, const Call& call) {
   if (!tuneId || !singerId) throw ApiError(codes::kInvalid, "缺少曲调或歌手");
   const std::string id = randomHex(12);
   json answer;
-  context.db.write([&](SQLite::Database& db) {
+  context.db.write([&](Connection& db) {
     SQLite::Statement profile(db, "SELECT is_new FROM users WHERE id = ?");
     profile.bind(1, viewer.userId);
     if (!profile.executeStep() || profile.getColumn(0).getInt() != 0) {
@@ -126,7 +125,7 @@ ApiAnswer createBullet(EndpointContext& context, const Call& call) {
   const int64_t timepoint = params.integer("timepoint", 0, INT64_MAX).value_or(0);
   const std::string id = randomHex(12);
   json answer;
-  context.db.write([&](SQLite::Database& db) {
+  context.db.write([&](Connection& db) {
     SQLite::Statement song(db,
                            "SELECT tunes.duration_ms FROM songs JOIN tunes ON tunes.id = songs.tune_id "
                            "WHERE songs.id = ?");
@@ -154,7 +153,7 @@ Handler vote(EndpointContext& context, bool voting) {
   return [&context, voting](const Call& call) {
     const Viewer& viewer = call.requireUser();
     const std::string& songId = call.pathId("songId");
-    context.db.write([&](SQLite::Database& db) {
+    context.db.write([&](Connection& db) {
       SQLite::Statement song(db, "SELECT owner_id, name FROM songs WHERE id = ?");
       song.bind(1, songId);
       if (!song.executeStep()) throw ApiError(codes::kNotFound, "歌曲不存在");
@@ -177,7 +176,7 @@ Handler vote(EndpointContext& context, bool voting) {
 ApiAnswer report(EndpointContext& context, const Call& call) {
   const std::string& songId = call.pathId("songId");
   const std::string requester = requesterOf(call);
-  context.db.write([&](SQLite::Database& db) {
+  context.db.write([&](Connection& db) {
     if (!rowExists(db, "songs", songId)) throw ApiError(codes::kNotFound, "歌曲不存在");
     const AbuseLimits& limits = context.settings.limits;
     enforce(db, {"reports", "reporter", limits.reportsPerRequesterPerHour}, requester);
@@ -198,7 +197,7 @@ ApiAnswer includeTune(EndpointContext& context, const Call& call) {
   const std::string tuneName = trimmed(params.requiredText("tuneName", 50, TextKind::Name));
   const std::string singerName = trimmed(params.text("singerName", 50, TextKind::Name).value_or(""));
   const std::string requester = requesterOf(call);
-  context.db.write([&](SQLite::Database& db) {
+  context.db.write([&](Connection& db) {
     const AbuseLimits& limits = context.settings.limits;
     enforce(db, {"tune_requests", "requester", limits.tuneRequestsPerRequesterPerHour}, requester);
     enforce(db, {"tune_requests", "source", limits.tuneRequestsPerAddressPerHour},

@@ -1,10 +1,9 @@
 #include "server/Authenticator.h"
 
 #include "network/QVAPISignature.h"
+#include "server/Connection.h"
 #include "server/Params.h"
 #include "server/Security.h"
-
-#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <charconv>
 #include <cmath>
@@ -59,15 +58,14 @@ std::optional<Viewer> Authenticator::checkUser(const std::string& userId, const 
                                                const std::string& signature,
                                                const std::string& timestamp) const {
   std::vector<std::pair<std::string, double>> sessions;
-  db_.read([&](SQLite::Database& db) {
-    SQLite::Statement query(db,
-                            "SELECT nonce, expire FROM sessions WHERE user_id = ? AND device_key = ? "
-                            "AND expire > ?");
-    query.bind(1, userId);
-    query.bind(2, deviceKey);
-    query.bind(3, nowSeconds());
-    while (query.executeStep())
-      sessions.emplace_back(query.getColumn(0).getString(), query.getColumn(1).getDouble());
+  db_.read([&](Connection& db) {
+    auto query =
+        db.prepare("SELECT nonce, expire FROM sessions WHERE user_id = ? AND device_key = ? AND expire > ?");
+    query->bind(1, userId);
+    query->bind(2, deviceKey);
+    query->bind(3, nowSeconds());
+    while (query->executeStep())
+      sessions.emplace_back(query->getColumn(0).getString(), query->getColumn(1).getDouble());
   });
   for (const auto& [nonce, expire] : sessions) {
     const std::string expected = QVAPISignature::userToken(q(settings_.apiSecret), q(userId), q(deviceKey),
@@ -78,7 +76,7 @@ std::optional<Viewer> Authenticator::checkUser(const std::string& userId, const 
   return std::nullopt;
 }
 
-Authenticator::Session Authenticator::startSession(SQLite::Database& db, const std::string& userId,
+Authenticator::Session Authenticator::startSession(Connection& db, const std::string& userId,
                                                    const std::string& deviceKey) const {
   const std::string nonce = randomHex(16);
   const double expire = nowSeconds() + settings_.sessionLifetime;

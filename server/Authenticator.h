@@ -39,7 +39,7 @@ class Authenticator {
   };
   // A new session for `userId` on `deviceKey`, stored inside the caller's
   // write transaction.
-  Session startSession(SQLite::Database& db, const std::string& userId, const std::string& deviceKey) const;
+  Session startSession(Connection& db, const std::string& userId, const std::string& deviceKey) const;
 
  private:
   std::optional<Viewer> checkUser(const std::string& userId, const std::string& deviceKey,

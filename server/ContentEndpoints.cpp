@@ -1,9 +1,8 @@
+#include "server/Connection.h"
 #include "server/Endpoints.h"
 #include "server/ListQuery.h"
 #include "server/Params.h"
 #include "server/Views.h"
-
-#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <cstdio>
 
@@ -35,7 +34,7 @@ Handler modelById(EndpointContext& context, const char* param, const char* what,
   return [&context, param, what, model](const Call& call) {
     const std::string& id = call.pathId(param);
     std::optional<json> found;
-    context.db.read([&](SQLite::Database& db) { found = (Views(db, context.settings).*model)(id); });
+    context.db.read([&](Connection& db) { found = (Views(db, context.settings).*model)(id); });
     return found ? ApiAnswer::ok(std::move(*found)) : notFound(what);
   };
 }
@@ -45,7 +44,7 @@ Handler modelById(EndpointContext& context, const char* param, const char* what,
 ApiAnswer listOf(EndpointContext& context, const std::optional<Viewer>& viewer, const ListQuery& query,
                  const Paging& paging, std::optional<json> (Views::*model)(const std::string&) const) {
   json items;
-  context.db.read([&](SQLite::Database& db) {
+  context.db.read([&](Connection& db) {
     auto statement = query.prepare(db, paging);
     items = Views(db, context.settings, viewer).list(*statement, model);
   });
@@ -63,7 +62,7 @@ ApiAnswer config(EndpointContext& context, const Call& call) {
   const auto key = Params(call.request).text("key", 64);
   json value = json::array();
   if (key) {
-    context.db.read([&](SQLite::Database& db) {
+    context.db.read([&](Connection& db) {
       SQLite::Statement row(db, "SELECT value FROM config WHERE key = ?");
       row.bind(1, *key);
       if (row.executeStep()) value = json::parse(row.getColumn(0).getString());
@@ -137,7 +136,7 @@ ApiAnswer bullets(EndpointContext& context, const Call& call) {
 
 // Counts a play of `songId` by the requester's device, once per device in
 // the play window and a bounded number of times per source address.
-void countPlay(SQLite::Database& db, const AbuseLimits& limits, const std::string& songId, const Call& call) {
+void countPlay(Connection& db, const AbuseLimits& limits, const std::string& songId, const Call& call) {
   const std::string& deviceKey = call.caller.deviceKey;
   if (deviceKey.empty() || deviceKey.size() > 64) return;
   const double now = nowSeconds();
@@ -170,20 +169,19 @@ void countPlay(SQLite::Database& db, const AbuseLimits& limits, const std::strin
 ApiAnswer song(EndpointContext& context, const Call& call) {
   const std::string& id = call.pathId("songId");
   try {
-    context.db.write([&](SQLite::Database& db) { countPlay(db, context.settings.limits, id, call); });
+    context.db.write([&](Connection& db) { countPlay(db, context.settings.limits, id, call); });
   } catch (const SQLite::Exception& failure) {
     std::fprintf(stderr, "tunora-server: a play of %s was not counted: %s\n", id.c_str(), failure.what());
   }
   std::optional<json> found;
-  context.db.read(
-      [&](SQLite::Database& db) { found = Views(db, context.settings, call.caller.viewer).song(id); });
+  context.db.read([&](Connection& db) { found = Views(db, context.settings, call.caller.viewer).song(id); });
   return found ? ApiAnswer::ok(std::move(*found)) : notFound("歌曲");
 }
 
 ApiAnswer user(EndpointContext& context, const Call& call) {
   const std::string& id = call.pathId("userId");
   std::optional<json> found;
-  context.db.read([&](SQLite::Database& db) {
+  context.db.read([&](Connection& db) {
     const Views views(db, context.settings, call.caller.viewer);
     const bool isSelf = call.caller.viewer && call.caller.viewer->userId == id;
     found = isSelf ? views.self() : views.user(id);
@@ -197,7 +195,7 @@ Handler followList(EndpointContext& context, bool followees) {
     const std::string& id = call.pathId("userId");
     const Params params(call.request);
     bool exists = false;
-    context.db.read([&](SQLite::Database& db) {
+    context.db.read([&](Connection& db) {
       SQLite::Statement row(db, "SELECT 1 FROM users WHERE id = ?");
       row.bind(1, id);
       exists = row.executeStep();

@@ -1,5 +1,7 @@
 #include "server/Database.h"
 
+#include "server/Connection.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 
 namespace server {
@@ -106,9 +108,9 @@ void createOrMigrate(SQLite::Database& db) {
   transaction.commit();
 }
 
-std::unique_ptr<SQLite::Database> openConnection(const std::string& path) {
+std::unique_ptr<Connection> openConnection(const std::string& path) {
   auto connection =
-      std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
+      std::make_unique<Connection>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
   connection->exec("PRAGMA journal_mode=WAL");
   // With WAL, NORMAL loses no committed data on a process crash, only
   // possibly the last transactions on a power cut.
@@ -125,11 +127,11 @@ class Database::Lease {
   ~Lease() { owner_.giveBack(std::move(connection_)); }
   Lease(const Lease&) = delete;
   Lease& operator=(const Lease&) = delete;
-  SQLite::Database& get() { return *connection_; }
+  Connection& get() { return *connection_; }
 
  private:
   Database& owner_;
-  std::unique_ptr<SQLite::Database> connection_;
+  std::unique_ptr<Connection> connection_;
 };
 
 Database::Database(const std::string& path, int connections) {
@@ -141,7 +143,7 @@ Database::Database(const std::string& path, int connections) {
 
 Database::~Database() = default;
 
-std::unique_ptr<SQLite::Database> Database::take() {
+std::unique_ptr<Connection> Database::take() {
   std::unique_lock lock(mutex_);
   available_.wait(lock, [this] { return !idle_.empty(); });
   auto connection = std::move(idle_.back());
@@ -149,7 +151,7 @@ std::unique_ptr<SQLite::Database> Database::take() {
   return connection;
 }
 
-void Database::giveBack(std::unique_ptr<SQLite::Database> connection) {
+void Database::giveBack(std::unique_ptr<Connection> connection) {
   {
     std::lock_guard lock(mutex_);
     idle_.push_back(std::move(connection));
@@ -157,12 +159,12 @@ void Database::giveBack(std::unique_ptr<SQLite::Database> connection) {
   available_.notify_one();
 }
 
-void Database::read(const std::function<void(SQLite::Database&)>& work) {
+void Database::read(const std::function<void(Connection&)>& work) {
   Lease lease(*this);
   work(lease.get());
 }
 
-void Database::write(const std::function<void(SQLite::Database&)>& work) {
+void Database::write(const std::function<void(Connection&)>& work) {
   Lease lease(*this);
   SQLite::Transaction transaction(lease.get(), SQLite::TransactionBehavior::IMMEDIATE);
   work(lease.get());

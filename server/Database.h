@@ -1,15 +1,13 @@
 #pragma once
 
+#include "server/Connection.h"
+
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-namespace SQLite {
-class Database;
-}
 
 namespace server {
 
@@ -25,19 +23,19 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   // Runs `work` on a pooled connection outside any transaction.
-  void read(const std::function<void(SQLite::Database&)>& work);
+  void read(const std::function<void(Connection&)>& work);
   // Runs `work` inside an immediate transaction, committed when `work`
   // returns and rolled back when it throws.
-  void write(const std::function<void(SQLite::Database&)>& work);
+  void write(const std::function<void(Connection&)>& work);
 
  private:
   class Lease;
-  std::unique_ptr<SQLite::Database> take();
-  void giveBack(std::unique_ptr<SQLite::Database> connection);
+  std::unique_ptr<Connection> take();
+  void giveBack(std::unique_ptr<Connection> connection);
 
   std::mutex mutex_;
   std::condition_variable available_;
-  std::vector<std::unique_ptr<SQLite::Database>> idle_;
+  std::vector<std::unique_ptr<Connection>> idle_;
 };
 
 }  // namespace server

@@ -1,6 +1,6 @@
 #include "server/ListQuery.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
+#include "server/Connection.h"
 
 namespace server {
 
@@ -30,9 +30,8 @@ ListQuery& ListQuery::orderBy(const std::optional<std::string>& key,
   return *this;
 }
 
-std::unique_ptr<SQLite::Statement> ListQuery::prepare(SQLite::Database& db, const Paging& paging) const {
-  auto statement =
-      std::make_unique<SQLite::Statement>(db, sql_ + " ORDER BY " + order_ + " LIMIT ? OFFSET ?");
+CachedStatement ListQuery::prepare(Connection& db, const Paging& paging) const {
+  auto statement = db.prepare(sql_ + " ORDER BY " + order_ + " LIMIT ? OFFSET ?");
   int index = 1;
   for (const auto& value : values_) {
     std::visit([&](const auto& v) { statement->bind(index++, v); }, value);

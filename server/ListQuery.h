@@ -9,12 +9,10 @@
 #include <variant>
 #include <vector>
 
-namespace SQLite {
-class Database;
-class Statement;
-}  // namespace SQLite
-
 namespace server {
+
+class CachedStatement;
+class Connection;
 
 // The sort keys of lists that only sort by creation, newest first.
 inline const std::map<std::string, std::string> kNewestFirst = {{"createTime DESC", "create_time DESC, id"}};
@@ -36,7 +34,7 @@ class ListQuery {
   ListQuery& orderBy(const std::optional<std::string>& key, const std::map<std::string, std::string>& orders,
                      const std::string& fallback);
 
-  std::unique_ptr<SQLite::Statement> prepare(SQLite::Database& db, const Paging& paging) const;
+  CachedStatement prepare(Connection& db, const Paging& paging) const;
 
  private:
   std::string sql_;

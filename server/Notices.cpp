@@ -1,13 +1,12 @@
 #include "server/Notices.h"
 
+#include "server/Connection.h"
 #include "server/Security.h"
 #include "server/ServiceSettings.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
-
 namespace server {
 
-void notify(SQLite::Database& db, const std::string& receiverId, const std::string& senderId,
+void notify(Connection& db, const std::string& receiverId, const std::string& senderId,
             const std::string& content, const std::string& url) {
   if (receiverId == senderId) return;
   SQLite::Statement insert(db,
@@ -22,7 +21,7 @@ void notify(SQLite::Database& db, const std::string& receiverId, const std::stri
   insert.exec();
 }
 
-std::string nicknameOf(SQLite::Database& db, const std::string& userId) {
+std::string nicknameOf(Connection& db, const std::string& userId) {
   SQLite::Statement row(db, "SELECT nickname FROM users WHERE id = ?");
   row.bind(1, userId);
   if (row.executeStep() && !row.getColumn(0).isNull() && !row.getColumn(0).getString().empty()) {
@@ -31,7 +30,7 @@ std::string nicknameOf(SQLite::Database& db, const std::string& userId) {
   return "有人";
 }
 
-bool rowExists(SQLite::Database& db, const char* table, const std::string& id) {
+bool rowExists(Connection& db, const char* table, const std::string& id) {
   SQLite::Statement row(db, std::string("SELECT 1 FROM ") + table + " WHERE id = ?");
   row.bind(1, id);
   return row.executeStep();

@@ -1,13 +1,12 @@
 #include "server/RateLimits.h"
 
 #include "server/ApiTypes.h"
+#include "server/Connection.h"
 #include "server/ServiceSettings.h"
-
-#include <SQLiteCpp/SQLiteCpp.h>
 
 namespace server {
 
-void enforce(SQLite::Database& db, const RateLimit& rule, const std::string& value, const char* message) {
+void enforce(Connection& db, const RateLimit& rule, const std::string& value, const char* message) {
   SQLite::Statement recent(db, std::string("SELECT COUNT(*) FROM ") + rule.table + " WHERE " + rule.column +
                                    " = ? AND create_time > ?");
   recent.bind(1, value);

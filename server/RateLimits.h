@@ -2,11 +2,9 @@
 
 #include <string>
 
-namespace SQLite {
-class Database;
-}
-
 namespace server {
+
+class Connection;
 
 // One limit over the rows a kind of request leaves behind: at most `limit`
 // rows of `table` whose `column` holds the same value within `window`
@@ -19,7 +17,7 @@ struct RateLimit {
 };
 
 // Refuses (ApiError 429 with `message`) when `value` has reached the limit.
-void enforce(SQLite::Database& db, const RateLimit& rule, const std::string& value,
+void enforce(Connection& db, const RateLimit& rule, const std::string& value,
              const char* message = "操作过于频繁，请稍后再试");
 
 }  // namespace server

@@ -1,6 +1,7 @@
 #include "server/Service.h"
 
 #include "server/Authenticator.h"
+#include "server/Connection.h"
 #include "server/Database.h"
 #include "server/Endpoints.h"
 #include "server/FileServing.h"
@@ -14,8 +15,6 @@
 
 #include <QDir>
 #include <QFile>
-
-#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <cstdio>
 
@@ -152,7 +151,7 @@ Service::Service(Options options) {
   Parts& p = *parts_;
   makeOwnerOnly(p.options.dataDir);
   std::set<std::string> recorded;
-  p.db.read([&recorded](SQLite::Database& db) { recorded = recordedKeys(db); });
+  p.db.read([&recorded](Connection& db) { recorded = recordedKeys(db); });
   if (const int removed = p.files.removeUnrecorded(recorded)) {
     std::fprintf(stderr, "tunora-server: removed %d stored files without a record\n", removed);
   }

@@ -1,5 +1,6 @@
 #include "server/Uploads.h"
 
+#include "server/Connection.h"
 #include "server/Database.h"
 #include "server/FileStore.h"
 #include "server/MultipartForm.h"
@@ -7,7 +8,6 @@
 
 #include <QByteArray>
 
-#include <SQLiteCpp/SQLiteCpp.h>
 #include <zlib.h>
 
 #include <charconv>
@@ -42,7 +42,7 @@ struct TokenOwner {
 
 std::optional<TokenOwner> ownerOfToken(Database& db, std::string_view token) {
   std::optional<TokenOwner> owner;
-  db.read([&](SQLite::Database& connection) {
+  db.read([&](Connection& connection) {
     SQLite::Statement row(connection,
                           "SELECT user_id, bucket FROM upload_tokens WHERE token_hash = ? AND expire > ?");
     row.bind(1, sha256Hex(std::string(token)));
@@ -104,7 +104,7 @@ UploadAnswer acceptUpload(Database& db, const FileStore& files, const ServiceSet
     return refused(415, "file is not of the bucket's kind");
 
   std::optional<UploadAnswer> refusal;
-  db.write([&](SQLite::Database& connection) {
+  db.write([&](Connection& connection) {
     const auto existing = findFile(connection, key);
     if (existing && existing->uploader != owner->userId) {
       refusal = refused(403, "key belongs to another upload");

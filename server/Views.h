@@ -8,11 +8,12 @@
 #include <string>
 
 namespace SQLite {
-class Database;
 class Statement;
 }  // namespace SQLite
 
 namespace server {
+
+class Connection;
 
 // The signed-in user a request acts for.
 struct Viewer {
@@ -25,7 +26,7 @@ struct Viewer {
 // (hasFollowed, hasVoted) are filled only when a viewer is given.
 class Views {
  public:
-  Views(SQLite::Database& db, const ServiceSettings& settings, std::optional<Viewer> viewer = std::nullopt);
+  Views(Connection& db, const ServiceSettings& settings, std::optional<Viewer> viewer = std::nullopt);
 
   nlohmann::json file(const std::string& key) const;
   // Another user as anyone sees them.
@@ -47,7 +48,7 @@ class Views {
   void addFile(nlohmann::json& object, const char* member, const std::string& key) const;
   int64_t count(const char* sql, const std::string& id) const;
 
-  SQLite::Database& db_;
+  Connection& db_;
   const ServiceSettings& settings_;
   std::optional<Viewer> viewer_;
 };

@@ -1,11 +1,10 @@
 #include "server/WebPages.h"
 
 #include "model/QVLrcHelper.h"
+#include "server/Connection.h"
 #include "server/Endpoints.h"
 #include "server/Params.h"
 #include "server/Views.h"
-
-#include <SQLiteCpp/SQLiteCpp.h>
 
 namespace server {
 namespace {
@@ -119,7 +118,7 @@ std::string htmlDocument(std::string_view title, std::string_view body) {
 WebPage songPage(EndpointContext& context, const std::string& songId) {
   if (!isValidId(songId)) return missingSong();
   std::optional<json> song;
-  context.db.read([&](SQLite::Database& db) { song = Views(db, context.settings).song(songId); });
+  context.db.read([&](Connection& db) { song = Views(db, context.settings).song(songId); });
   if (!song) return missingSong();
   return {200, htmlDocument(textOf(*song, "name") + " - Tunora", songBody(*song))};
 }
