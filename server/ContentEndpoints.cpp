@@ -2,9 +2,8 @@
 #include "server/Endpoints.h"
 #include "server/ListQuery.h"
 #include "server/Params.h"
+#include "server/PlayCounter.h"
 #include "server/Views.h"
-
-#include <cstdio>
 
 namespace server {
 namespace {
@@ -134,45 +133,11 @@ ApiAnswer bullets(EndpointContext& context, const Call& call) {
   return listOf(context, std::nullopt, query, params.paging(kMaxBullets, kMaxBullets), &Views::bullet);
 }
 
-// Counts a play of `songId` by the requester's device, once per device in
-// the play window and a bounded number of times per source address.
-void countPlay(Connection& db, const AbuseLimits& limits, const std::string& songId, const Call& call) {
-  const std::string& deviceKey = call.caller.deviceKey;
-  if (deviceKey.empty() || deviceKey.size() > 64) return;
-  const double now = nowSeconds();
-  SQLite::Statement recent(db, "SELECT create_time FROM plays WHERE song_id = ? AND device_key = ?");
-  recent.bind(1, songId);
-  recent.bind(2, deviceKey);
-  if (recent.executeStep() && now - recent.getColumn(0).getDouble() < limits.playWindow) return;
-  SQLite::Statement fromAddress(
-      db, "SELECT COUNT(*) FROM plays WHERE song_id = ? AND source = ? AND create_time > ?");
-  fromAddress.bind(1, songId);
-  fromAddress.bind(2, call.request.sourceAddress);
-  fromAddress.bind(3, now - limits.playWindow);
-  fromAddress.executeStep();
-  if (fromAddress.getColumn(0).getInt() >= limits.playsPerAddressPerWindow) return;
-  SQLite::Statement played(db, "UPDATE songs SET play_count = play_count + 1 WHERE id = ?");
-  played.bind(1, songId);
-  if (played.exec() == 0) return;
-  SQLite::Statement play(
-      db, "INSERT OR REPLACE INTO plays (song_id, device_key, source, create_time) VALUES (?, ?, ?, ?)");
-  play.bind(1, songId);
-  play.bind(2, deviceKey);
-  play.bind(3, call.request.sourceAddress);
-  play.bind(4, now);
-  play.exec();
-}
-
-// A song page: counts a play, and answers with the requester's vote and
-// follow marks. The page reads even when the play cannot be written (a full
-// disk, say).
+// A song page: notes a play for counting, and answers with the requester's
+// vote and follow marks.
 ApiAnswer song(EndpointContext& context, const Call& call) {
   const std::string& id = call.pathId("songId");
-  try {
-    context.db.write([&](Connection& db) { countPlay(db, context.settings.limits, id, call); });
-  } catch (const SQLite::Exception& failure) {
-    std::fprintf(stderr, "tunora-server: a play of %s was not counted: %s\n", id.c_str(), failure.what());
-  }
+  context.plays.note({id, call.caller.deviceKey, call.request.sourceAddress, nowSeconds()});
   std::optional<json> found;
   context.db.read([&](Connection& db) { found = Views(db, context.settings, call.caller.viewer).song(id); });
   return found ? ApiAnswer::ok(std::move(*found)) : notFound("歌曲");

@@ -3,6 +3,7 @@
 #include "server/Authenticator.h"
 #include "server/Database.h"
 #include "server/FileStore.h"
+#include "server/PlayCounter.h"
 #include "server/Router.h"
 #include "server/ServiceSettings.h"
 
@@ -14,6 +15,7 @@ struct EndpointContext {
   const ServiceSettings& settings;
   const Authenticator& authenticator;
   FileStore& files;
+  PlayCounter& plays;
 };
 
 // A handler of the form handler(context, call) as a route handler.

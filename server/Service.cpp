@@ -28,6 +28,9 @@ namespace {
 constexpr size_t kMaxApiBody = 1024 * 1024;
 // A multipart form's fields and framing around the file.
 constexpr size_t kUploadFraming = 64 * 1024;
+// How long a noted play may wait to be written: a song page's play count
+// shows it at most this much later.
+constexpr std::chrono::milliseconds kPlayWriteInterval{500};
 
 http::Response jsonResponse(int status, const std::string& text) {
   http::Response response;
@@ -105,6 +108,7 @@ http::Limits limitsWith(int workers) {
 struct Service::Parts {
   Options options;
   Database db;
+  PlayCounter plays;
   FileStore files;
   AnswerCache cache;
   Authenticator authenticator;
@@ -118,10 +122,11 @@ struct Service::Parts {
   explicit Parts(Options given)
       : options(std::move(given)),
         db(options.dataDir + "/tunora.db"),
+        plays(db, options.settings.limits, kPlayWriteInterval),
         files(options.dataDir + "/files"),
         authenticator(db, options.settings, loadOrCreateServerKey(options.dataDir + "/server.key")),
         router(authenticator, cache),
-        context{db, options.settings, authenticator, files},
+        context{db, options.settings, authenticator, files, plays},
         api(limitsWith(options.threads), apiRefusal),
         upload(limitsWith(options.threads / 4 + 1), uploadRefusal) {}
 
@@ -214,6 +219,7 @@ std::string Service::uploadUrl() const {
 Database& Service::database() { return parts_->db; }
 FileStore& Service::files() { return parts_->files; }
 AnswerCache& Service::answerCache() { return parts_->cache; }
+PlayCounter& Service::plays() { return parts_->plays; }
 const ServiceSettings& Service::settings() const { return parts_->options.settings; }
 
 }  // namespace server

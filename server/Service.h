@@ -10,6 +10,7 @@ namespace server {
 class AnswerCache;
 class Database;
 class FileStore;
+class PlayCounter;
 
 // The whole stand-in service over one data folder: the API (below "/api/")
 // and the stored files (below "/files/") on one port, the storage upload
@@ -46,6 +47,7 @@ class Service {
   Database& database();
   FileStore& files();
   AnswerCache& answerCache();
+  PlayCounter& plays();
   const ServiceSettings& settings() const;
 
  private:

@@ -5,6 +5,8 @@
 // app does (the app's own signing code, real HTTP).
 
 #include "network/QVAPISignature.h"
+#include "server/Database.h"
+#include "server/PlayCounter.h"
 #include "server/Seeder.h"
 #include "server/Service.h"
 
@@ -323,6 +325,19 @@ class TestServer {
     const auto found = codes_.find(number);
     if (found == codes_.end()) return std::nullopt;
     return found->second;
+  }
+
+  // The play count of `songId` once the plays noted so far are written; -1
+  // for no such song.
+  int64_t playCount(const std::string& songId) {
+    service_->plays().flush();
+    int64_t count = -1;
+    service_->database().read([&](server::Connection& db) {
+      auto row = db.prepare("SELECT play_count FROM songs WHERE id = ?");
+      row->bind(1, songId);
+      if (row->executeStep()) count = row->getColumn(0).getInt64();
+    });
+    return count;
   }
 
   // Moves the service's clock `seconds` further ahead of the system clock

@@ -42,21 +42,17 @@ TEST(AbuseLimitsTest, BulletsArePacedPerUser) {
 
 TEST(AbuseLimitsTest, APlayCountsOncePerDeviceAndBoundedlyPerAddress) {
   TestServer server([](server::ServiceSettings& settings) { settings.limits.playsPerAddressPerWindow = 2; });
-  const auto playsSeenBy = [&server](const std::string& device) {
-    ApiClient client = server.client(device);
-    const Answer song = client.get("song/song04");
-    EXPECT_EQ(song.code(), 0);
-    return song.result().value("playCount", -1);
-  };
-  const int start = playsSeenBy("device-1");
+  const int64_t start = server.playCount("song04");
+  ASSERT_GE(start, 0);
   struct Visit {
     const char* device;
-    int added;  // since the first visit
+    int counted;  // plays counted since the start
   };
   for (const Visit& visit :
-       {Visit{"device-1", 0}, Visit{"device-1", 0}, Visit{"device-2", 1}, Visit{"device-3", 1}}) {
+       {Visit{"device-1", 1}, Visit{"device-1", 1}, Visit{"device-2", 2}, Visit{"device-3", 2}}) {
     SCOPED_TRACE(visit.device);
-    EXPECT_EQ(playsSeenBy(visit.device), start + visit.added);
+    EXPECT_EQ(server.client(visit.device).get("song/song04").code(), 0);
+    EXPECT_EQ(server.playCount("song04"), start + visit.counted);
   }
 }
 

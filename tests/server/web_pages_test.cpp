@@ -21,16 +21,6 @@ using nlohmann::json;
 
 const char* const kSongId = "song01";
 
-int64_t playCountOf(TestServer& server, const std::string& songId) {
-  int64_t count = -1;
-  server.service().database().read([&](SQLite::Database& db) {
-    SQLite::Statement row(db, "SELECT play_count FROM songs WHERE id = ?");
-    row.bind(1, songId);
-    if (row.executeStep()) count = row.getColumn(0).getInt64();
-  });
-  return count;
-}
-
 TEST(WebPages, AnswerWithHtmlPagesOrNotFound) {
   TestServer server;
   httplib::Client http("127.0.0.1", server.service().apiPort());
@@ -53,13 +43,13 @@ TEST(WebPages, AnswerWithHtmlPagesOrNotFound) {
 
 TEST(WebPages, ViewingTheSongPageCountsNoPlay) {
   TestServer server;
-  const int64_t before = playCountOf(server, kSongId);
+  const int64_t before = server.playCount(kSongId);
   ASSERT_GE(before, 0);
   httplib::Client http("127.0.0.1", server.service().apiPort());
   const auto response = http.Get(std::string("/song/") + kSongId);
   ASSERT_TRUE(response);
   ASSERT_EQ(response->status, 200);
-  EXPECT_EQ(playCountOf(server, kSongId), before);
+  EXPECT_EQ(server.playCount(kSongId), before);
 }
 
 TEST(WebPages, EscapeEveryCharacterThatMeansSomethingInHtml) {
