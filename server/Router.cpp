@@ -36,6 +36,10 @@ std::optional<SentAnswer> AnswerCache::find(const std::string& key) {
 
 void AnswerCache::store(const std::string& key, const SentAnswer& answer) {
   std::lock_guard lock(mutex_);
+  storeLocked(key, answer);
+}
+
+void AnswerCache::storeLocked(const std::string& key, const SentAnswer& answer) {
   if (!enabled_) return;
   if (const auto found = index_.find(key); found != index_.end()) erase(found->second);
   const size_t size = key.size() + answer.text->size();
@@ -46,6 +50,47 @@ void AnswerCache::store(const std::string& key, const SentAnswer& answer) {
   while (recent_.size() > bounds_.entries || bytes_ > bounds_.bytes) erase(std::prev(recent_.end()));
 }
 
+SentAnswer AnswerCache::obtain(const std::string& key, const std::function<SentAnswer()>& build) {
+  std::promise<SentAnswer> made;
+  uint64_t clearsBefore = 0;
+  {
+    std::unique_lock lock(mutex_);
+    if (!enabled_) {
+      lock.unlock();
+      return build();
+    }
+    const auto kept = index_.find(key);
+    const auto inFlight = building_.find(key);
+    if (kept != index_.end()) {
+      const bool fresh = std::chrono::steady_clock::now() - kept->second->storedAt <= lifetime_;
+      if (fresh || inFlight != building_.end()) {
+        recent_.splice(recent_.begin(), recent_, kept->second);
+        return kept->second->answer;
+      }
+    }
+    if (inFlight != building_.end()) {
+      const std::shared_future<SentAnswer> waiting = inFlight->second;
+      lock.unlock();
+      return waiting.get();
+    }
+    building_.emplace(key, made.get_future().share());
+    clearsBefore = clears_;
+  }
+  try {
+    SentAnswer answer = build();
+    std::lock_guard lock(mutex_);
+    building_.erase(key);
+    if (clears_ == clearsBefore) storeLocked(key, answer);
+    made.set_value(answer);
+    return answer;
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    building_.erase(key);
+    made.set_exception(std::current_exception());
+    throw;
+  }
+}
+
 void AnswerCache::erase(std::list<Entry>::iterator entry) {
   bytes_ -= entry->key.size() + entry->answer.text->size();
   index_.erase(entry->key);
@@ -54,6 +99,7 @@ void AnswerCache::erase(std::list<Entry>::iterator entry) {
 
 void AnswerCache::clear() {
   std::lock_guard lock(mutex_);
+  ++clears_;
   recent_.clear();
   index_.clear();
   bytes_ = 0;
@@ -130,11 +176,9 @@ SentAnswer Router::answer(const Route& route, const ApiRequest& request,
   // the answer: they neither reach the handler nor make a new entry.
   ApiRequest read = request;
   std::erase_if(read.params, [&route](const auto& param) { return route.params.count(param.first) == 0; });
-  const std::string key = cacheKey(read);
-  if (auto cached = cache_.find(key)) return *cached;
-  const SentAnswer answer = SentAnswer::of(route.handler(Call{read, std::move(pathParams), caller}));
-  cache_.store(key, answer);
-  return answer;
+  return cache_.obtain(cacheKey(read), [&] {
+    return SentAnswer::of(route.handler(Call{read, std::move(pathParams), caller}));
+  });
 }
 
 SentAnswer Router::handle(const ApiRequest& request) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <list>
 #include <map>
 #include <mutex>
@@ -46,6 +47,10 @@ class AnswerCache {
       : lifetime_(lifetime), bounds_(bounds) {}
   std::optional<SentAnswer> find(const std::string& key);
   void store(const std::string& key, const SentAnswer& answer);
+  // The kept answer for `key`, or the one `build` makes, kept. Each answer
+  // is made once however many ask at a time: while it is being made the
+  // others wait for it, or are given the one that has just expired.
+  SentAnswer obtain(const std::string& key, const std::function<SentAnswer()>& build);
   void clear();
   void setEnabled(bool enabled);
   size_t entryCount() const;
@@ -58,6 +63,7 @@ class AnswerCache {
     std::chrono::steady_clock::time_point storedAt;
   };
   void erase(std::list<Entry>::iterator entry);
+  void storeLocked(const std::string& key, const SentAnswer& answer);
 
   mutable std::mutex mutex_;
   std::list<Entry> recent_;  // most recently used first
@@ -66,6 +72,10 @@ class AnswerCache {
   std::chrono::milliseconds lifetime_;
   CacheBounds bounds_;
   bool enabled_ = true;
+  // Answers being made, and a count of clears: an answer made across a
+  // clear may be out of date, so it is handed to those waiting but not kept.
+  std::unordered_map<std::string, std::shared_future<SentAnswer>> building_;
+  uint64_t clears_ = 0;
 };
 
 // Matches "song/:songId/vote"-style patterns, checks every request's

@@ -4,7 +4,9 @@
 
 #include "server/Router.h"
 
+#include <future>
 #include <set>
+#include <thread>
 
 namespace tunora::test {
 namespace {
@@ -383,6 +385,56 @@ TEST(AnswerCacheTest, KeepsWithinItsBoundsDroppingTheLeastRecentlyUsed) {
     EXPECT_EQ(kept, item.kept);
     EXPECT_LE(cache.byteCount(), 1000u);
   }
+}
+
+TEST(AnswerCacheTest, AnExpiredAnswerIsMadeOnceWhileOthersAreGivenTheOldOne) {
+  const auto answer = [](const char* text) {
+    return server::SentAnswer{200, std::make_shared<const std::string>(text)};
+  };
+  // Every kept answer has expired at once.
+  server::AnswerCache cache(std::chrono::milliseconds(-1));
+  cache.store("list", answer("old"));
+  std::promise<void> started;
+  std::promise<void> finish;
+  server::SentAnswer remade;
+  std::thread remaking([&] {
+    remade = cache.obtain("list", [&] {
+      started.set_value();
+      finish.get_future().wait();
+      return answer("new");
+    });
+  });
+  ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  int madeMeanwhile = 0;
+  const server::SentAnswer meanwhile = cache.obtain("list", [&] {
+    ++madeMeanwhile;
+    return answer("again");
+  });
+  finish.set_value();
+  remaking.join();
+  EXPECT_EQ(madeMeanwhile, 0);
+  EXPECT_EQ(*meanwhile.text, "old");
+  EXPECT_EQ(*remade.text, "new");
+}
+
+TEST(AnswerCacheTest, AnAnswerMadeAcrossAClearIsHandedOutButNotKept) {
+  server::AnswerCache cache(std::chrono::minutes(1));
+  std::promise<void> started;
+  std::promise<void> finish;
+  server::SentAnswer made;
+  std::thread making([&] {
+    made = cache.obtain("list", [&] {
+      started.set_value();
+      finish.get_future().wait();
+      return server::SentAnswer{200, std::make_shared<const std::string>("before the write")};
+    });
+  });
+  ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  cache.clear();  // a write came in while the answer was being made
+  finish.set_value();
+  making.join();
+  EXPECT_EQ(*made.text, "before the write");
+  EXPECT_FALSE(cache.find("list")) << "it may be out of date";
 }
 
 }  // namespace
