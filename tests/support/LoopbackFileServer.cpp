@@ -6,6 +6,9 @@
 namespace tunora::test {
 
 LoopbackFileServer::LoopbackFileServer() {
+  // Media players keep their connection open after a file; stopping waits
+  // out the idle ones, so a short idle time keeps each case's end quick.
+  server_.routes().set_keep_alive_timeout(1);
   server_.routes().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     answer(request, response);
   });
