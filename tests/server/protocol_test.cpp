@@ -387,53 +387,68 @@ TEST(AnswerCacheTest, KeepsWithinItsBoundsDroppingTheLeastRecentlyUsed) {
   }
 }
 
+server::SentAnswer answerOf(const std::string& text) {
+  return server::SentAnswer{200, std::make_shared<const std::string>(text)};
+}
+
+// Asks the cache for `key` on a thread of its own and holds the making of the
+// answer until finish(), so that a test can act while it is being made.
+class HeldMaking {
+ public:
+  HeldMaking(server::AnswerCache& cache, const std::string& key, const std::string& text)
+      : thread_([this, &cache, key, text] {
+          made_ = cache.obtain(key, [&] {
+            started_.set_value();
+            release_.wait();
+            return answerOf(text);
+          });
+        }) {}
+  ~HeldMaking() { finish(); }
+  HeldMaking(const HeldMaking&) = delete;
+  HeldMaking& operator=(const HeldMaking&) = delete;
+
+  bool started() {
+    return started_.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  }
+  // Lets the making end; the answer it made.
+  server::SentAnswer finish() {
+    if (thread_.joinable()) {
+      finish_.set_value();
+      thread_.join();
+    }
+    return made_;
+  }
+
+ private:
+  std::promise<void> started_;
+  std::promise<void> finish_;
+  std::shared_future<void> release_ = finish_.get_future().share();
+  server::SentAnswer made_;
+  std::thread thread_;
+};
+
 TEST(AnswerCacheTest, AnExpiredAnswerIsMadeOnceWhileOthersAreGivenTheOldOne) {
-  const auto answer = [](const char* text) {
-    return server::SentAnswer{200, std::make_shared<const std::string>(text)};
-  };
   // Every kept answer has expired at once.
   server::AnswerCache cache(std::chrono::milliseconds(-1));
-  cache.store("list", answer("old"));
-  std::promise<void> started;
-  std::promise<void> finish;
-  server::SentAnswer remade;
-  std::thread remaking([&] {
-    remade = cache.obtain("list", [&] {
-      started.set_value();
-      finish.get_future().wait();
-      return answer("new");
-    });
-  });
-  ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  cache.store("list", answerOf("old"));
+  HeldMaking remaking(cache, "list", "new");
+  ASSERT_TRUE(remaking.started());
   int madeMeanwhile = 0;
   const server::SentAnswer meanwhile = cache.obtain("list", [&] {
     ++madeMeanwhile;
-    return answer("again");
+    return answerOf("again");
   });
-  finish.set_value();
-  remaking.join();
+  EXPECT_EQ(*remaking.finish().text, "new");
   EXPECT_EQ(madeMeanwhile, 0);
   EXPECT_EQ(*meanwhile.text, "old");
-  EXPECT_EQ(*remade.text, "new");
 }
 
 TEST(AnswerCacheTest, AnAnswerMadeAcrossAClearIsHandedOutButNotKept) {
   server::AnswerCache cache(std::chrono::minutes(1));
-  std::promise<void> started;
-  std::promise<void> finish;
-  server::SentAnswer made;
-  std::thread making([&] {
-    made = cache.obtain("list", [&] {
-      started.set_value();
-      finish.get_future().wait();
-      return server::SentAnswer{200, std::make_shared<const std::string>("before the write")};
-    });
-  });
-  ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  HeldMaking making(cache, "list", "before the write");
+  ASSERT_TRUE(making.started());
   cache.clear();  // a write came in while the answer was being made
-  finish.set_value();
-  making.join();
-  EXPECT_EQ(*made.text, "before the write");
+  EXPECT_EQ(*making.finish().text, "before the write");
   EXPECT_FALSE(cache.find("list")) << "it may be out of date";
 }
 
