@@ -92,17 +92,36 @@ function(tunora_precompile target)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
-# tunora_library(NAME DIRS dir... [PUBLIC deps...] [PRIVATE deps...] [NO_JSON])
+# tunora_forbid_includes(NAME FILES FOLDERS): a check run before NAME compiles
+# and again whenever one of FILES changes.
+function(tunora_forbid_includes name files folders)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_includes.stamp)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake)
+  list(JOIN files "|" file_arg)
+  list(JOIN folders "|" folder_arg)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=${name} -DFILES=${file_arg} -DFORBIDDEN=${folder_arg}
+      -DSTAMP=${stamp} -P ${script}
+    DEPENDS ${files} ${script}
+    COMMENT "Checking what ${name} includes" VERBATIM)
+  add_custom_target(${name}_includes DEPENDS ${stamp})
+  add_dependencies(${name} ${name}_includes)
+endfunction()
+
+# tunora_library(NAME DIRS dir... [PUBLIC deps...] [PRIVATE deps...] [NO_JSON]
+#                [FORBID folder...])
 # Every .cpp and .h directly inside the listed folders belongs to the library;
 # src/ is the include root, so headers are included as "network/QVBaseAPI.h".
 # NO_JSON: the library's sources, and every header they include, must not
 # include the full JSON header (cmake/no-json stands in for it and stops the
 # build); the JSON declarations alone may come in.
+# FORBID: the library's files must not include headers of these folders of
+# src/ (its siblings and the layers above it); the build stops when one does.
 # A main.cpp is left out: it belongs to an executable.
 # A folder with no sources yet gives an interface library, so the tree
 # configures while a module is being started.
 function(tunora_library name)
-  cmake_parse_arguments(ARG "NO_JSON" "" "DIRS;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "NO_JSON" "" "DIRS;PUBLIC;PRIVATE;FORBID" ${ARGN})
   set(files "")
   foreach(dir ${ARG_DIRS})
     file(GLOB dir_files CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
@@ -121,6 +140,9 @@ function(tunora_library name)
     endif()
     tunora_unity(${name})
     tunora_precompile(${name})
+    if(ARG_FORBID)
+      tunora_forbid_includes(${name} "${files}" "${ARG_FORBID}")
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)

@@ -4,8 +4,8 @@
 // are printed at the end.
 
 #include "LoopbackFileServer.h"
-#include "creation/QVDownloadHelper.h"
 #include "main/isolated_environment.h"
+#include "making/QVDownloadHelper.h"
 
 #include <QCoreApplication>
 #include <QFile>

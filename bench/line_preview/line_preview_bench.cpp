@@ -5,7 +5,7 @@
 //   taskset -c 0 build/bin/bench_line_preview
 
 #include "creation/QVLyricEditVC.h"
-#include "creation/QVSongCreateHelper.h"
+#include "making/QVSongCreateHelper.h"
 #include "model/QVSingerModel.h"
 #include "model/QVTuneModel.h"
 #include "platform/ui/Button.h"

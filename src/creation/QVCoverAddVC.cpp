@@ -1,7 +1,7 @@
 #include "creation/QVCoverAddVC.h"
 
-#include "creation/QVDraftHelper.h"
-#include "creation/QVSongCreateHelper.h"
+#include "making/QVDraftHelper.h"
+#include "making/QVSongCreateHelper.h"
 #include "platform/BuildSettings.h"
 #include "platform/FilePlaces.h"
 #include "platform/ui/Button.h"

@@ -13,7 +13,7 @@ using platform::ui::Button;
 namespace {
 
 constexpr int kFontSize = 14;
-constexpr int kTitleTop = 50;
+constexpr int kIncludedTitleTop = 50;
 constexpr int kSubtitleGap = 12;
 constexpr int kFieldsGap = 58;
 constexpr int kFieldHeight = 44;
@@ -83,7 +83,7 @@ void QVIncludeTuneView::resizeEvent(QResizeEvent* /*event*/) { layoutParts(); }
 
 void QVIncludeTuneView::layoutParts() {
   const int w = width();
-  titleLabel_->move((w - titleLabel_->width()) / 2, kTitleTop);
+  titleLabel_->move((w - titleLabel_->width()) / 2, kIncludedTitleTop);
   subtitleLabel_->move((w - subtitleLabel_->width()) / 2,
                        titleLabel_->geometry().bottom() + 1 + kSubtitleGap);
   const int fieldsTop = subtitleLabel_->geometry().bottom() + 1 + kFieldsGap;

@@ -1,7 +1,7 @@
 #include "creation/QVLyricEditVC.h"
 
-#include "creation/QVDraftHelper.h"
-#include "creation/QVSongCreateHelper.h"
+#include "making/QVDraftHelper.h"
+#include "making/QVSongCreateHelper.h"
 #include "model/QVLrcHelper.h"
 #include "platform/BuildSettings.h"
 #include "platform/Dispatch.h"

@@ -1,7 +1,7 @@
 #include "creation/QVSingerListVC.h"
 
 #include "creation/QVLyricEditVC.h"
-#include "creation/QVSongCreateHelper.h"
+#include "making/QVSongCreateHelper.h"
 #include "model/QVSingerModel.h"
 #include "network/QVNetHelper.h"
 #include "platform/ui/NavigationController.h"

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kIntroHeight = 30;
 constexpr int kTextRightSpace = 180 - kTextLeft;  // the listen button and its gaps
-constexpr QSize kListenBtnSize(64, 30);
+constexpr QSize kSingerListenBtnSize(64, 30);
 constexpr int kListenBtnRight = 80;
 constexpr int kListenBtnTop = 27;
 constexpr int kListenImageHeight = 18;
@@ -111,6 +111,6 @@ void QVSingerTableViewCell::layoutParts() {
   const int introHeight = std::max(kIntroHeight, 2 * QFontMetrics(introLabel_->font()).lineSpacing());
   introLabel_->setGeometry(kTextLeft, kSubtitleTop, textWidth, introHeight);
   introLabel_->setText(twoLines(*introLabel_, intro_));
-  listenBtn_->setGeometry(width() - kListenBtnRight, kListenBtnTop, kListenBtnSize.width(),
-                          kListenBtnSize.height());
+  listenBtn_->setGeometry(width() - kListenBtnRight, kListenBtnTop, kSingerListenBtnSize.width(),
+                          kSingerListenBtnSize.height());
 }

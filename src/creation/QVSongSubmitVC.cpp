@@ -1,8 +1,8 @@
 #include "creation/QVSongSubmitVC.h"
 
-#include "creation/QVDraftHelper.h"
 #include "creation/QVSongCreateAPI.h"
-#include "creation/QVSongCreateHelper.h"
+#include "making/QVDraftHelper.h"
+#include "making/QVSongCreateHelper.h"
 #include "model/QVLrcHelper.h"
 #include "model/QVSongModel.h"
 #include "platform/BuildSettings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "creation/QVFirstTipView.h"
+#include "ui/QVFirstTipView.h"
 
 // The tune picker's one-time tip over the list, pointing at the tabs.
 class QVTuneListFirstShowView : public QVFirstTipView {

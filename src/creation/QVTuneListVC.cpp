@@ -1,10 +1,10 @@
 #include "creation/QVTuneListVC.h"
 
 #include "creation/QVCreationImages.h"
-#include "creation/QVSongCreateHelper.h"
 #include "creation/QVTuneListFirstShowView.h"
 #include "creation/QVTunePicking.h"
 #include "creation/QVTuneTableViewCell.h"
+#include "making/QVSongCreateHelper.h"
 #include "model/QVTuneModel.h"
 #include "platform/StatusBar.h"
 #include "platform/UserDefaults.h"

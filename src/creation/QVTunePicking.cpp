@@ -2,7 +2,7 @@
 
 #include "creation/QVLyricEditVC.h"
 #include "creation/QVSingerListVC.h"
-#include "creation/QVSongCreateHelper.h"
+#include "making/QVSongCreateHelper.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/QVBaseVC.h"
 #include "ui/QVRouting.h"

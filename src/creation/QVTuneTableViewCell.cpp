@@ -1,10 +1,10 @@
 #include "creation/QVTuneTableViewCell.h"
 
-#include "creation/QVCreationImages.h"
 #include "creation/QVPickerStyle.h"
 #include "model/QVTuneModel.h"
 #include "platform/ui/ImageView.h"
 #include "ui/QVImageLoading.h"
+#include "ui/QVImages.h"
 #include "ui/QVStyle.h"
 
 #include <QLabel>
@@ -53,7 +53,7 @@ void QVTuneTableViewCell::setUpWithTune(const std::shared_ptr<QVTuneModel>& tune
   difficultyLabel_->setHidden(difficulty == 0);
   const int starsLeft = difficultyLabel_->x() + difficultyLabel_->width();
   for (quint64 star = 0; star < difficulty; ++star) {
-    auto* icon = new ImageView(creationImage(QStringLiteral("global_icon_star")), this);
+    auto* icon = new ImageView(QVImages::named(QStringLiteral("global_icon_star")), this);
     icon->setObjectName(QStringLiteral("starIcon"));
     icon->setContentMode(platform::ui::ContentMode::AspectFit);
     icon->setGeometry(starsLeft + static_cast<int>(star) * (kStarSize + kStarGap), difficultyLabel_->y(),

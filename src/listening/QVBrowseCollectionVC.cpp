@@ -1,11 +1,11 @@
 #include "listening/QVBrowseCollectionVC.h"
 
-#include "listening/QVBrowseStyle.h"
 #include "listening/QVListeningImages.h"
 #include "model/QVSongModel.h"
 #include "platform/BuildSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "songgrid/QVBrowseStyle.h"
 #include "ui/QVStyle.h"
 
 #include <QEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "listening/QVHeaderGridVC.h"
-#include "listening/QVSongListViewModel.h"
 #include "platform/ui/Button.h"
+#include "songgrid/QVHeaderGridVC.h"
+#include "songgrid/QVSongListViewModel.h"
 #include "ui/QVTabView.h"
 
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "listening/QVBulletView.h"
 
-#include "listening/QVBrowseStyle.h"
 #include "listening/QVBulletModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "songgrid/QVBrowseStyle.h"
 #include "ui/QVImageLoading.h"
 #include "ui/QVStyle.h"
 

@@ -1,6 +1,6 @@
 #include "listening/QVEntityPageVC.h"
 
-#include "creation/QVSongCreateHelper.h"
+#include "making/QVSongCreateHelper.h"
 #include "model/QVSongModel.h"
 #include "platform/ui/NavigationController.h"
 #include "services/QVTracker.h"

@@ -1,11 +1,11 @@
 #include "listening/QVEventHeaderView.h"
 
-#include "listening/QVBrowseStyle.h"
-#include "listening/QVFillView.h"
 #include "model/QVEventModel.h"
 #include "platform/BuildSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "songgrid/QVBrowseStyle.h"
+#include "ui/QVFillView.h"
 #include "ui/QVImageLoading.h"
 #include "ui/QVStyle.h"
 

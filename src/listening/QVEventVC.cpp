@@ -1,11 +1,11 @@
 #include "listening/QVEventVC.h"
 
-#include "creation/QVSongCreateHelper.h"
-#include "listening/QVBrowseStyle.h"
-#include "listening/QVNavigationBarFade.h"
+#include "making/QVSongCreateHelper.h"
 #include "model/QVEventModel.h"
 #include "model/QVSongModel.h"
 #include "services/QVTracker.h"
+#include "songgrid/QVBrowseStyle.h"
+#include "ui/QVNavigationBarFade.h"
 #include "ui/QVStyle.h"
 
 #include <QPropertyAnimation>

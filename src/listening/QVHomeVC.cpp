@@ -1,7 +1,6 @@
 #include "listening/QVHomeVC.h"
 
 #include "listening/QVListeningImages.h"
-#include "listening/QVNavigationBarFade.h"
 #include "model/QVBannerModel.h"
 #include "model/QVSongModel.h"
 #include "model/QVUserModel.h"
@@ -9,6 +8,7 @@
 #include "platform/ui/NavigationController.h"
 #include "services/QVTracker.h"
 #include "ui/QVBarButtons.h"
+#include "ui/QVNavigationBarFade.h"
 #include "ui/QVRouting.h"
 #include "ui/QVSignInGate.h"
 #include "ui/QVStyle.h"

@@ -1,9 +1,9 @@
 #include "listening/QVPageHeaderView.h"
 
-#include "listening/QVBrowseStyle.h"
-#include "listening/QVFillView.h"
 #include "platform/StatusBar.h"
 #include "platform/ui/Metrics.h"
+#include "songgrid/QVBrowseStyle.h"
+#include "ui/QVFillView.h"
 #include "ui/QVStyle.h"
 
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "listening/QVBrowseStyle.h"
 #include "platform/ui/ReusableView.h"
+#include "songgrid/QVBrowseStyle.h"
 
 #include <QLabel>
 

@@ -1,9 +1,9 @@
 #include "listening/QVPictureHeaderView.h"
 
 #include "listening/QVBlurredImageView.h"
-#include "listening/QVFillView.h"
 #include "platform/BuildSettings.h"
 #include "platform/ui/ImageView.h"
+#include "ui/QVFillView.h"
 #include "ui/QVImageLoading.h"
 
 #include <cmath>

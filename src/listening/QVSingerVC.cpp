@@ -1,6 +1,6 @@
 #include "listening/QVSingerVC.h"
 
-#include "creation/QVSongCreateHelper.h"
+#include "making/QVSongCreateHelper.h"
 #include "model/QVSingerModel.h"
 #include "platform/ui/NavigationController.h"
 #include "services/QVAudioPlayer.h"

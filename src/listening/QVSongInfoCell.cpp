@@ -1,7 +1,5 @@
 #include "listening/QVSongInfoCell.h"
 
-#include "listening/QVBrowseStyle.h"
-#include "listening/QVFillView.h"
 #include "listening/QVListeningImages.h"
 #include "model/QVLrcHelper.h"
 #include "model/QVSongModel.h"
@@ -11,6 +9,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/HairlineView.h"
 #include "services/QVTracker.h"
+#include "songgrid/QVBrowseStyle.h"
+#include "ui/QVFillView.h"
 #include "ui/QVFollowButton.h"
 #include "ui/QVImageLoading.h"
 #include "ui/QVStyle.h"

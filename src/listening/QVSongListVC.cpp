@@ -1,13 +1,13 @@
 #include "listening/QVSongListVC.h"
 
-#include "listening/QVBrowseStyle.h"
-#include "listening/QVNavigationBarFade.h"
-#include "listening/QVSongCollectionViewCell.h"
 #include "model/QVSongModel.h"
 #include "platform/StatusBar.h"
 #include "platform/ui/Metrics.h"
 #include "platform/ui/NavigationController.h"
 #include "services/QVTracker.h"
+#include "songgrid/QVBrowseStyle.h"
+#include "songgrid/QVSongCollectionViewCell.h"
+#include "ui/QVNavigationBarFade.h"
 #include "ui/QVRouting.h"
 
 #include <QUrl>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "listening/QVSongListViewModel.h"
 #include "platform/ui/WaterfallLayout.h"
+#include "songgrid/QVSongListViewModel.h"
 #include "ui/QVBaseCollectionVC.h"
 
 #include <memory>

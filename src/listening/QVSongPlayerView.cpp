@@ -1,6 +1,5 @@
 #include "listening/QVSongPlayerView.h"
 
-#include "listening/QVBrowseStyle.h"
 #include "listening/QVListeningImages.h"
 #include "model/QVLrcHelper.h"
 #include "model/QVSongModel.h"
@@ -9,6 +8,7 @@
 #include "platform/ui/GestureClaim.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "songgrid/QVBrowseStyle.h"
 #include "ui/QVImageLoading.h"
 #include "ui/QVProgressSlider.h"
 #include "ui/QVSongLyricView.h"

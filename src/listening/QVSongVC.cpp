@@ -1,9 +1,8 @@
 #include "listening/QVSongVC.h"
 
-#include "creation/QVSongFirstCreateView.h"
 #include "listening/QVListeningImages.h"
-#include "listening/QVNavigationBarFade.h"
 #include "listening/QVSongAPIs.h"
+#include "listening/QVSongFirstCreateView.h"
 #include "listening/QVSongSharing.h"
 #include "model/QVSongModel.h"
 #include "model/QVSuccessModel.h"
@@ -22,6 +21,7 @@
 #include "services/QVRateHelper.h"
 #include "services/QVTracker.h"
 #include "ui/QVBarButtons.h"
+#include "ui/QVNavigationBarFade.h"
 #include "ui/QVRouting.h"
 #include "ui/QVSignInGate.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "creation/QVSongFirstCreateView.h"
 #include "listening/QVFooterInputView.h"
 #include "listening/QVPageObjectViewModels.h"
 #include "listening/QVSongBulletController.h"
+#include "listening/QVSongFirstCreateView.h"
 #include "listening/QVSongInfoCell.h"
 #include "listening/QVSongPlayerView.h"
 #include "network/QVRequestGroup.h"

@@ -1,9 +1,9 @@
 #include "listening/QVTuneHeaderView.h"
 
-#include "creation/QVCreationImages.h"
-#include "listening/QVBrowseStyle.h"
 #include "model/QVTuneModel.h"
 #include "platform/ui/ImageView.h"
+#include "songgrid/QVBrowseStyle.h"
+#include "ui/QVImages.h"
 
 #include <cmath>
 
@@ -11,13 +11,13 @@ using platform::ui::ImageView;
 
 namespace {
 constexpr int kStarCount = 5;
-constexpr int kLineGap = 8;
+constexpr int kTuneLineGap = 8;
 constexpr int kStarGap = 12;
-constexpr int kStripHeight = 44;
+constexpr int kTuneStripHeight = 44;
 }  // namespace
 
 QVTuneHeaderView::QVTuneHeaderView(QWidget* parent)
-    : QVPictureHeaderView(QStringLiteral("改编"), kStripHeight, 5, parent),
+    : QVPictureHeaderView(QStringLiteral("改编"), kTuneStripHeight, 5, parent),
       nameLabel_(makeLabel(this, 18, Qt::white)),
       originalSingerLabel_(makeLabel(this, 14, Qt::white)),
       difficultyLabel_(makeLabel(this, 14, Qt::white)) {
@@ -27,8 +27,8 @@ QVTuneHeaderView::QVTuneHeaderView(QWidget* parent)
   originalSingerLabel_->setObjectName(QStringLiteral("originalSingerLabel"));
   difficultyLabel_->setObjectName(QStringLiteral("difficultyLabel"));
   difficultyLabel_->setText(QStringLiteral("难度"));
-  // The star is the tune list's, in the creation pictures.
-  const QPixmap star = creationImage(QStringLiteral("global_icon_star"));
+  // The same star as the tune list's, from the shared pictures.
+  const QPixmap star = QVImages::named(QStringLiteral("global_icon_star"));
   for (int i = 0; i < kStarCount; ++i) {
     auto* view = new ImageView(star, this);
     view->setObjectName(QStringLiteral("star%1").arg(i));
@@ -58,12 +58,13 @@ void QVTuneHeaderView::layoutTexts(int left, double centreY) {
   const QSize name = fittingSize(nameLabel_);
   const QSize singer = fittingSize(originalSingerLabel_);
   const QSize difficulty = fittingSize(difficultyLabel_);
-  const double blockHeight = name.height() + kLineGap + singer.height() + kLineGap + difficulty.height();
+  const double blockHeight =
+      name.height() + kTuneLineGap + singer.height() + kTuneLineGap + difficulty.height();
   const int nameTop = static_cast<int>(std::lround(centreY - blockHeight / 2));
   nameLabel_->setGeometry(left, nameTop, name.width(), name.height());
-  const int singerTop = nameTop + name.height() + kLineGap;
+  const int singerTop = nameTop + name.height() + kTuneLineGap;
   originalSingerLabel_->setGeometry(left, singerTop, singer.width(), singer.height());
-  const int difficultyTop = singerTop + singer.height() + kLineGap;
+  const int difficultyTop = singerTop + singer.height() + kTuneLineGap;
   difficultyLabel_->setGeometry(left, difficultyTop, difficulty.width(), difficulty.height());
 
   int starLeft = left + difficulty.width() + kStarGap;

@@ -1,6 +1,6 @@
 #include "listening/QVTuneVC.h"
 
-#include "creation/QVSongCreateHelper.h"
+#include "making/QVSongCreateHelper.h"
 #include "model/QVTuneModel.h"
 #include "services/QVTracker.h"
 #include "ui/QVStyle.h"

@@ -1,6 +1,6 @@
 #include "social/QVMineHeaderView.h"
 
-#include "creation/QVDraftHelper.h"
+#include "making/QVDraftHelper.h"
 #include "platform/ui/Button.h"
 #include "social/QVSocialStyle.h"
 

@@ -1,8 +1,7 @@
 #include "social/QVMineVC.h"
 
-#include "creation/QVDraftHelper.h"
-#include "creation/QVLyricEditVC.h"
-#include "creation/QVSongCreateHelper.h"
+#include "making/QVDraftHelper.h"
+#include "making/QVSongCreateHelper.h"
 #include "model/QVSongModel.h"
 #include "model/QVUserModel.h"
 #include "platform/Dispatch.h"
@@ -181,7 +180,7 @@ void QVMineVC::openDraft(const QVDraftModel& draft) {
   state.coverImage = QVDraftHelper::shared().imageForDraft(draft);
   state.editLyrics = draft.editLyrics;
   if (platform::ui::NavigationController* stack = navigationController())
-    pushViewControllerWithRoute(*stack, QVLyricEditVC::kRoute);
+    pushViewControllerWithRoute(*stack, QStringLiteral("/create.flow/lyric.edit/"));
 }
 
 void QVMineVC::followingButtonClickWithView(QVMineHeaderView* /*view*/) {

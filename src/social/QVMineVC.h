@@ -1,11 +1,11 @@
 #pragma once
 
-#include "creation/QVDraftListViewModel.h"
-#include "creation/QVDraftModel.h"
-#include "listening/QVHeaderGridVC.h"
-#include "listening/QVSongListViewModel.h"
+#include "making/QVDraftListViewModel.h"
+#include "making/QVDraftModel.h"
 #include "platform/NotificationCenter.h"
 #include "social/QVMineHeaderView.h"
+#include "songgrid/QVHeaderGridVC.h"
+#include "songgrid/QVSongListViewModel.h"
 
 #include <QPointer>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "listening/QVHeaderGridVC.h"
-#include "listening/QVSongListViewModel.h"
 #include "network/QVRequestGroup.h"
 #include "social/QVUserHeaderView.h"
 #include "social/QVUserViewModel.h"
+#include "songgrid/QVHeaderGridVC.h"
+#include "songgrid/QVSongListViewModel.h"
 
 #include <QPointer>
 

@@ -9,7 +9,7 @@
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
 #include "creation/CreationRoutes.h"
-#include "creation/QVSongCreateHelper.h"
+#include "making/QVSongCreateHelper.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "ui/QVPortraitNavigationController.h"

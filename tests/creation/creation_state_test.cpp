@@ -1,6 +1,6 @@
 #include "CreationFixtures.h"
-#include "creation/QVDownloadHelper.h"
-#include "creation/QVSongCreateHelper.h"
+#include "making/QVDownloadHelper.h"
+#include "making/QVSongCreateHelper.h"
 #include "platform/FilePlaces.h"
 
 #include <QDir>

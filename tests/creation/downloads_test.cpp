@@ -1,6 +1,6 @@
 #include "LoopbackFileServer.h"
 #include "UiTestHelpers.h"
-#include "creation/QVDownloadHelper.h"
+#include "making/QVDownloadHelper.h"
 #include "platform/BackgroundSessionEvents.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"

@@ -1,7 +1,7 @@
 #include "CreationFixtures.h"
 #include "UiTestHelpers.h"
-#include "creation/QVDraftHelper.h"
-#include "creation/QVDraftListViewModel.h"
+#include "making/QVDraftHelper.h"
+#include "making/QVDraftListViewModel.h"
 #include "network/QVAPIHelper.h"
 
 #include <QDateTime>

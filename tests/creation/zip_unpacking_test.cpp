@@ -1,6 +1,6 @@
 #include "CreationFixtures.h"
 #include "ZipFixture.h"
-#include "creation/ZipUnpacker.h"
+#include "making/ZipUnpacker.h"
 
 #include <QDir>
 #include <QDirIterator>

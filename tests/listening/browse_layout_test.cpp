@@ -2,12 +2,12 @@
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
 #include "listening/QVBrowseCollectionVC.h"
-#include "listening/QVNavigationBarFade.h"
-#include "listening/QVSongCollectionViewCell.h"
 #include "listening_support.h"
 #include "model/QVSongModel.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Window.h"
+#include "songgrid/QVSongCollectionViewCell.h"
+#include "ui/QVNavigationBarFade.h"
 #include "ui/QVPortraitNavigationController.h"
 
 #include <gtest/gtest.h>

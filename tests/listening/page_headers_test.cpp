@@ -1,6 +1,5 @@
 #include "UiTestHelpers.h"
 #include "listening/QVEventHeaderView.h"
-#include "listening/QVFillView.h"
 #include "listening/QVSingerHeaderView.h"
 #include "listening/QVTuneHeaderView.h"
 #include "model/QVEventModel.h"
@@ -8,6 +7,7 @@
 #include "model/QVTuneModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "ui/QVFillView.h"
 
 #include <QFontMetricsF>
 

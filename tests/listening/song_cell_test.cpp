@@ -1,11 +1,11 @@
 #include "UiTestHelpers.h"
-#include "creation/QVDraftHelper.h"
-#include "creation/QVDraftModel.h"
-#include "listening/QVFillView.h"
-#include "listening/QVSongCollectionViewCell.h"
 #include "listening_support.h"
+#include "making/QVDraftHelper.h"
+#include "making/QVDraftModel.h"
 #include "model/QVSongModel.h"
 #include "platform/ui/ImageView.h"
+#include "songgrid/QVSongCollectionViewCell.h"
+#include "ui/QVFillView.h"
 #include "ui/QVImages.h"
 
 #include <QFontMetricsF>

@@ -2,11 +2,11 @@
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
 #include "listening/ListeningRoutes.h"
-#include "listening/QVSongCollectionViewCell.h"
 #include "listening/QVSongListVC.h"
 #include "listening_support.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Window.h"
+#include "songgrid/QVSongCollectionViewCell.h"
 #include "ui/QVPortraitNavigationController.h"
 #include "ui/ScreenRouter.h"
 

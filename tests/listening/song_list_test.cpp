@@ -3,11 +3,11 @@
 #include "RunRequest.h"
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
-#include "listening/QVSongListAPI.h"
-#include "listening/QVSongListViewModel.h"
 #include "listening_support.h"
 #include "model/QVSongModel.h"
 #include "network/QVAPIQueue.h"
+#include "songgrid/QVSongListAPI.h"
+#include "songgrid/QVSongListViewModel.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 
 #include "RunRequest.h"
 #include "ServerHarness.h"
-#include "listening/QVSongListAPI.h"
 #include "model/QVBannerModel.h"
 #include "model/QVSongModel.h"
 #include "model/QVUserModel.h"
@@ -14,6 +13,7 @@
 #include "network/QVUserFollowAPI.h"
 #include "platform/CredentialStore.h"
 #include "platform/DeviceInfo.h"
+#include "songgrid/QVSongListAPI.h"
 
 #include <QCoreApplication>
 #include <QProcess>

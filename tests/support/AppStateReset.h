@@ -12,7 +12,7 @@ namespace tunora::test {
 
 // The order resets run in: lower layers first, so that a higher layer's
 // reset (forgetting the signed-in user) already works on fresh lower ones.
-enum class ResetLayer { Platform, PlatformUi, Core, Kit, Creation };
+enum class ResetLayer { Platform, PlatformUi, Core, Kit, Making };
 
 // Registers `reset` at static initialisation; one object per library.
 class AppStateReset {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "creation/ZipArchiveReader.h"
+#include "making/ZipArchiveReader.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "creation/QVDraftModel.h"
+#include "making/QVDraftModel.h"
 #include "platform/KeyValueDiskCache.h"
 
 #include <QImage>

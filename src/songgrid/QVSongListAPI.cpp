@@ -1,4 +1,4 @@
-#include "listening/QVSongListAPI.h"
+#include "songgrid/QVSongListAPI.h"
 
 #include "model/QVSongModel.h"
 

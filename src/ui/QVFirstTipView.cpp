@@ -1,13 +1,12 @@
-#include "creation/QVFirstTipView.h"
+#include "ui/QVFirstTipView.h"
 
-#include "creation/QVCreationImages.h"
 #include "platform/ui/ImageView.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 
-QVFirstTipView::QVFirstTipView(const QString& imageName, const QRect& tipFrame, QWidget* parent)
-    : QWidget(parent), tipImageView_(new platform::ui::ImageView(creationImage(imageName), this)) {
+QVFirstTipView::QVFirstTipView(const QPixmap& tip, const QRect& tipFrame, QWidget* parent)
+    : QWidget(parent), tipImageView_(new platform::ui::ImageView(tip, this)) {
   tipImageView_->setObjectName(QStringLiteral("tipImageView"));
   tipImageView_->setContentMode(platform::ui::ContentMode::AspectFill);
   tipImageView_->setGeometry(tipFrame);

@@ -1,4 +1,4 @@
-#include "listening/QVNavigationBarFade.h"
+#include "ui/QVNavigationBarFade.h"
 
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"

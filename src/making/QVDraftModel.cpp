@@ -1,4 +1,4 @@
-#include "creation/QVDraftModel.h"
+#include "making/QVDraftModel.h"
 
 #include "network/QVAPIHelper.h"
 

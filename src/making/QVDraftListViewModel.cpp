@@ -1,6 +1,6 @@
-#include "creation/QVDraftListViewModel.h"
+#include "making/QVDraftListViewModel.h"
 
-#include "creation/QVDraftHelper.h"
+#include "making/QVDraftHelper.h"
 
 QVDraftListViewModel::QVDraftListViewModel(QVDraftHelper& store) : store_(store) {}
 

@@ -1,5 +1,6 @@
-#include "creation/QVSongFirstCreateView.h"
+#include "listening/QVSongFirstCreateView.h"
 
+#include "listening/QVListeningImages.h"
 #include "platform/BuildSettings.h"
 
 namespace {
@@ -12,7 +13,7 @@ QRect tipFrame() {
 }  // namespace
 
 QVSongFirstCreateView::QVSongFirstCreateView(const QRect& frame, QWidget* parent)
-    : QVFirstTipView(QStringLiteral("song_tip"), tipFrame(), parent) {
+    : QVFirstTipView(listeningImage(QStringLiteral("song_tip")), tipFrame(), parent) {
   setObjectName(QStringLiteral("songFirstCreateView"));
   setGeometry(frame);
 }

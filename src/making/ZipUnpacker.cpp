@@ -1,4 +1,4 @@
-#include "creation/ZipUnpacker.h"
+#include "making/ZipUnpacker.h"
 
 #include <QDir>
 #include <QFile>

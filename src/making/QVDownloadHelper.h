@@ -1,6 +1,6 @@
 #pragma once
 
-#include "creation/QVDownloadTask.h"
+#include "making/QVDownloadTask.h"
 #include "platform/NotificationCenter.h"
 
 #include "platform/Dispatch.h"

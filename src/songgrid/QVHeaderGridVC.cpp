@@ -1,12 +1,12 @@
-#include "listening/QVHeaderGridVC.h"
+#include "songgrid/QVHeaderGridVC.h"
 
-#include "creation/QVDraftModel.h"
-#include "listening/QVBrowseStyle.h"
-#include "listening/QVNavigationBarFade.h"
-#include "listening/QVSongCollectionViewCell.h"
+#include "making/QVDraftModel.h"
 #include "model/QVSongModel.h"
 #include "platform/StatusBar.h"
 #include "platform/ui/Metrics.h"
+#include "songgrid/QVBrowseStyle.h"
+#include "songgrid/QVSongCollectionViewCell.h"
+#include "ui/QVNavigationBarFade.h"
 
 using platform::ui::CollectionView;
 using platform::ui::EdgeInsets;

@@ -1,4 +1,4 @@
-#include "creation/DownloadAlert.h"
+#include "making/DownloadAlert.h"
 
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Window.h"

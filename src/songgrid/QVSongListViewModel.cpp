@@ -1,7 +1,7 @@
-#include "listening/QVSongListViewModel.h"
+#include "songgrid/QVSongListViewModel.h"
 
-#include "listening/QVSongListAPI.h"
 #include "model/QVSongModel.h"
+#include "songgrid/QVSongListAPI.h"
 
 void QVSongListViewModel::loadData() {
   if (beginPage(PageKind::First)) sendPage(PageKind::First);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QPixmap>
 #include <QRect>
-#include <QString>
 #include <QWidget>
 
 namespace platform::ui {
@@ -18,7 +18,7 @@ class QVFirstTipView : public QWidget {
   void hideTip();
 
  protected:
-  QVFirstTipView(const QString& imageName, const QRect& tipFrame, QWidget* parent);
+  QVFirstTipView(const QPixmap& tip, const QRect& tipFrame, QWidget* parent);
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:

@@ -1,8 +1,8 @@
-#include "creation/QVSongCreateHelper.h"
+#include "making/QVSongCreateHelper.h"
 
-#include "creation/DownloadAlert.h"
-#include "creation/QVDownloadHelper.h"
-#include "creation/ZipUnpacker.h"
+#include "making/DownloadAlert.h"
+#include "making/QVDownloadHelper.h"
+#include "making/ZipUnpacker.h"
 #include "platform/Dispatch.h"
 #include "platform/FilePlaces.h"
 #include "platform/PathSegment.h"

@@ -1,6 +1,6 @@
-#include "creation/QVDownloadHelper.h"
+#include "making/QVDownloadHelper.h"
 
-#include "creation/DownloadAlert.h"
+#include "making/DownloadAlert.h"
 #include "platform/BackgroundSessionEvents.h"
 #include "platform/BuildSettings.h"
 #include "platform/Dispatch.h"

@@ -1,4 +1,4 @@
-#include "creation/QVDownloadTask.h"
+#include "making/QVDownloadTask.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "listening/QVBrowseStyle.h"
+#include "songgrid/QVBrowseStyle.h"
 
 #include "ui/QVStyle.h"
 

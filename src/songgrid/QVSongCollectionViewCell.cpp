@@ -1,14 +1,13 @@
-#include "listening/QVSongCollectionViewCell.h"
+#include "songgrid/QVSongCollectionViewCell.h"
 
-#include "creation/QVDraftHelper.h"
-#include "creation/QVDraftModel.h"
-#include "listening/QVBrowseStyle.h"
-#include "listening/QVFillView.h"
-#include "listening/QVListeningImages.h"
+#include "making/QVDraftHelper.h"
+#include "making/QVDraftModel.h"
 #include "model/QVSongModel.h"
 #include "platform/BuildSettings.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
+#include "songgrid/QVBrowseStyle.h"
+#include "ui/QVFillView.h"
 #include "ui/QVImageLoading.h"
 #include "ui/QVImages.h"
 #include "ui/QVStyle.h"
@@ -42,7 +41,7 @@ QVSongCollectionViewCell::QVSongCollectionViewCell(QWidget* parent)
     : ListCell(parent),
       coverImageView_(new ImageView(this)),
       playCountView_(new QVFillView(kTagColor, 5, coverImageView_)),
-      playCountIcon_(new ImageView(listeningImage(QStringLiteral("global_icon_listen")), playCountView_)),
+      playCountIcon_(new ImageView(QVImages::named(QStringLiteral("global_icon_listen")), playCountView_)),
       playCountLabel_(QVBrowseStyle::makeLabel(playCountView_, 12, Qt::white)),
       titleLabel_(QVBrowseStyle::makeLabel(this, 14, QVBrowseStyle::kDarkGrayText)),
       infoLabel_(QVBrowseStyle::makeLabel(this, 14, QVBrowseStyle::kLightGrayText)) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "creation/ZipArchiveReader.h"
+#include "making/ZipArchiveReader.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "creation/QVDraftHelper.h"
+#include "making/QVDraftHelper.h"
 
 #include "platform/Dispatch.h"
 #include "platform/FilePlaces.h"

@@ -1,4 +1,4 @@
-#include "creation/ZipArchiveReader.h"
+#include "making/ZipArchiveReader.h"
 
 #include "platform/PathSegment.h"
 

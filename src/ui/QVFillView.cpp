@@ -1,4 +1,4 @@
-#include "listening/QVFillView.h"
+#include "ui/QVFillView.h"
 
 #include <QPainter>
 
