@@ -1,5 +1,6 @@
 #include "creation/QVCoverAddVC.h"
 
+#include "creation/QVSynthesisRequests.h"
 #include "making/QVDraftHelper.h"
 #include "making/QVSongCreateHelper.h"
 #include "platform/BuildSettings.h"
@@ -168,15 +169,8 @@ void QVCoverAddVC::viewDidDisappear(bool animated) {
 }
 
 void QVCoverAddVC::mixSong() {
-  const auto& state = QVSongCreateHelper::shared();
-  QVLirraHelper::Request request;
-  request.bgmPath = state.bgmPath().value_or(QString());
-  request.lyrics = state.editLyric.value_or(QString());
-  request.isWhole = true;
-  request.infPath = state.infPath().value_or(QString());
-  request.voicePath = state.voicePath().value_or(QString());
-  request.songPath = state.notesPath().value_or(QString());
-  mixTask_->start(request, [this](const QVSynthesisTask::Outcome& outcome) { mixFinished(outcome); });
+  mixTask_->start(QVSynthesisRequests::wholeSongRequest(QVSongCreateHelper::shared()),
+                  [this](const QVSynthesisTask::Outcome& outcome) { mixFinished(outcome); });
 }
 
 // Runs on the main thread. The finished mix is a file of the flow's own, so

@@ -1,5 +1,6 @@
 #include "creation/QVLyricEditVC.h"
 
+#include "creation/QVSynthesisRequests.h"
 #include "making/QVDraftHelper.h"
 #include "making/QVSongCreateHelper.h"
 #include "model/QVLrcHelper.h"
@@ -379,20 +380,9 @@ void QVLyricEditVC::lyricEditViewDidClickListenBtn(QVLyricEditView* view, Button
     return;
   }
 
-  const auto& state = QVSongCreateHelper::shared();
-  QVLirraHelper::Request request;
-  request.bgmPath = state.bgmPath().value_or(QString());
-  request.lyrics = (*line)->draft.value_or(QString());
-  request.rangeLocation = static_cast<int>((*line)->startPosition);
-  request.rangeLength = static_cast<int>((*line)->length);
-  request.startTime = (*line)->startTime;
-  request.endTime = (*line)->endTime;
-  request.isWhole = false;
-  request.infPath = state.infPath().value_or(QString());
-  request.voicePath = state.voicePath().value_or(QString());
-  request.songPath = state.notesPath().value_or(QString());
   preview_->start(
-      request, [this, index](const QVSynthesisTask::Outcome& outcome) { previewFinished(index, outcome); });
+      QVSynthesisRequests::lineRequest(QVSongCreateHelper::shared(), **line),
+      [this, index](const QVSynthesisTask::Outcome& outcome) { previewFinished(index, outcome); });
 }
 
 void QVLyricEditVC::previewFinished(std::size_t index, const QVSynthesisTask::Outcome& outcome) {
