@@ -1,5 +1,7 @@
 #include "platform/CredentialStore.h"
 
+#include "platform/PostedCalls.h"
+
 #include <QObject>
 #include <QThread>
 
@@ -55,25 +57,22 @@ class KeychainCredentialStore::JobThread {
     if (QThread::currentThread() == &thread_) qFatal("a keychain job waited for on the keychain thread");
     std::promise<Outcome> finished;
     auto outcome = finished.get_future();
-    QMetaObject::invokeMethod(
-        &context_,
-        [&finished, make = std::move(make)] {
-          QKeychain::Job* job = make();
-          job->setAutoDelete(true);
-          QObject::connect(job, &QKeychain::Job::finished, job, [&finished](QKeychain::Job* done) {
-            const auto* read = qobject_cast<const QKeychain::ReadPasswordJob*>(done);
-            finished.set_value({done->error(), read ? read->textData() : QString()});
-          });
-          job->start();
-        },
-        Qt::QueuedConnection);
+    calls_.post([&finished, make = std::move(make)] {
+      QKeychain::Job* job = make();
+      job->setAutoDelete(true);
+      QObject::connect(job, &QKeychain::Job::finished, job, [&finished](QKeychain::Job* done) {
+        const auto* read = qobject_cast<const QKeychain::ReadPasswordJob*>(done);
+        finished.set_value({done->error(), read ? read->textData() : QString()});
+      });
+      job->start();
+    });
     return outcome.get();
   }
 
  private:
   JobThread() {
     thread_.setObjectName(QStringLiteral("keychain"));
-    context_.moveToThread(&thread_);
+    calls_.moveToThread(&thread_);
     thread_.start();
   }
   ~JobThread() {
@@ -82,7 +81,7 @@ class KeychainCredentialStore::JobThread {
   }
 
   QThread thread_;
-  QObject context_;
+  PostedCalls calls_;
 };
 
 std::shared_ptr<CredentialStore> CredentialStore::shared() {

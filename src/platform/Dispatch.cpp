@@ -10,15 +10,20 @@
 #include <QtGlobal>
 
 namespace platform {
+namespace {
+
+// Made on the main thread as the application starts, before any worker that
+// could post is started, so that every poster sees it made. Kept for the
+// process.
+PostedCalls* mainCalls = nullptr;
+
+void makeMainCalls() { mainCalls = new PostedCalls; }
+Q_COREAPP_STARTUP_FUNCTION(makeMainCalls)
+
+}  // namespace
 
 void dispatchMain(std::function<void()> work) {
-  // Made once, on whichever thread posts first, and kept for the process.
-  static PostedCalls* const mainCalls = [] {
-    auto* calls = new PostedCalls;
-    calls->moveToThread(QCoreApplication::instance()->thread());
-    return calls;
-  }();
-  mainCalls->post(std::move(work));
+  if (mainCalls != nullptr) mainCalls->post(std::move(work));
 }
 
 void dispatchMainAfter(std::chrono::milliseconds delay, std::function<void()> work) {

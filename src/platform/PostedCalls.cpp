@@ -18,8 +18,7 @@ void PostedCalls::post(std::function<void()> call) {
   QCoreApplication::postEvent(this, new QEvent(kRunPostedCall));
 }
 
-bool PostedCalls::event(QEvent* event) {
-  if (event->type() != kRunPostedCall) return QObject::event(event);
+void PostedCalls::customEvent(QEvent* /*event*/) {
   std::function<void()> call;
   {
     std::lock_guard lock(mutex_);
@@ -28,7 +27,6 @@ bool PostedCalls::event(QEvent* event) {
     calls_.pop_front();
   }
   call();
-  return true;
 }
 
 }  // namespace platform

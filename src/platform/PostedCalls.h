@@ -22,7 +22,9 @@ class PostedCalls : public QObject {
   void post(std::function<void()> call);
 
  protected:
-  bool event(QEvent* event) override;
+  // Each of our events; the event itself is not looked at, since its fields
+  // were written on the posting thread before Qt's hand-over.
+  void customEvent(QEvent* event) override;
 
  private:
   std::mutex mutex_;
