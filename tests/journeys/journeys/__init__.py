@@ -1,8 +1,9 @@
 """The journeys by name, as run_journeys.py and CTest call them."""
 
-from . import browse, first_launch, play_song, server_down
+from . import accounts, browse, first_launch, play_song, server_down
 
 JOURNEYS = {
+    "accounts": accounts.run,
     "browse": browse.run,
     "first_launch": first_launch.run,
     "play_song": play_song.run,
