@@ -9,6 +9,16 @@ from .steps import intro_page as page_control
 from .steps import swipe_left
 
 
+def intro_by_keys(session):
+    screen = session.screen
+    with session.step("the arrow keys page the intro forward and back"):
+        page_control(screen, 1)
+        screen.key("Right")
+        page_control(screen, 2)
+        screen.key("Left")
+        page_control(screen, 1)
+
+
 def intro_by_drag(session):
     screen = session.screen
     with session.step("the intro shows its first page"):
@@ -61,6 +71,7 @@ def _at_least(count, widgets):
 
 
 def run(session):
+    intro_by_keys(session)
     intro_by_drag(session)
     home_with_seeded_content(session)
     later_launch_goes_home(session)

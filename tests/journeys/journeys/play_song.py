@@ -1,7 +1,10 @@
 """Playing a song: the time advances, the lyric line follows the song, bullets
-fly; a vote and a bullet after signing in."""
+fly; a vote and a bullet after signing in; the copied link opens a page."""
 
 import re
+import subprocess
+import urllib.error
+import urllib.request
 
 from harness.screen import Widget
 
@@ -88,6 +91,30 @@ def voting_and_bullet_signed_in(session, song_id):
         screen.tap("push button", name="发射")
         screen.wait_until(lambda: text in data.bullets_of(song_id), "the service to keep the bullet")
         screen.wait_until(lambda: field.text() == "", "the bullet field to empty once sent")
+    with session.step("the first click after sending a bullet is not swallowed: the song plays and it flies"):
+        screen.tap("push button", name="播放")
+        screen.wait_for("push button", name="暂停", seconds=5)
+        screen.wait_for("label", name=text, seconds=30)
+
+
+def copied_link_opens(session):
+    screen = session.screen
+    with session.step("the copied link of the song opens a page"):
+        screen.tap("push button", name="分享")
+        screen.tap("push button", name="复制链接")
+        link = screen.wait_until(_clipboard_link, "a link on the clipboard")
+        expect(link.startswith(session.server.web_base + "/song/"), f"the copied link {link!r}")
+        try:
+            status = urllib.request.urlopen(link, timeout=10).status
+        except urllib.error.HTTPError as error:
+            status = error.code
+        expect(status == 200, f"the copied link {link} answers {status}")
+
+
+def _clipboard_link():
+    read = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True, timeout=10)
+    text = read.stdout.strip()
+    return text if text.startswith("http") else None
 
 
 def run(session):
@@ -99,5 +126,6 @@ def run(session):
         open_first_song(session)
     playing(session, song_id)
     voting_and_bullet_signed_in(session, song_id)
+    copied_link_opens(session)
     with session.step("quitting ends the program cleanly"):
         session.program.quit()
