@@ -86,6 +86,7 @@ void QVCoverAddVC::viewDidLoad() {
   addCoverBtn_->setImage(QVImages::named(QStringLiteral("global_icon_add")));
   addCoverBtn_->setBackgroundImage(platform::ui::solidColorImage(QColor(255, 255, 255, 64)));
   addCoverBtn_->setCornerRadius(kAddBtnSize / 2.0);
+  addCoverBtn_->setAccessibleName(QStringLiteral("添加封面"));
   connect(addCoverBtn_, &Button::clicked, this, [this] { addCoverImage(); });
 
   auto* panel = new QWidget(content);

@@ -77,6 +77,7 @@ QVLyricEditView::QVLyricEditView(const QRect& frame, QWidget* parent)
   // Half a point on the phone's double-density screen is one pixel here.
   listenBtn_->setBorder(QVStyle::kLightGrayColor, 1);
   listenBtn_->setEnabled(false);
+  listenBtn_->setAccessibleName(QStringLiteral("试听"));
   connect(listenBtn_, &Button::clicked, this, [this] {
     if (delegate_ != nullptr) delegate_->lyricEditViewDidClickListenBtn(this, listenBtn_);
   });
@@ -105,6 +106,8 @@ void QVLyricEditView::setUpWithLyric(std::shared_ptr<QVLyricModel> lyric) {
   lyric_ = std::move(lyric);
   const QString words = lyric_ ? lyric_->lyric.value_or(QString()) : QString();
   lyricLabel_->setText(words);
+  // A screen reader names the field after the tune's words it stands under.
+  editTextField_->setAccessibleName(words);
 
   const QSizeF measured = lyricLabel_->sizeThatFits(listenBtn_->x() - 2 * kMargin);
   const int textWidth = static_cast<int>(std::ceil(measured.width()));

@@ -40,6 +40,7 @@ QPlainTextEdit* textView(QWidget* parent, const QString& placeholder, const QRec
   auto* view = new QPlainTextEdit(parent);
   view->setGeometry(frame);
   view->setPlaceholderText(placeholder);
+  view->setAccessibleName(placeholder);
   view->setFont(QVStyle::font(16));
   view->setFrameShape(QFrame::NoFrame);
   view->document()->setDocumentMargin(0);

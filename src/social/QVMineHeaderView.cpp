@@ -37,6 +37,9 @@ QVMineHeaderView::QVMineHeaderView(QWidget* parent)
 void QVMineHeaderView::setUpWithUser(const std::shared_ptr<QVUserModel>& user) {
   draftCountLabel_->setText(QString::number(QVDraftHelper::shared().draftCount()));
   QVUserHeaderView::setUpWithUser(user);
+  // The tabs' buttons lie under their labels; a screen reader reads them as one.
+  songButton_->setAccessibleName(QStringLiteral("%1 歌曲").arg(songCountLabel()->text()));
+  draftButton_->setAccessibleName(QStringLiteral("%1 草稿").arg(draftCountLabel_->text()));
 }
 
 void QVMineHeaderView::followingTapped() {

@@ -81,15 +81,22 @@ class Desktop:
     def variation(self, box):
         """How much the pixels inside box (x, y, width, height) differ, 0 for
         one flat colour: a placeholder is flat, a picture is not."""
+        return float(self._measure(box, ["-colorspace", "Gray"], "%[fx:standard_deviation]"))
+
+    def mean_colour(self, box):
+        """The mean (red, green, blue) of the pixels inside box, each 0 to 255."""
+        measured = self._measure(box, ["-resize", "1x1!"], "%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]")
+        return tuple(int(part) for part in measured.split())
+
+    def _measure(self, box, operations, format_text):
         x, y, width, height = box
         shot = subprocess.run(["import", "-window", "root", "png:-"], capture_output=True, timeout=30).stdout
-        measured = subprocess.run(
-            ["convert", "png:-", "-crop", f"{width}x{height}+{x}+{y}", "-colorspace", "Gray", "-format",
-             "%[fx:standard_deviation]", "info:"], input=shot, capture_output=True, timeout=30)
-        try:
-            return float(measured.stdout.decode().strip())
-        except ValueError:
+        measured = subprocess.run(["convert", "png:-", "-crop", f"{width}x{height}+{x}+{y}", *operations, "-format",
+                                   format_text, "info:"], input=shot, capture_output=True, timeout=30)
+        text = measured.stdout.decode().strip()
+        if measured.returncode != 0 or not text:
             raise JourneyFailure(f"could not measure the screen: {measured.stderr.decode()}")
+        return text
 
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], capture_output=True, timeout=30)

@@ -28,6 +28,15 @@ def _timed_out(error):
     return "imeout" in str(error) or "timed out" in str(error) or "NoReply" in str(error)
 
 
+def _shown(accessible):
+    try:
+        return accessible.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception as error:
+        if _timed_out(error):
+            raise
+        return False
+
+
 def _contains(box, point):
     x, y = point
     return box.x <= x < box.x + box.width and box.y <= y < box.y + box.height
@@ -111,7 +120,10 @@ class Screen:
                     self._app = app
         return self._app
 
-    def _walk(self, accessible, depth=0):
+    def _walk(self, accessible, shown_only=False, depth=0):
+        """Every accessible under this one; with shown_only, the hidden
+        widgets (the screens further down the navigation stack among them) and
+        all they hold are passed over."""
         if depth > 60:
             return
         try:
@@ -123,8 +135,10 @@ class Screen:
         for child in children:
             if child is None:
                 continue
+            if shown_only and not _shown(child):
+                continue
             yield child
-            yield from self._walk(child, depth + 1)
+            yield from self._walk(child, shown_only, depth + 1)
 
     def window(self):
         """The program's top-level window."""
@@ -143,7 +157,7 @@ class Screen:
         window = self.window() if showing else None
         inside = window.extents() if window else None
         found = []
-        for accessible in self._walk(app):
+        for accessible in self._walk(app, shown_only=showing):
             try:
                 if role is not None and accessible.getRoleName() != role:
                     continue
@@ -160,6 +174,18 @@ class Screen:
             if showing and not (widget.showing() and inside and _contains(inside, widget.center())):
                 continue
             found.append(widget)
+        return found
+
+    def within(self, widget, role):
+        """The shown widgets of the role inside widget (a dialog, say), in tree order."""
+        found = []
+        for accessible in self._walk(widget.accessible, shown_only=True):
+            try:
+                if accessible.getRoleName() == role:
+                    found.append(Widget(accessible))
+            except Exception as error:
+                if _timed_out(error):
+                    raise
         return found
 
     def find(self, role=None, name=None, contains=None):
@@ -266,7 +292,6 @@ class Screen:
         x, y = widget.center()
         self._xdotool("mousemove", "--sync", str(x), str(y))
         self._xdotool("click", "--repeat", str(times), "5" if down else "4")
-
     @staticmethod
     def _xdotool(*arguments):
         done = subprocess.run(["xdotool", *arguments], capture_output=True, text=True, timeout=30)

@@ -4,22 +4,11 @@ follow lists; it signs out, the demo account signs in in the same run, reads
 its notices ("已阅" takes the badge away) and signs out. Every step must
 answer within the watchdog's 5 s, and nothing may crash."""
 
-import os
-import subprocess
-
-from .steps import DEMO_MOBILE, SeededData, expect, grid_cells, open_first_song, pass_intro, sign_in
+from .steps import (DEMO_MOBILE, SeededData, choose_picture, expect, grid_cells, open_first_song, pass_intro,
+                    sign_in)
 
 NEW_MOBILE = "13712345678"
 NICKNAME = "旅行的人"
-
-
-PORTRAIT = "portrait.png"
-
-
-def make_portrait(session):
-    """A small square picture in the home folder, where the picture chooser opens."""
-    path = os.path.join(session.home, PORTRAIT)
-    subprocess.run(["convert", "-size", "96x96", "gradient:#3080ff-#ff8030", path], check=True, timeout=30)
 
 
 def new_account_with_profile(session):
@@ -34,46 +23,13 @@ def new_account_with_profile(session):
         screen.type_into(field, NICKNAME)
         screen.tap("push button", name="男")
         screen.tap("push button", name="上传头像")
-        make_portrait(session)
-        screen.tap("push button", name="相册")
-        name_field = screen.wait_until(lambda: _file_name_field(screen), "the picture chooser's file name field")
-        screen.wait_until(lambda: screen.all(name=PORTRAIT, showing=False), "the picture in the chooser's list")
-        screen.click(name_field)
-        screen.key("ctrl+a", "BackSpace")
-        screen.wait_until(lambda: name_field.text() == "", "the file name field to empty")
-        screen.type_into(name_field, PORTRAIT)
-        screen.key("Return")
-        screen.wait_gone("dialog", contains="选择图片")
-        _accept_square_edit(screen)
+        choose_picture(session, lambda: screen.tap("push button", name="相册"))
     with session.step("confirming the profile saves it at the service"):
         screen.tap("push button", name="确认")
         screen.wait_gone("label", name="填写资料", seconds=30)
         data = SeededData(session.server)
         screen.wait_until(lambda: data.query("SELECT nickname FROM users WHERE mobile = ?", NEW_MOBILE) ==
                           [(NICKNAME,)], "the service to keep the nickname")
-
-
-def _file_name_field(screen):
-    for field in screen.all("text", showing=False):
-        if field.showing() and "选择图片" in _window_title(field):
-            return field
-    return None
-
-
-def _window_title(widget):
-    accessible = widget.accessible
-    while accessible is not None and accessible.getRoleName() not in ("dialog", "frame", "window"):
-        accessible = accessible.parent
-    return accessible.name if accessible is not None else ""
-
-
-def _accept_square_edit(screen):
-    """Where the picker offers to edit the picture square, takes it as it is."""
-    for name in ("选取", "完成", "使用照片"):
-        button = screen.find("push button", name=name)
-        if button:
-            screen.click(button)
-            return
 
 
 def follow_quickly(session):

@@ -1,23 +1,16 @@
 """Playing a song: the time advances, the lyric line follows the song, bullets
 fly; a vote and a bullet after signing in; the copied link opens a page."""
 
-import re
 import subprocess
 import urllib.error
 import urllib.request
 
 from harness.screen import Widget
 
-from .steps import DEMO_MOBILE, SeededData, expect, open_first_song, pass_intro, sign_in
+from .steps import DEMO_MOBILE, SeededData, expect, open_first_song, pass_intro, seconds_shown, sign_in
 
 # Bullets the journey gives the song, early enough to fly while it plays.
 BULLETS = [("第一颗弹幕飞过", 7000), ("第二颗弹幕飞过", 8000), ("第三颗弹幕飞过", 9000)]
-
-
-def seconds_shown(screen):
-    label = screen.find("label", contains="/00:")
-    found = label and re.match(r"(\d+):(\d+)/", label.name)
-    return int(found.group(1)) * 60 + int(found.group(2)) if found else None
 
 
 def action_row(screen):

@@ -1,8 +1,10 @@
 """Steps that several journeys take: passing the intro, opening a song from
 home, signing in by SMS, and reading the seeded service's data."""
 
+import os
 import re
 import sqlite3
+import subprocess
 
 from harness.failure import JourneyFailure
 from harness.screen import Widget
@@ -67,6 +69,43 @@ def open_first_song(session):
     screen.click(cells[0][0])
     screen.wait_for("label", contains="/00:")
     return title
+
+
+def seconds_shown(screen):
+    """The song page's elapsed seconds, None while it shows no time."""
+    label = screen.find("label", contains="/00:")
+    found = label and re.match(r"(\d+):(\d+)/", label.name)
+    return int(found.group(1)) * 60 + int(found.group(2)) if found else None
+
+
+PICTURE = "picture.png"
+
+
+def choose_picture(session, open_chooser):
+    """Puts a small square picture in the home folder (where the picture
+    chooser opens), opens the chooser with open_chooser(), picks the picture by
+    its file name and takes the square edit as it is."""
+    screen = session.screen
+    path = os.path.join(session.home, PICTURE)
+    subprocess.run(["convert", "-size", "96x96", "gradient:#3080ff-#ff8030", path], check=True, timeout=30)
+    open_chooser()
+    name_field = screen.wait_until(lambda: _file_name_field(screen), "the picture chooser's file name field")
+    screen.wait_until(lambda: screen.all(name=PICTURE, showing=False), "the picture in the chooser's list")
+    screen.click(name_field)
+    screen.key("ctrl+a", "BackSpace")
+    screen.wait_until(lambda: name_field.text() == "", "the file name field to empty")
+    screen.type_into(name_field, PICTURE)
+    screen.key("Return")
+    screen.wait_gone("dialog", contains="选择图片")
+    # The square edit follows; the picture is taken as it is framed.
+    screen.tap("push button", name="选取")
+    screen.wait_gone("push button", name="选取")
+
+
+def _file_name_field(screen):
+    chooser = screen.find("dialog", contains="选择图片")
+    fields = screen.within(chooser, "text") if chooser else []
+    return fields[0] if fields else None
 
 
 def sign_in(session, mobile):

@@ -1,0 +1,219 @@
+"""Creating a song: the demo account picks a tune (every tab of the picker
+reachable) and a singer, writes new words under every line, hears one line
+sung, leaves with "保存" and finds the draft on its own page; it reopens the
+draft, adds a cover, hears the whole song, publishes it and finds it on
+"最新", where it plays."""
+
+from harness.screen import Widget
+
+from .steps import DEMO_MOBILE, SeededData, choose_picture, expect, grid_cells, pass_intro, seconds_shown, sign_in
+
+TABS = ("热门", "最新", "一星", "二星", "三星", "四星", "五星")
+# Words for the lines, taken in turn: Chinese characters only, as the editor asks.
+WORDS = "春风吹过山岗花开满地歌声飞扬月光洒落湖面星星点亮夜空"
+SONG_NAME = "旅途中的歌"
+
+
+def tune_rows(screen):
+    """The tune picker's rows on screen, top first: (name label, singer label) pairs."""
+    rows = []
+    for singer in screen.all("label", contains="原唱/"):
+        labels = [child for child in singer.accessible.parent if child is not None and
+                  child.getRoleName() == "label" and child.name not in ("难度", singer.name)]
+        if labels:
+            rows.append((Widget(labels[0]), singer))
+    rows.sort(key=lambda pair: pair[1].center()[1])
+    return rows
+
+
+def tab_strip_reaches_every_tab(session):
+    screen = session.screen
+    data = SeededData(session.server)
+    with session.step("every tab of the tune picker can be reached and lists its tunes"):
+        screen.tap("push button", name="创作歌曲")
+        screen.wait_for("label", name="选择歌曲")
+        for stars, title in enumerate(TABS[2:], start=1):
+            tab = screen.wait_until(lambda: _tab_in_view(screen, title), f"the tab {title} in view")
+            screen.click(tab)
+            expected = {row[0] for row in data.query("SELECT name FROM tunes WHERE difficulty = ?", stars)}
+            screen.wait_until(lambda: (shown := {name.name for name, _ in tune_rows(screen)}) and
+                              shown <= expected, f"only tunes of {stars} stars under {title}")
+    with session.step("the hot tab lists the hottest tune first"):
+        hottest = data.query("SELECT name FROM tunes ORDER BY hot DESC LIMIT 1")[0][0]
+        tab = screen.wait_until(lambda: _tab_in_view(screen, "热门"), "the tab 热门 in view")
+        screen.click(tab)
+        screen.wait_until(lambda: tune_rows(screen) and tune_rows(screen)[0][0].name == hottest,
+                          f"{hottest} first under 热门")
+    return hottest
+
+
+def _tab_in_view(screen, title):
+    """The tab when it shows inside the window; else the wheel turns the strip
+    one step towards it, as a person does."""
+    tabs = {tab.name: tab for tab in screen.all("push button") if tab.name in TABS}
+    if title in tabs:
+        return tabs[title]
+    if tabs:
+        later = TABS.index(title) > min(TABS.index(name) for name in tabs)
+        screen.scroll(next(iter(tabs.values())), down=later, times=2)
+    return None
+
+
+def choose_tune_and_singer(session, tune):
+    screen = session.screen
+    data = SeededData(session.server)
+    singer = data.query("SELECT name FROM singers ORDER BY id LIMIT 1")[0][0]
+    with session.step(f"the tune {tune} leads to the singer picker, the singer {singer} to the lyric editor"):
+        row = screen.wait_until(lambda: next((name for name, _ in tune_rows(screen) if name.name == tune), None),
+                                f"the row of {tune}")
+        screen.click(row)
+        screen.wait_for("label", name="选择歌手")
+        screen.tap("label", name=singer)
+        screen.wait_for("label", name="修改歌词")
+        screen.wait_for(contains="已完成 0/")
+    return singer
+
+
+def lyric_fields(screen):
+    """The editor's line fields, top first; each is named after the tune's words above it."""
+    fields = [field for field in screen.all("text") if field.name]
+    fields.sort(key=lambda field: field.center()[1])
+    return fields
+
+
+def write_every_line(session):
+    screen = session.screen
+    with session.step("new words under every line complete the lines one by one"):
+        fields = screen.wait_until(lambda: lyric_fields(screen), "the lines of the tune")
+        total = len(fields)
+        screen.wait_for(name=f"已完成 0/{total}")
+        used = 0
+        for count, field in enumerate(fields, start=1):
+            words = (WORDS * 4)[used:used + len(field.name)]
+            used += len(field.name)
+            screen.click(field)
+            screen.type_into(field, words)
+            screen.wait_for(name=f"已完成 {count}/{total}")
+    return total
+
+
+def listen_button_of(screen, field):
+    """The listen button on the field's line."""
+    _, y, _, height = field.box()
+    for button in screen.all("push button", name="试听"):
+        _, button_y, _, button_height = button.box()
+        if button_y < y + height and button_y + button_height > y - 40:
+            return button
+    return None
+
+
+def hear_one_line(session):
+    screen = session.screen
+    with session.step("the first line is sung by the singer: its button lights while it plays"):
+        field = lyric_fields(screen)[0]
+        button = screen.wait_until(lambda: listen_button_of(screen, field), "the first line's listen button")
+        # The voice library may still be on its way: the editor says so, and a person tries again.
+        def lit():
+            if _accent(session, button):
+                return True
+            if not screen.find("label", contains="下载中"):
+                screen.click(button)
+            return _accent(session, button)
+
+        screen.wait_until(lit, "the first line's button to light up as it plays", seconds=45)
+        screen.wait_until(lambda: not _accent(session, button), "the line to end", seconds=30)
+
+
+def _accent(session, button):
+    red, green, blue = session.desktop.mean_colour(button.box())
+    return blue > 180 and red < 120
+
+
+def leave_with_draft(session, tune):
+    screen = session.screen
+    with session.step("leaving the editor asks to keep a draft; 保存 keeps it"):
+        screen.tap("push button", name="返回")
+        screen.wait_for("label", name="是否保存为草稿？")
+        screen.tap("push button", name="保存")
+        screen.wait_for("label", name="选择歌手")
+        screen.tap("push button", name="返回")
+        screen.wait_for("label", name="选择歌曲")
+        screen.tap("push button", name="返回")
+        screen.wait_for("push button", name="创作歌曲")
+    with session.step("the own page counts the draft and lists it under its tune"):
+        screen.tap("push button", name="我的")
+        screen.tap("push button", name="1 草稿")
+        cell = screen.wait_until(lambda: next((title for title, tune_label in grid_cells(screen)
+                                               if tune_label.name == f"原曲/{tune}"), None), "the draft's cell")
+        expect(cell.name == "暂无标题", f"the draft is titled {cell.name!r}")
+    return cell
+
+
+def reopen_and_cover(session, cell, lines):
+    screen = session.screen
+    with session.step("the draft opens in the editor with every line written"):
+        screen.click(cell)
+        screen.wait_for("label", name="修改歌词")
+        screen.wait_for(name=f"已完成 {lines}/{lines}")
+        screen.tap("push button", name="下一步")
+        screen.wait_for("label", name="添加封面")
+    with session.step("a picture becomes the cover"):
+        add = screen.wait_for("push button", name="添加封面")
+        before = session.desktop.variation(add.box())
+        choose_picture(session, lambda: screen.click(add))
+        screen.wait_until(lambda: session.desktop.variation(add.box()) > before + 0.02,
+                          "the picture behind the add button")
+    with session.step("the whole song plays once it is mixed"):
+        screen.tap("push button", name="试听", seconds=60)
+        screen.wait_for("push button", name="暂停")
+        screen.wait_until(lambda: screen.find("label", name="00:02"), "the elapsed time to reach 00:02")
+        screen.tap("push button", name="暂停")
+        screen.wait_for("push button", name="试听")
+
+
+def publish(session):
+    screen = session.screen
+    data = SeededData(session.server)
+    with session.step("publishing with a name opens the new song's page and the service keeps it"):
+        screen.tap("push button", name="下一步")
+        field = screen.wait_for("text", name="歌曲名")
+        screen.click(field)
+        screen.type_into(field, SONG_NAME)
+        screen.tap("push button", name="发布")
+        screen.wait_for("label", name=SONG_NAME, seconds=60)
+        screen.wait_for("push button", name="分享")
+        screen.wait_until(lambda: data.query("SELECT id FROM songs WHERE name = ?", SONG_NAME),
+                          "the service to keep the song")
+    with session.step("back leads to the own page, where the draft is gone"):
+        screen.tap("push button", name="返回")
+        screen.wait_for("label", name="个人中心")
+        screen.wait_for("push button", name="0 草稿")
+    with session.step("home's 最新 lists the new song first; it plays"):
+        screen.tap("push button", name="返回")
+        screen.tap("push button", name="最新")
+        first = screen.wait_until(lambda: (cells := grid_cells(screen)) and cells[0][0].name == SONG_NAME and
+                                  cells[0][0], f"{SONG_NAME} first under 最新")
+        screen.click(first)
+        start = screen.wait_until(lambda: (seconds_shown(screen),) if seconds_shown(screen) is not None else None,
+                                  "the song's time")[0]
+        screen.wait_until(lambda: (seconds_shown(screen) or 0) >= start + 2, f"the time to pass {start + 2} s")
+
+
+def run(session):
+    pass_intro(session)
+    screen = session.screen
+    with session.step("the demo account signs in"):
+        screen.tap("push button", name="我的")
+        screen.wait_for("label", name="注册 / 登陆")
+        sign_in(session, DEMO_MOBILE)
+        screen.wait_gone("label", name="注册 / 登陆")
+        screen.wait_for("push button", name="创作歌曲")
+    tune = tab_strip_reaches_every_tab(session)
+    choose_tune_and_singer(session, tune)
+    lines = write_every_line(session)
+    hear_one_line(session)
+    cell = leave_with_draft(session, tune)
+    reopen_and_cover(session, cell, lines)
+    publish(session)
+    with session.step("quitting ends the program cleanly"):
+        session.program.quit()
