@@ -5,7 +5,7 @@ its notices ("已阅" takes the badge away) and signs out. Every step must
 answer within the watchdog's 5 s, and nothing may crash."""
 
 from .steps import (DEMO_MOBILE, SeededData, choose_picture, expect, grid_cells, open_first_song, pass_intro,
-                    sign_in)
+                    sign_in, stored_mobile)
 
 NEW_MOBILE = "13712345678"
 NICKNAME = "旅行的人"
@@ -28,7 +28,8 @@ def new_account_with_profile(session):
         screen.tap("push button", name="确认")
         screen.wait_gone("label", name="填写资料", seconds=30)
         data = SeededData(session.server)
-        screen.wait_until(lambda: data.query("SELECT nickname FROM users WHERE mobile = ?", NEW_MOBILE) ==
+        stored = stored_mobile(NEW_MOBILE)
+        screen.wait_until(lambda: data.query("SELECT nickname FROM users WHERE mobile = ?", stored) ==
                           [(NICKNAME,)], "the service to keep the nickname")
 
 
@@ -43,7 +44,7 @@ def follow_quickly(session):
         for _ in range(10):
             screen.click(where)
         # Whatever the clicks' order did, the button and the service agree once the answers are in.
-        me = data.query("SELECT id FROM users WHERE mobile = ?", NEW_MOBILE)[0][0]
+        me = data.query("SELECT id FROM users WHERE mobile = ?", stored_mobile(NEW_MOBILE))[0][0]
 
         def settled():
             shown = (screen.find("push button", name="已关注") and "followed") or \

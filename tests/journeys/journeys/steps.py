@@ -108,6 +108,11 @@ def _file_name_field(screen):
     return fields[0] if fields else None
 
 
+def stored_mobile(mobile):
+    """A number as the service keeps it: with its country code (the sign-in screen's default, China)."""
+    return f"+86 {mobile}"
+
+
 def sign_in(session, mobile):
     """On the sign-in screen: types the number, asks for a code, types the
     code the service logged and submits."""
