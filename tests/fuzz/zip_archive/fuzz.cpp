@@ -19,10 +19,12 @@ void require(bool condition) {
 // Small enough for zeros that compress a thousandfold to reach it from a short input.
 constexpr qint64 kLargest = 1024 * 1024;
 
-// Checks each path on its own terms, not by the reader's rule.
+// Checks each path on its own terms, not by the reader's rule. The unpacker
+// writes below its folder by joining the two with a slash, so a leading ':'
+// (a Qt resource path to QDir) is just a character of a file name here.
 bool staysInside(const QString& path) {
   const QString clean = QDir::cleanPath(path);
-  return !path.isEmpty() && !QDir::isAbsolutePath(path) && !path.contains(QLatin1Char('\\')) &&
+  return !path.isEmpty() && !path.startsWith(QLatin1Char('/')) && !path.contains(QLatin1Char('\\')) &&
          !path.contains(QChar(u'\0')) && clean != QLatin1String("..") &&
          !clean.startsWith(QLatin1String("../")) && !(path.size() > 1 && path[1] == QLatin1Char(':'));
 }
