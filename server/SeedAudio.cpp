@@ -1,12 +1,12 @@
 #include "server/SeedAudio.h"
 
 #include "model/DecimalText.h"
+#include "platform/ChildProcess.h"
 #include "server/making/NotesFile.h"
 #include "server/making/SoundMaking.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <minizip/zip.h>
@@ -144,12 +144,12 @@ QByteArray makeBacking(double seconds, int index, const QString& workFolder) {
 std::vector<QByteArray> singAll(const QString& singProgram, const std::vector<SingJob>& jobs) {
   const auto sing = [&singProgram](const SingJob& job) {
     QDir().mkpath(job.workFolder);
-    QProcess process;
-    process.start(singProgram,
-                  {"--inf", job.infPath, "--voice", job.voicePath, "--notes", job.notesPath, "--bgm",
-                   job.bgmPath, "--lyrics", job.lyrics, "--whole", "--data-dir", job.workFolder});
-    if (!process.waitForStarted() || !process.waitForFinished(-1) || process.exitCode() != 0) {
-      throw std::runtime_error("tunora-sing failed: " + process.readAllStandardError().toStdString());
+    platform::ChildProcess process(
+        singProgram, {"--inf", job.infPath, "--voice", job.voicePath, "--notes", job.notesPath, "--bgm",
+                      job.bgmPath, "--lyrics", job.lyrics, "--whole", "--data-dir", job.workFolder});
+    if (!process.waitForFinished() || process.exitCode() != 0) {
+      throw std::runtime_error("tunora-sing failed: " + process.startError().toStdString() +
+                               process.standardError().toStdString());
     }
     return readAll(job.workFolder + "/mix.m4a");
   };

@@ -1,5 +1,7 @@
 #include "platform/UrlOpener.h"
 
+#include "platform/ChildProcess.h"
+
 #include <QProcess>
 
 #include <mutex>
@@ -36,13 +38,10 @@ bool SystemUrlOpener::openUrl(const QUrl& url) {
 
 bool SystemUrlOpener::canOpenUrl(const QUrl& url) {
   if (!url.isValid() || url.scheme().isEmpty()) return false;
-  QProcess query;
-  query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                           QStringLiteral("x-scheme-handler/") + url.scheme()});
-  if (!query.waitForFinished(3000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) {
-    return false;
-  }
-  return !query.readAllStandardOutput().trimmed().isEmpty();
+  ChildProcess query(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                                  QStringLiteral("x-scheme-handler/") + url.scheme()});
+  if (!query.waitForFinished(std::chrono::seconds(3)) || query.exitCode() != 0) return false;
+  return !query.standardOutput().trimmed().isEmpty();
 }
 
 }  // namespace platform

@@ -1,11 +1,11 @@
 #include "LoopbackApiServer.h"
 #include "UiTestHelpers.h"
+#include "platform/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QStandardPaths>
@@ -44,11 +44,8 @@ void expectStartsRegistersTheDeviceAndQuitsCleanly(const QString& program) {
   environment.insert("TUNORA_API_SECRET", QString::fromStdString(credentials.secret));
   environment.insert("TUNORA_APP_VERSION", QString::fromStdString(credentials.appVersion));
 
-  QProcess tunora;
-  tunora.setProcessEnvironment(environment);
-  tunora.setProcessChannelMode(QProcess::ForwardedChannels);
-  tunora.start(program, {});
-  ASSERT_TRUE(tunora.waitForStarted(5000));
+  platform::ChildProcess tunora(program, {}, {environment, platform::ChildProcess::Output::Forwarded});
+  ASSERT_TRUE(tunora.started()) << tunora.startError().toStdString();
 
   // The home page asks for its songs and banners as the window opens; the
   // device registration follows.
@@ -68,10 +65,10 @@ void expectStartsRegistersTheDeviceAndQuitsCleanly(const QString& program) {
   EXPECT_FALSE(request.param("token").has_value());
   EXPECT_EQ(request.param("version"), credentials.appVersion);
 
-  EXPECT_FALSE(tunora.waitForFinished(1000)) << "the program ended by itself";
+  EXPECT_FALSE(tunora.waitForFinished(std::chrono::seconds(1))) << "the program ended by itself";
   tunora.terminate();  // asks it to quit, as closing its window does
-  ASSERT_TRUE(tunora.waitForFinished(10000));
-  EXPECT_EQ(tunora.exitStatus(), QProcess::NormalExit);
+  ASSERT_TRUE(tunora.waitForFinished(std::chrono::seconds(10)));
+  EXPECT_TRUE(tunora.exitedNormally());
   EXPECT_EQ(tunora.exitCode(), 0);
   EXPECT_EQ(crashReportsUnder(data.path()), QStringList()) << "the crash reporter saw the program crash";
 }
@@ -85,12 +82,12 @@ struct Installation {
   QTemporaryDir prefix;
 
   bool install() {
-    QProcess cmake;
-    cmake.setProcessChannelMode(QProcess::MergedChannels);
-    cmake.start(TUNORA_CMAKE_COMMAND, {"--install", TUNORA_BUILD_DIR, "--prefix", prefix.path()});
-    const bool done = cmake.waitForFinished(120000);
-    output = cmake.readAll();
-    return prefix.isValid() && done && cmake.exitStatus() == QProcess::NormalExit && cmake.exitCode() == 0;
+    platform::ChildProcess cmake(TUNORA_CMAKE_COMMAND,
+                                 {"--install", TUNORA_BUILD_DIR, "--prefix", prefix.path()},
+                                 {.output = platform::ChildProcess::Output::Merged});
+    const bool done = cmake.waitForFinished(std::chrono::minutes(2));
+    output = cmake.standardOutput();
+    return prefix.isValid() && done && cmake.exitCode() == 0;
   }
   QString path(const QString& relative) const { return prefix.filePath(relative); }
 
@@ -120,11 +117,10 @@ TEST(Installation, PutsProgramsDesktopEntryAndIconsWhereTheDesktopFindsThemAndTh
   EXPECT_EQ(entry.value("Icon").toString(), "tunora");
   const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
   ASSERT_FALSE(validator.isEmpty()) << "desktop-file-validate (desktop-file-utils) is not installed";
-  QProcess validation;
-  validation.setProcessChannelMode(QProcess::MergedChannels);
-  validation.start(validator, {entryPath});
-  ASSERT_TRUE(validation.waitForFinished(30000));
-  EXPECT_EQ(validation.exitCode(), 0) << validation.readAll().toStdString();
+  platform::ChildProcess validation(validator, {entryPath},
+                                    {.output = platform::ChildProcess::Output::Merged});
+  ASSERT_TRUE(validation.waitForFinished(std::chrono::seconds(30)));
+  EXPECT_EQ(validation.exitCode(), 0) << validation.standardOutput().toStdString();
 
   const QString command = entry.value("Exec").toString();
   ASSERT_FALSE(command.isEmpty());

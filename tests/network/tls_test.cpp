@@ -1,9 +1,9 @@
 #include "RunRequest.h"
 #include "network/QVAPISettings.h"
 #include "network/QVBaseAPI.h"
+#include "platform/ChildProcess.h"
 #include "platform/CredentialStore.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -21,10 +21,10 @@ class PingAPI : public QVBaseAPI {
 
 // A self-signed certificate that no system store trusts.
 bool makeSelfSignedCertificate(const QString& folder) {
-  QProcess openssl;
-  openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
-                            "/CN=127.0.0.1", "-keyout", folder + "/key.pem", "-out", folder + "/cert.pem"});
-  return openssl.waitForFinished(30000) && openssl.exitCode() == 0;
+  platform::ChildProcess openssl(
+      "openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                  "-keyout", folder + "/key.pem", "-out", folder + "/cert.pem"});
+  return openssl.waitForFinished(std::chrono::seconds(30)) && openssl.exitCode() == 0;
 }
 
 TEST(TlsTest, AnUntrustedCertificateIsRefused) {

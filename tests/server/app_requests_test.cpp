@@ -11,12 +11,12 @@
 #include "network/QVDeviceSaveAPI.h"
 #include "network/QVUserAPI.h"
 #include "network/QVUserFollowAPI.h"
+#include "platform/ChildProcess.h"
 #include "platform/CredentialStore.h"
 #include "platform/DeviceInfo.h"
 #include "songgrid/QVSongListAPI.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QRegularExpression>
 
 namespace tunora::test {
@@ -31,12 +31,12 @@ class ServerProcess {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TUNORA_API_KEY", kTestApiKey);
     environment.insert("TUNORA_API_SECRET", kTestSecret);
-    process_.setProcessEnvironment(environment);
-    process_.start(TUNORA_SERVER_PROGRAM,
-                   {"--data-dir", folder_.path(), "--port", "0", "--upload-port", "0"});
-    while (!process_.canReadLine() && process_.waitForReadyRead(30000)) {
-    }
-    const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+    process_.emplace(TUNORA_SERVER_PROGRAM,
+                     QStringList{"--data-dir", folder_.path(), "--port", "0", "--upload-port", "0"},
+                     platform::ChildProcess::Options{environment});
+    process_->waitUntil([this] { return process_->standardOutput().contains('\n'); },
+                        std::chrono::seconds(30));
+    const QString line = QString::fromUtf8(process_->standardOutput()).section('\n', 0, 0).trimmed();
     const auto match =
         QRegularExpression(R"(^api (http://127\.0\.0\.1:(\d+)/api/) upload (http://127\.0\.0\.1:\d+)$)")
             .match(line);
@@ -49,8 +49,8 @@ class ServerProcess {
   }
   ~ServerProcess() {
     QVAPISettings::replaceCurrent(std::nullopt);
-    process_.terminate();
-    process_.waitForFinished(10000);
+    process_->terminate();
+    process_->waitForFinished(std::chrono::seconds(10));
   }
 
   int port() const { return port_; }
@@ -59,19 +59,14 @@ class ServerProcess {
   std::string codeFor(const std::string& number) {
     const QRegularExpression line(
         "SMS code for " + QRegularExpression::escape(QString::fromStdString(number)) + R"(: (\d{6}))");
-    for (int wait = 0; wait < 50; ++wait) {
-      log_ += QString::fromUtf8(process_.readAllStandardError());
-      const auto match = line.match(log_);
-      if (match.hasMatch()) return match.captured(1).toStdString();
-      process_.waitForReadyRead(100);
-    }
-    return {};
+    const auto printed = [&] { return line.match(QString::fromUtf8(process_->standardError())); };
+    process_->waitUntil([&] { return printed().hasMatch(); }, std::chrono::seconds(5));
+    return printed().captured(1).toStdString();
   }
 
  private:
   QTemporaryDir folder_;
-  QProcess process_;
-  QString log_;
+  std::optional<platform::ChildProcess> process_;
   int port_ = 0;
 };
 

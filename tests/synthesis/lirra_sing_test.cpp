@@ -1,6 +1,6 @@
 #include "lirra_support.h"
+#include "platform/ChildProcess.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,19 +16,17 @@ struct SingRun {
   QString out, err;
 };
 
-SingRun sing(const QStringList& arguments, const QProcessEnvironment& environment = {}) {
-  QProcess process;
-  if (!environment.isEmpty()) process.setProcessEnvironment(environment);
-  process.start(TUNORA_SING_COMMAND, arguments);
+SingRun sing(const QStringList& arguments,
+             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+  platform::ChildProcess process(TUNORA_SING_COMMAND, arguments, {environment});
   SingRun run;
-  if (!process.waitForFinished(60000)) {
-    ADD_FAILURE() << "tunora-sing did not finish";
-    process.kill();
+  if (!process.waitForFinished(std::chrono::minutes(1))) {
+    ADD_FAILURE() << "tunora-sing did not finish " << process.startError().toStdString();
     return run;
   }
-  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  run.out = QString::fromUtf8(process.readAllStandardOutput());
-  run.err = QString::fromUtf8(process.readAllStandardError());
+  run.exitCode = process.exitCode();
+  run.out = QString::fromUtf8(process.standardOutput());
+  run.err = QString::fromUtf8(process.standardError());
   return run;
 }
 
