@@ -122,7 +122,7 @@ void QVSongBulletController::sendBulletWithContent(const QString& content) {
     platform::onMainThreadWhileAlive(
         self, [text = error.description()](QVSongBulletController&) { ProgressOverlay::showError(text); });
   });
-  requests_.send(api);
+  QVRequestGroup::userChanges().send(api);
 }
 
 void QVSongBulletController::showEcho(std::shared_ptr<QVBulletModel> bullet) {

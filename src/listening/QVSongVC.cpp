@@ -7,6 +7,7 @@
 #include "model/QVSongModel.h"
 #include "model/QVSuccessModel.h"
 #include "network/QVFollowRequest.h"
+#include "network/QVRequestGroup.h"
 #include "platform/BuildSettings.h"
 #include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
@@ -278,7 +279,7 @@ void QVSongVC::sendFollow(bool followed) {
       self.reloadListView();
     });
   });
-  requests_.send(api);
+  QVRequestGroup::userChanges().send(api);
 }
 
 void QVSongVC::vote(const QVVoteChange& change) {
@@ -299,7 +300,7 @@ void QVSongVC::sendVote(const std::shared_ptr<QVBaseAPI>& api, const QVVoteChang
       self.reloadListView();
     });
   });
-  requests_.send(api);
+  QVRequestGroup::userChanges().send(api);
 }
 
 void QVSongVC::share() {
@@ -340,7 +341,7 @@ void QVSongVC::report() {
     const QString text = error.description().isEmpty() ? kReportFailedText : error.description();
     platform::dispatchMain([text] { ProgressOverlay::showError(text); });
   });
-  requests_.send(api);
+  QVRequestGroup::userChanges().send(api);
 }
 
 void QVSongVC::notificationUserChange(const platform::Notification& notification) {

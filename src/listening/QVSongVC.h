@@ -6,7 +6,6 @@
 #include "listening/QVSongFirstCreateView.h"
 #include "listening/QVSongInfoCell.h"
 #include "listening/QVSongPlayerView.h"
-#include "network/QVRequestGroup.h"
 #include "platform/NotificationCenter.h"
 #include "ui/QVBaseTableVC.h"
 #include "ui/QVSongPage.h"
@@ -119,6 +118,4 @@ class QVSongVC : public QVBaseTableVC,
   bool playCountAdded_ = false;
   bool isCreate_ = false;
   platform::NotificationCenter::Observation userObservation_;
-  // Last, so that the page's requests are cancelled before the rest goes.
-  QVRequestGroup requests_;
 };

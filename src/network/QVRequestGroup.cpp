@@ -4,6 +4,12 @@
 
 QVRequestGroup::~QVRequestGroup() { cancelAll(); }
 
+QVRequestGroup& QVRequestGroup::userChanges() {
+  // Never destroyed: what is still in flight at exit ends with the queue.
+  static auto* const group = new QVRequestGroup;
+  return *group;
+}
+
 void QVRequestGroup::send(const std::shared_ptr<QVBaseAPI>& request) {
   {
     std::lock_guard lock(mutex_);

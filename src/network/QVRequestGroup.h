@@ -17,6 +17,11 @@ class QVRequestGroup {
   // Cancels every request still under way.
   ~QVRequestGroup();
 
+  // The user's own changes on the service (a vote, a follow, a bullet, a read
+  // mark): they finish even when the screen that sent them closes first, so
+  // their handlers reach that screen only while it lives.
+  static QVRequestGroup& userChanges();
+
   // Adds `request` to the group and to the request queue.
   void send(const std::shared_ptr<QVBaseAPI>& request);
   void cancelAll();

@@ -2,6 +2,7 @@
 
 #include "model/QVSuccessModel.h"
 #include "model/QVUserModel.h"
+#include "network/QVRequestGroup.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -85,7 +86,7 @@ void QVNotificationListVC::didSelectRowAtIndexPath(TableView& tableView, const I
       platform::dispatchMain(
           [] { changeNoticeCount([](quint64 count) { return count > 0 ? count - 1 : quint64(0); }); });
     });
-    requests_.send(api);
+    QVRequestGroup::userChanges().send(api);
     reloadListView();
   }
   open(notice->url.value_or(QString()));
@@ -100,7 +101,7 @@ void QVNotificationListVC::markAllNotificationsRead() {
     if (!answer || !answer->success) return;
     platform::dispatchMain([] { changeNoticeCount([](quint64) { return quint64(0); }); });
   });
-  requests_.send(api);
+  QVRequestGroup::userChanges().send(api);
 }
 
 void QVNotificationListVC::userAvatarPressed(const std::shared_ptr<QVUserModel>& sender) {

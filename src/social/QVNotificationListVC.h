@@ -1,6 +1,5 @@
 #pragma once
 
-#include "network/QVRequestGroup.h"
 #include "social/QVNotificationCell.h"
 #include "social/QVNotificationListViewModel.h"
 #include "ui/QVBaseTableVC.h"
@@ -42,5 +41,4 @@ class QVNotificationListVC : public QVBaseTableVC, public QVNotificationCellDele
   void open(const QString& route);
 
   std::shared_ptr<QVNotificationListViewModel> notificationListVM_;
-  QVRequestGroup requests_;
 };

@@ -3,6 +3,7 @@
 #include "model/QVUserModel.h"
 #include "network/QVBaseAPI.h"
 #include "network/QVFollowRequest.h"
+#include "network/QVRequestGroup.h"
 #include "platform/Dispatch.h"
 #include "social/QVSocialResources.h"
 #include "ui/QVRouting.h"
@@ -81,7 +82,7 @@ void QVUserRelationListVC::setFollowed(const std::shared_ptr<QVUserModel>& user,
   });
   user->hasFollowed = followed;
   reloadListView();
-  requests_.send(api);
+  QVRequestGroup::userChanges().send(api);
 }
 
 QVUserFolloweeListVC::QVUserFolloweeListVC(QObject* parent)

@@ -38,7 +38,6 @@ class QVUserRelationListVC : public QVBaseTableVC, public QVUserFollowCellDelega
 
   std::shared_ptr<QVUserRelationListViewModel> viewModel_;
   QString title_;
-  QVRequestGroup requests_;
 };
 
 // "/user/:userId/following": the users the user follows.

@@ -4,6 +4,7 @@
 #include "model/QVUserModel.h"
 #include "network/QVBaseAPI.h"
 #include "network/QVFollowRequest.h"
+#include "network/QVRequestGroup.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
@@ -88,7 +89,7 @@ void QVUserVC::setFollowed(const std::shared_ptr<QVUserModel>& shown, bool follo
   shown->hasFollowed = followed;
   platform::NotificationCenter::defaultCenter().post(kUserNotification, shown);
   const auto api = makeFollowRequest(shown->_id, followed);
-  requests_.send(api);
+  QVRequestGroup::userChanges().send(api);
   updateFollowBtn();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "network/QVRequestGroup.h"
 #include "social/QVUserHeaderView.h"
 #include "social/QVUserViewModel.h"
 #include "songgrid/QVHeaderGridVC.h"
@@ -55,5 +54,4 @@ class QVUserVC : public QVHeaderGridVC, public QVUserHeaderViewDelegate {
   std::shared_ptr<QVUserViewModel> userViewModel_;
   std::shared_ptr<QVSongListViewModel> songListViewModel_;
   QPointer<QVUserHeaderView> userHeaderView_;
-  QVRequestGroup requests_;
 };

@@ -344,7 +344,9 @@ TEST_F(SongPageTest, ReportSaysSuccessOnlyWhenTheServerTookIt) {
   }
 }
 
-TEST_F(SongPageTest, AClosedPageTakesNoAnswerToItsRequests) {
+// A report is the user's own change: it is not dropped with the page, and
+// its outcome still shows once the service has taken it.
+TEST_F(SongPageTest, AReportSentJustBeforeThePageClosesStillSaysItWasTaken) {
   tunora::test::HeldReply held(ApiReply::envelope({{"success", true}}));
   server_.reply("POST", "song/s1/report", held.responder());
   QVSongVC* page = open("/song/s1", handedSong("晚风"));
@@ -358,9 +360,7 @@ TEST_F(SongPageTest, AClosedPageTakesNoAnswerToItsRequests) {
   ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
 
   held.release();
-  QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
-  QCoreApplication::processEvents();
-  EXPECT_NE(overlayStatus(), "举报成功") << "the answer came after the page closed";
+  ASSERT_TRUE(waitUntil([&] { return overlayStatus() == "举报成功"; })) << overlayStatus().toStdString();
 }
 
 TEST_F(SongPageTest, ATagOpensItsListWithTheNameAsItStands) {

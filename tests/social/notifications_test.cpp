@@ -269,4 +269,43 @@ TEST_F(NotificationsTest, ReadAllMarksEveryNoticeAndZeroesTheCountOnlyOnSuccess)
   }
 }
 
+// A read mark is the user's own change: closing the list right after it must
+// not lose it, nor the lowered count once the service agrees.
+TEST_F(NotificationsTest, ReadMarksSentJustBeforeTheListClosesStillLowerTheCount) {
+  struct Case {
+    const char* action;
+    std::string path;
+    quint64 after;
+  };
+  const Case cases[] = {{"tap the notice", "notification/n1/read", 4}, {"已阅", "notification/read_all", 0}};
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(entry.action);
+    signIn("me", false);
+    setNoticeCount(5);
+    server.reply("GET", "notification", ApiReply::envelope(notices(1, 2)));
+    server.reply("POST", entry.path, [this](const ReceivedRequest&) {
+      answers_.pass();
+      return ApiReply::envelope({{"success", true}});
+    });
+    const std::size_t before = requestsTo(entry.path);
+    QVNotificationListVC* list = open();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return cell(*list, 0) != nullptr; }));
+    answers_.hold();
+    if (entry.path == "notification/read_all") {
+      tapRightBarButton(*list);
+    } else {
+      tunora::test::click(cell(*list, 0));
+    }
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(entry.path) == before + 1; }));
+    const QPointer<NavigationController> gone = stack_;
+    stack_->dismissScreen(false);
+    ASSERT_TRUE(dismissed());
+    ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
+
+    answers_.release();
+    ASSERT_TRUE(waitUntil([&] { return noticeCount() == entry.after; })) << noticeCount();
+  }
+}
+
 }  // namespace

@@ -5,10 +5,12 @@
 #include "model/QVUserModel.h"
 #include "network/QVAPISettings.h"
 #include "network/QVRequestCache.h"
+#include "network/QVRequestGroup.h"
 
 namespace {
 
 const tunora::test::AppStateReset coreReset(tunora::test::ResetLayer::Core, [] {
+  QVRequestGroup::userChanges().cancelAll();
   QVUserModel::removeCurrentUser();
   QVRequestCache::removeAll();
   QVAPISettings::replaceCurrent(std::nullopt);
