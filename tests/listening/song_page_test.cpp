@@ -397,7 +397,7 @@ TEST_F(SongPageTest, VotesAndFollowsGoOutAndARefusalPutsThemBack) {
   click(infoCell(*page)->voteBtn());
   EXPECT_EQ(infoCell(*page)->voteBtn()->currentTitle(), "0") << "unvoting at 0 stays at 0";
   EXPECT_TRUE(waitUntil([&] { return requestsTo("POST", "song/s1/unvote") == 1; })) << "and is still sent";
-  EXPECT_FALSE(tunora::test::trackedRecords("song_unlike").empty());
+  tunora::test::waitForTracked("song_unlike");
 
   click(infoCell(*page)->voteBtn());
   EXPECT_EQ(infoCell(*page)->voteBtn()->currentTitle(), "1");

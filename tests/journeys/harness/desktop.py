@@ -23,6 +23,8 @@ class Desktop:
     def __init__(self, out_dir):
         self.out_dir = out_dir
         self._processes = []
+        # Where the journey last put the pointer; nothing else moves it.
+        self.pointer = None
 
     def start(self):
         self._start_x_server()

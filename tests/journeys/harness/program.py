@@ -10,7 +10,6 @@ import subprocess
 import sys
 
 from .failure import JourneyFailure
-from .watchdog import FREEZE_SECONDS
 
 
 def _allow_core_dumps():

@@ -4,19 +4,26 @@ real X input events (xdotool)."""
 
 import subprocess
 import time
+from collections import namedtuple
 
-import pyatspi
-from gi.repository import Atspi
+import gi
 
-from .failure import JourneyFailure
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402  (the version is chosen first)
+
+from .a11ybus import ACCESSIBLE, COMPONENT, ROOT, SCREEN_COORDS, TEXT, VALUE, Bus, Call, NotAnswering  # noqa: E402
+from .failure import JourneyFailure  # noqa: E402
 
 # How long a person waits for a screen to show what it should.
 DEFAULT_WAIT = 20.0
 _POLL = 0.1
+# Deeper than any screen of the program: a cycle in the tree would end here.
+_MAX_DEPTH = 60
 
-# A frozen program must not hold up the journey's own calls for long: the
-# watchdog judges freezes, these calls only give up.
-Atspi.set_timeout(3000, 15000)
+_SHOWING = 1 << int(Atspi.StateType.SHOWING)
+_VISIBLE = 1 << int(Atspi.StateType.VISIBLE)
+
+Box = namedtuple("Box", "x y width height")
 
 
 def _holds_clipboard(text):
@@ -24,17 +31,15 @@ def _holds_clipboard(text):
     return shown.stdout.decode(errors="replace") == text
 
 
-def _timed_out(error):
-    return "imeout" in str(error) or "timed out" in str(error) or "NoReply" in str(error)
-
-
-def _shown(accessible):
+def _role_name(number):
     try:
-        return accessible.getState().contains(pyatspi.STATE_SHOWING)
-    except Exception as error:
-        if _timed_out(error):
-            raise
-        return False
+        return Atspi.role_get_name(Atspi.Role(number))
+    except ValueError:
+        return f"role {number}"
+
+
+def _state_bits(words):
+    return words[0] | (words[1] << 32) if len(words) > 1 else (words[0] if words else 0)
 
 
 def _contains(box, point):
@@ -42,64 +47,127 @@ def _contains(box, point):
     return box.x <= x < box.x + box.width and box.y <= y < box.y + box.height
 
 
-class Widget:
-    """One accessible object of the program, as found at one moment."""
+def _shows_inside(box, window):
+    return box.width > 0 and box.height > 0 and _contains(window, (box.x + box.width // 2, box.y + box.height // 2))
 
-    def __init__(self, accessible):
-        self.accessible = accessible
+
+def _answered(answer):
+    return not isinstance(answer, GLib.Error)
+
+
+class Widget:
+    """One accessible object of the program; its role and name as found at one
+    moment, what it shows and where it is read when asked."""
+
+    def __init__(self, bus, destination, path, role=None, name=None, states=None):
+        self.bus = bus
+        self.destination = destination
+        self.path = path
+        self._role = role
+        self._name = name
+        self.found_states = states
+        self.found_parent = None
+
+    def _ask(self, interface, method, arguments=None, answer=None):
+        return self.bus.ask(Call(self.destination, self.path, interface, method, arguments, answer))
+
+    def _property(self, interface, name):
+        return self.bus.ask(Call.property(self.destination, self.path, interface, name))[0]
 
     @property
     def name(self):
-        return self.accessible.name or ""
+        if self._name is None:
+            self._name = self._property(ACCESSIBLE, "Name") or ""
+        return self._name
 
     @property
     def role(self):
-        return self.accessible.getRoleName()
+        if self._role is None:
+            self._role = _role_name(self._ask(ACCESSIBLE, "GetRole", None, "(u)")[0])
+        return self._role
 
     @property
     def description(self):
-        return self.accessible.description or ""
+        return self._property(ACCESSIBLE, "Description") or ""
 
     def text(self):
         """What the widget shows: its text, else its name."""
         try:
-            text = self.accessible.queryText()
-            return text.getText(0, text.characterCount)
-        except NotImplementedError:
-            return self.name
+            count = self._property(TEXT, "CharacterCount")
+            return self._ask(TEXT, "GetText", GLib.Variant("(ii)", (0, count)), "(s)")[0]
+        except GLib.Error:  # no text of its own
+            return self._property(ACCESSIBLE, "Name") or ""
 
     def value(self):
-        return self.accessible.queryValue().currentValue
+        return self._property(VALUE, "CurrentValue")
 
     def extents(self):
-        return self.accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return Box(*self._ask(COMPONENT, "GetExtents", GLib.Variant("(u)", (SCREEN_COORDS,)), "((iiii))")[0])
 
     def box(self):
-        box = self.extents()
-        return box.x, box.y, box.width, box.height
+        return tuple(self.extents())
 
     def center(self):
         box = self.extents()
         return box.x + box.width // 2, box.y + box.height // 2
 
     def states(self):
-        return self.accessible.getState()
+        return _state_bits(self._ask(ACCESSIBLE, "GetState", None, "(au)")[0])
 
     def showing(self):
         try:
-            state = self.accessible.getState()
-            if not (state.contains(pyatspi.STATE_SHOWING) and state.contains(pyatspi.STATE_VISIBLE)):
-                return False
-            box = self.extents()
-            return box.width > 0 and box.height > 0
-        except Exception:  # gone meanwhile
-            return False
+            state, extents = self.bus.ask_all([
+                Call(self.destination, self.path, ACCESSIBLE, "GetState", None, "(au)"),
+                Call(self.destination, self.path, COMPONENT, "GetExtents", GLib.Variant("(u)", (SCREEN_COORDS,)),
+                     "((iiii))")])
+        except NotAnswering:
+            raise
+        if not (_answered(state) and _answered(extents)):
+            return False  # gone meanwhile
+        bits = _state_bits(state[0])
+        _, _, width, height = extents[0]
+        return bool(bits & _SHOWING and bits & _VISIBLE) and width > 0 and height > 0
+
+    def parent(self):
+        if self.found_parent is None:
+            destination, path = self._property(ACCESSIBLE, "Parent")
+            self.found_parent = Widget(self.bus, destination, path)
+        return self.found_parent
 
     def children(self):
-        return [Widget(child) for child in self.accessible if child is not None]
+        """The widgets right under this one, in order, each with its role, name and states read."""
+        refs = self._ask(ACCESSIBLE, "GetChildren", None, "(a(so))")[0]
+        return [widget for widget, _ in read_widgets(self.bus, refs)]
+
+    def __eq__(self, other):
+        return isinstance(other, Widget) and (self.destination, self.path) == (other.destination, other.path)
+
+    def __hash__(self):
+        return hash((self.destination, self.path))
 
     def __repr__(self):
         return f"[{self.role} {self.name!r}]"
+
+
+def read_widgets(bus, refs):
+    """For each object of refs, in order, (widget, refs of its children) with
+    the widget's role, name and states read; None for an object gone meanwhile."""
+    calls = []
+    for destination, path in refs:
+        calls += [Call(destination, path, ACCESSIBLE, "GetRole", None, "(u)"),
+                  Call(destination, path, ACCESSIBLE, "GetState", None, "(au)"),
+                  Call.property(destination, path, ACCESSIBLE, "Name"),
+                  Call(destination, path, ACCESSIBLE, "GetChildren", None, "(a(so))")]
+    answers = bus.ask_all(calls)
+    found = []
+    for index, (destination, path) in enumerate(refs):
+        role, state, name, children = answers[4 * index:4 * index + 4]
+        if all(_answered(answer) for answer in (role, state, name, children)):
+            widget = Widget(bus, destination, path, _role_name(role[0]), name[0] or "", _state_bits(state[0]))
+            found.append((widget, children[0]))
+        else:
+            found.append(None)
+    return found
 
 
 class Screen:
@@ -109,44 +177,64 @@ class Screen:
         self.program = program
         self.desktop = desktop
         self.out_dir = out_dir
-        self._app = None
+        self.bus = Bus()
+        self._destination = None
+        # While a wait asks its question, the trees it reads are kept for the
+        # rest of that one look at the screen; anything the journey does ends it.
+        self._look = None
 
     # ---- finding -------------------------------------------------------
     def application(self):
-        if self._app is None:
-            for app in pyatspi.Registry.getDesktop(0):
-                if app is not None and app.get_process_id() == self.program.pid:
-                    app.set_cache_mask(Atspi.Cache.NONE)
-                    self._app = app
-        return self._app
+        """The program's root object on the accessibility bus, once it is there."""
+        if self._destination is None:
+            self._destination = self.bus.name_of_process(self.program.pid)
+        return Widget(self.bus, self._destination, ROOT) if self._destination else None
 
-    def _walk(self, accessible, shown_only=False, depth=0):
-        """Every accessible under this one; with shown_only, the hidden
-        widgets (the screens further down the navigation stack among them) and
-        all they hold are passed over."""
-        if depth > 60:
-            return
-        try:
-            children = list(accessible)
-        except Exception as error:
-            if _timed_out(error):
-                raise  # the program does not answer: no use asking the other widgets
-            return
-        for child in children:
-            if child is None:
-                continue
-            if shown_only and not _shown(child):
-                continue
-            yield child
-            yield from self._walk(child, shown_only, depth + 1)
+    def _walk(self, start, shown_only=False):
+        """Every accessible under start, in tree order; with shown_only, the
+        hidden widgets (the screens further down the navigation stack among
+        them) and all they hold are passed over. The tree is read a level at
+        a time, each level's questions all sent at once."""
+        key = (start, shown_only)
+        if self._look is not None and key in self._look:
+            return self._look[key]
+        under = {}
+        level = [(start, start._ask(ACCESSIBLE, "GetChildren", None, "(a(so))")[0])]
+        for _ in range(_MAX_DEPTH):
+            read = iter(read_widgets(self.bus, [ref for _, children in level for ref in children]))
+            next_level = []
+            for parent, children in level:
+                kept = []
+                for found in (next(read) for _ in children):
+                    if found is None or (shown_only and not found[0].found_states & _SHOWING):
+                        continue
+                    found[0].found_parent = parent
+                    kept.append(found[0])
+                    next_level.append(found)
+                under[parent] = kept
+            if not next_level:
+                break
+            level = next_level
+        found = []
+        self._in_order(start, under, found)
+        if self._look is not None:
+            self._look[key] = found
+        return found
+
+    def _in_order(self, parent, under, found):
+        for widget in under.get(parent, []):
+            found.append(widget)
+            self._in_order(widget, under, found)
 
     def window(self):
         """The program's top-level window."""
+        if self._look is not None and "window" in self._look:
+            return self._look["window"]
         app = self.application()
-        for child in app or []:
-            if child is not None and Widget(child).showing():
-                return Widget(child)
-        return None
+        window = next((child for child in (app.children() if app else []) if child.showing()), None)
+        if self._look is not None:
+            self._look["window"] = window
+        return window
 
     def all(self, role=None, name=None, contains=None, showing=True):
         """Every widget with the role (e.g. "push button", "label") whose name
@@ -154,39 +242,23 @@ class Screen:
         app = self.application()
         if app is None:
             return []
-        window = self.window() if showing else None
-        inside = window.extents() if window else None
-        found = []
-        for accessible in self._walk(app, shown_only=showing):
-            try:
-                if role is not None and accessible.getRoleName() != role:
-                    continue
-                accessible_name = accessible.name or ""
-                if name is not None and accessible_name != name:
-                    continue
-                if contains is not None and contains not in accessible_name:
-                    continue
-            except Exception as error:
-                if _timed_out(error):
-                    raise
-                continue
-            widget = Widget(accessible)
-            if showing and not (widget.showing() and inside and _contains(inside, widget.center())):
-                continue
-            found.append(widget)
-        return found
+        found = [widget for widget in self._walk(app, shown_only=showing)
+                 if (role is None or widget.role == role) and (name is None or widget.name == name) and
+                 (contains is None or contains in widget.name)]
+        if not showing:
+            return found
+        window = self.window()
+        if window is None:
+            return []
+        inside = window.extents()
+        places = self.bus.ask_all([Call(widget.destination, widget.path, COMPONENT, "GetExtents",
+                                        GLib.Variant("(u)", (SCREEN_COORDS,)), "((iiii))") for widget in found])
+        return [widget for widget, place in zip(found, places)
+                if _answered(place) and widget.found_states & _VISIBLE and _shows_inside(Box(*place[0]), inside)]
 
     def within(self, widget, role):
         """The shown widgets of the role inside widget (a dialog, say), in tree order."""
-        found = []
-        for accessible in self._walk(widget.accessible, shown_only=True):
-            try:
-                if accessible.getRoleName() == role:
-                    found.append(Widget(accessible))
-            except Exception as error:
-                if _timed_out(error):
-                    raise
-        return found
+        return [found for found in self._walk(widget, shown_only=True) if found.role == role]
 
     def find(self, role=None, name=None, contains=None):
         found = self.all(role, name, contains)
@@ -199,12 +271,15 @@ class Screen:
         deadline = time.monotonic() + seconds
         while True:
             self.program.check_alive()
+            self._look = {}
             try:
                 result = condition()
             except JourneyFailure:
                 raise
             except Exception:  # a widget went away while it was read
                 result = None
+            finally:
+                self._look = None
             if result:
                 return result
             if time.monotonic() > deadline:
@@ -238,23 +313,37 @@ class Screen:
     # ---- acting --------------------------------------------------------
     def click(self, widget_or_point):
         x, y = widget_or_point.center() if isinstance(widget_or_point, Widget) else widget_or_point
-        self._xdotool("mousemove", "--sync", str(x), str(y))
+        self._move_pointer(x, y)
         self._xdotool("click", "1")
 
     def tap(self, role=None, name=None, contains=None, seconds=DEFAULT_WAIT):
-        widget = self.wait_for(role, name, contains, seconds)
+        """Clicks the widget once it shows and stands still: a screen that
+        slides in moves its widgets away from where they were found."""
+        seen = {}
+
+        def standing():
+            widget = self.find(role, name, contains)
+            if widget is None:
+                return None
+            box, before = widget.extents(), seen.get(widget)
+            seen.clear()
+            seen[widget] = box
+            return widget if box == before else None
+
+        label = name if name is not None else contains
+        widget = self.wait_until(standing, f"{role or 'widget'} {label!r} to show and stand still", seconds)
         self.click(widget)
         return widget
 
     def drag(self, start, end, steps=12):
         """Presses at start, moves in steps to end, releases: a person's swipe."""
         (x0, y0), (x1, y1) = start, end
-        self._xdotool("mousemove", "--sync", str(x0), str(y0))
+        self._move_pointer(x0, y0)
         self._xdotool("mousedown", "1")
         for step in range(1, steps + 1):
             x = x0 + (x1 - x0) * step // steps
             y = y0 + (y1 - y0) * step // steps
-            self._xdotool("mousemove", "--sync", str(x), str(y))
+            self._move_pointer(x, y)
         self._xdotool("mouseup", "1")
 
     def type_text(self, text):
@@ -290,10 +379,19 @@ class Screen:
 
     def scroll(self, widget, down=True, times=3):
         x, y = widget.center()
-        self._xdotool("mousemove", "--sync", str(x), str(y))
+        self._move_pointer(x, y)
         self._xdotool("click", "--repeat", str(times), "5" if down else "4")
-    @staticmethod
-    def _xdotool(*arguments):
+    def _move_pointer(self, x, y):
+        """Moves the pointer and waits until the X server has it there. Only
+        when it is elsewhere: a synced move to where the pointer already is
+        waits for a motion that never comes."""
+        if self.desktop.pointer != (x, y):
+            self._xdotool("mousemove", "--sync", str(x), str(y))
+            self.desktop.pointer = (x, y)
+
+    def _xdotool(self, *arguments):
+        if self._look is not None:
+            self._look.clear()  # what was read before acting is out of date
         done = subprocess.run(["xdotool", *arguments], capture_output=True, text=True, timeout=30)
         if done.returncode != 0:
             raise JourneyFailure(f"xdotool {' '.join(arguments)} failed: {done.stderr}")

@@ -4,8 +4,6 @@ sung, leaves with "保存" and finds the draft on its own page; it reopens the
 draft, adds a cover, hears the whole song, publishes it and finds it on
 "最新", where it plays."""
 
-from harness.screen import Widget
-
 from .steps import DEMO_MOBILE, SeededData, choose_picture, expect, grid_cells, pass_intro, seconds_shown, sign_in
 
 TABS = ("热门", "最新", "一星", "二星", "三星", "四星", "五星")
@@ -18,10 +16,10 @@ def tune_rows(screen):
     """The tune picker's rows on screen, top first: (name label, singer label) pairs."""
     rows = []
     for singer in screen.all("label", contains="原唱/"):
-        labels = [child for child in singer.accessible.parent if child is not None and
-                  child.getRoleName() == "label" and child.name not in ("难度", singer.name)]
+        labels = [child for child in singer.parent().children() if
+                  child.role == "label" and child.name not in ("难度", singer.name)]
         if labels:
-            rows.append((Widget(labels[0]), singer))
+            rows.append((labels[0], singer))
     rows.sort(key=lambda pair: pair[1].center()[1])
     return rows
 

@@ -2,7 +2,6 @@
 page with the seeded songs and their pictures; a later launch goes straight home."""
 
 from harness.failure import JourneyFailure
-from harness.screen import Widget
 
 from .steps import INTRO_PAGES as PAGES
 from .steps import intro_page as page_control
@@ -46,8 +45,7 @@ def home_with_seeded_content(session):
                                   "at least two song cells on the home page")
     with session.step("the song covers and the banner are pictures, not placeholders"):
         for tune_label in tunes[:2]:
-            cell = tune_label.accessible.parent
-            x, y, width, height = Widget(cell[0]).box()
+            x, y, width, height = tune_label.parent().children()[0].box()
             screen.wait_until(lambda: session.desktop.variation((x, y, width, height // 2)) > 0.05,
                               f"a picture on the cover of the cell {tune_label.name!r}")
         x, top, width, _ = screen.window().box()

@@ -5,8 +5,6 @@ import subprocess
 import urllib.error
 import urllib.request
 
-from harness.screen import Widget
-
 from .steps import DEMO_MOBILE, SeededData, expect, open_first_song, pass_intro, seconds_shown, sign_in
 
 # Bullets the journey gives the song, early enough to fly while it plays.
@@ -16,8 +14,8 @@ BULLETS = [("第一颗弹幕飞过", 7000), ("第二颗弹幕飞过", 8000), ("�
 def action_row(screen):
     """The vote, share and more buttons under the player, left to right."""
     share = screen.wait_for("push button", name="分享")
-    return [Widget(child) for child in share.accessible.parent if child is not None and
-            child.getRoleName() == "push button" and Widget(child).center()[1] == share.center()[1]]
+    row = share.center()[1]
+    return [child for child in share.parent().children() if child.role == "push button" and child.center()[1] == row]
 
 
 def vote_button(screen):
@@ -39,12 +37,16 @@ def playing(session, song_id):
         screen.wait_until(lambda: (_lyric_shown(screen, lines) or shown) != shown,
                           f"the lyric line after {shown!r}", seconds=30)
     with session.step("the song's bullets fly across the player"):
-        texts = {text for text, _ in BULLETS}
-        bullet = screen.wait_until(lambda: next(iter(
-            [w for w in screen.all("label") if w.name in texts]), None), "a bullet of the song", seconds=40)
-        start = bullet.center()[0]
-        screen.wait_until(lambda: _still_there(bullet) and bullet.center()[0] < start - 20,
-                          f"the bullet {bullet.name!r} to fly left")
+        _flies_left(screen, {text for text, _ in BULLETS}, seconds=40)
+
+
+def _flies_left(screen, texts, seconds):
+    """Waits for a bullet with one of the texts to show and move left."""
+    bullet = screen.wait_until(lambda: next(iter([w for w in screen.all("label") if w.name in texts]), None),
+                               f"a bullet of {sorted(texts)}", seconds=seconds)
+    start = bullet.center()[0]
+    screen.wait_until(lambda: _still_there(bullet) and bullet.center()[0] < start - 20,
+                      f"the bullet {bullet.name!r} to fly left")
 
 
 def _lyric_shown(screen, lines):
@@ -77,17 +79,23 @@ def voting_and_bullet_signed_in(session, song_id):
         screen.click(vote_button(screen))
         screen.wait_until(lambda: vote_button(screen).name == str(shown + 1), f"the vote count to show {shown + 1}")
         screen.wait_until(lambda: data.votes_of(song_id) == before + 1, "the service to count the vote")
-    with session.step("a bullet sent signed in reaches the service"):
+    with session.step("a bullet sent signed in, with the song paused, reaches the service"):
+        # Paused, the page keeps the sent bullet waiting beyond the player's
+        # edge until the song plays again.
+        if screen.find("push button", name="暂停"):
+            screen.tap("push button", name="暂停")
+        screen.wait_for("push button", name="播放")
         text = "旅途中的弹幕"
         field = screen.tap("text", name="点击输入弹幕...")
         screen.type_into(field, text)
         screen.tap("push button", name="发射")
         screen.wait_until(lambda: text in data.bullets_of(song_id), "the service to keep the bullet")
         screen.wait_until(lambda: field.text() == "", "the bullet field to empty once sent")
+        expect(screen.find("label", name=text) is None, "the sent bullet flew while the song was paused")
     with session.step("the first click after sending a bullet is not swallowed: the song plays and it flies"):
         screen.tap("push button", name="播放")
         screen.wait_for("push button", name="暂停", seconds=5)
-        screen.wait_for("label", name=text, seconds=30)
+        _flies_left(screen, {text}, seconds=10)
 
 
 def copied_link_opens(session):

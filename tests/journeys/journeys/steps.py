@@ -7,7 +7,6 @@ import sqlite3
 import subprocess
 
 from harness.failure import JourneyFailure
-from harness.screen import Widget
 
 INTRO_PAGES = 5
 DEMO_MOBILE = "13800000000"
@@ -53,10 +52,9 @@ def grid_cells(screen):
     tunes = screen.all("label", contains="原曲/")
     cells = []
     for tune in tunes:
-        cell = tune.accessible.parent
-        labels = [child for child in cell if child is not None and child.getRoleName() == "label"]
+        labels = [child for child in tune.parent().children() if child.role == "label"]
         if len(labels) >= 2:
-            cells.append((Widget(labels[0]), tune))
+            cells.append((labels[0], tune))
     cells.sort(key=lambda pair: tuple(reversed(pair[1].center())))
     return cells
 
