@@ -1,12 +1,9 @@
 #include "creation/QVSongSubmitVC.h"
 
-#include "creation/QVSongCreateAPI.h"
 #include "making/QVDraftHelper.h"
 #include "making/QVSongCreateHelper.h"
-#include "model/QVLrcHelper.h"
 #include "model/QVSongModel.h"
 #include "platform/BuildSettings.h"
-#include "platform/Dispatch.h"
 #include "platform/ui/Metrics.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
@@ -21,7 +18,6 @@
 #include "ui/QVStyle.h"
 #include "ui/ScreenRouter.h"
 
-#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPointer>
 
@@ -69,7 +65,7 @@ void trackFailure(const QString& reason) {
 QVSongSubmitVC::QVSongSubmitVC(QObject* parent) : QVSongSubmitVC(QVQiniuUploadHelper::shared(), parent) {}
 
 QVSongSubmitVC::QVSongSubmitVC(const QVQiniuUploadHelper& uploader, QObject* parent)
-    : QVBaseVC(parent), uploader_(uploader) {}
+    : QVBaseVC(parent), publisher_(uploader) {}
 
 void QVSongSubmitVC::viewDidLoad() {
   QVBaseVC::viewDidLoad();
@@ -116,138 +112,44 @@ bool QVSongSubmitVC::isLogin() {
 }
 
 void QVSongSubmitVC::submitBtnPressed() {
-  if (!isLogin() || isCreating_) return;
+  if (!isLogin() || isCreating()) return;
   if (titleTextView_->toPlainText().isEmpty()) {
     trackFailure(QStringLiteral("未填写歌曲名"));
     ProgressOverlay::showError(QStringLiteral("请填写歌曲名"));
     titleTextView_->setFocus();
     return;
   }
-  isCreating_ = true;
-  ++attempt_;
-  shownFailure_.reset();
-  upload();
+  // The publisher is the screen's: it reports nothing once the screen is gone.
+  publisher_.publish(QVSongRelease::fromState(QVSongCreateHelper::shared(), titleTextView_->toPlainText(),
+                                              introTextView_->toPlainText()),
+                     &QVSongSubmitVC::showProgress,
+                     [this](const QVSongPublisher::Outcome& outcome) { showOutcome(outcome); });
 }
 
-void QVSongSubmitVC::upload() {
-  const quint64 attempt = attempt_;
-  if (imageUrl_ && mediaUrl_) {
-    uploadSuccess(attempt);
+void QVSongSubmitVC::showProgress(const QVSongPublisher::Progress& progress) {
+  switch (progress.stage) {
+    case QVSongPublisher::Stage::PreparingUploads:
+      ProgressOverlay::showStatus(QStringLiteral("准备上传..."));
+      return;
+    case QVSongPublisher::Stage::UploadingAudio:
+      ProgressOverlay::showProgress(progress.fraction, QVQiniuUploadHelper::kUploadingStatus);
+      return;
+    case QVSongPublisher::Stage::Publishing:
+      ProgressOverlay::showStatus(QStringLiteral("正在发布..."));
+      return;
+  }
+}
+
+void QVSongSubmitVC::showOutcome(const QVSongPublisher::Outcome& outcome) {
+  if (const auto* failure = std::get_if<QVSongPublisher::Failure>(&outcome)) {
+    if (failure->reason) trackFailure(*failure->reason);
+    ProgressOverlay::showError(failure->shown);
     return;
   }
-  const auto& state = QVSongCreateHelper::shared();
-  // Only the whole-song mix is published: a song whose mix is missing or
-  // unfinished is not uploaded at all.
-  const bool mixed =
-      state.hasMixed && state.audio && state.audio->url && QFileInfo(*state.audio->url).isFile();
-  if (!mediaUrl_ && !mixed) {
-    failed(QStringLiteral("歌曲未合成"), QStringLiteral("歌曲还在合成中，请稍后再发布"));
-    return;
-  }
-  ProgressOverlay::showStatus(QStringLiteral("准备上传..."));
-  // Answers may come on a worker thread; each is taken on the main thread,
-  // and only for the attempt it belongs to.
-  QPointer<QVSongSubmitVC> self(this);
-  const auto onMain = [self](std::function<void(QVSongSubmitVC&)> work) {
-    platform::onMainThreadWhileAlive(self, std::move(work));
-  };
-  const auto failure = [onMain, attempt](const QVAPIError& error) {
-    onMain([attempt, error](QVSongSubmitVC& screen) { screen.uploadFailed(attempt, error); });
-  };
-  if (!imageUrl_) {
-    uploader_.uploadImage(
-        requests_, state.coverImage, kPictureBucket,
-        [onMain, attempt](const QString& key) {
-          onMain([attempt, key](QVSongSubmitVC& screen) {
-            // A stored file counts for later attempts too.
-            if (!screen.imageUrl_) screen.imageUrl_ = key;
-            screen.uploadSuccess(attempt);
-          });
-        },
-        failure);
-  }
-  if (!mediaUrl_) {
-    uploader_.uploadAudioWithPath(
-        requests_, *state.audio->url, kMediaBucket,
-        [onMain, attempt](const QString& key) {
-          onMain([attempt, key](QVSongSubmitVC& screen) {
-            // A stored file counts for later attempts too.
-            if (!screen.mediaUrl_) screen.mediaUrl_ = key;
-            screen.uploadSuccess(attempt);
-          });
-        },
-        failure);
-  }
+  published(std::get<std::shared_ptr<QVSongModel>>(outcome));
 }
 
-void QVSongSubmitVC::uploadSuccess(quint64 attempt) {
-  showFailureAgainAfterLateUpload(attempt);
-  if (attempt == attempt_ && isCreating_ && imageUrl_ && mediaUrl_) submit(attempt);
-}
-
-// The attempt ends at its first failure; the other upload's key, when it
-// arrives, is still kept for the next attempt.
-void QVSongSubmitVC::uploadFailed(quint64 attempt, const QVAPIError& error) {
-  showFailureAgainAfterLateUpload(attempt);
-  if (attempt != attempt_ || !isCreating_) return;
-  const QString description = error.description();
-  failed(description, description.isEmpty() ? QVQiniuUploadHelper::kUploadFailedStatus : description);
-}
-
-// The audio upload shows its progress itself. When it outlives an attempt
-// that failed, its progress covers that failure, and would stay up once it
-// ends: its end shows the failure again.
-void QVSongSubmitVC::showFailureAgainAfterLateUpload(quint64 attempt) {
-  if (attempt == attempt_ || isCreating_ || !shownFailure_) return;
-  if (ProgressOverlay::isShowing() && ProgressOverlay::current()->kind() == ProgressOverlay::Kind::Progress)
-    ProgressOverlay::showError(*shownFailure_);
-}
-
-void QVSongSubmitVC::failed(const QString& reason, const QString& shown) {
-  isCreating_ = false;
-  shownFailure_ = shown;
-  // A new press starts a new attempt; answers still under way are dropped.
-  ++attempt_;
-  trackFailure(reason);
-  ProgressOverlay::showError(shown);
-}
-
-void QVSongSubmitVC::submit(quint64 attempt) {
-  ProgressOverlay::showStatus(QStringLiteral("正在发布..."));
-  const auto& state = QVSongCreateHelper::shared();
-  auto api = std::make_shared<QVSongCreateAPI>();
-  api->_name = titleTextView_->toPlainText();
-  api->intro = introTextView_->toPlainText();
-  api->coverPath = imageUrl_;
-  api->audioPath = mediaUrl_;
-  if (state.singer()) api->singerId = state.singer()->_id;
-  if (state.tune()) api->tuneId = state.tune()->_id;
-  api->eventId = state.eventId;
-  api->lrc = QVLrcHelper::buildLrcWithLyrics(state.editLyrics);
-  QPointer<QVSongSubmitVC> self(this);
-  api->setCompletionHandler([self, attempt](const QVMappedResponse& response) {
-    auto song = response.object<QVSongModel>();
-    platform::onMainThreadWhileAlive(
-        self, [attempt, song](QVSongSubmitVC& screen) { screen.published(attempt, song); });
-  });
-  api->setErrorHandler([self, attempt](const QVAPIError& error) {
-    platform::onMainThreadWhileAlive(self, [attempt, error](QVSongSubmitVC& screen) {
-      if (attempt != screen.attempt_ || !screen.isCreating_) return;
-      screen.failed(error.description(), error.description());
-    });
-  });
-  requests_.send(api);
-}
-
-void QVSongSubmitVC::published(quint64 attempt, const std::shared_ptr<QVSongModel>& song) {
-  if (attempt != attempt_ || !isCreating_) return;
-  if (!song || !song->_id) {
-    isCreating_ = false;
-    ++attempt_;
-    ProgressOverlay::showError(QStringLiteral("创建失败"));
-    return;
-  }
-  isCreating_ = false;
+void QVSongSubmitVC::published(const std::shared_ptr<QVSongModel>& song) {
   QVTracker::trackEvent(kSubmitNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
   ProgressOverlay::showSuccess(QStringLiteral("创建成功"));
 

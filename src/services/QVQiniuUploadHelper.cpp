@@ -6,13 +6,10 @@
 #include "network/QVAPIHelper.h"
 #include "network/QVCommonUploadTokenAPI.h"
 #include "platform/Dispatch.h"
-#include "platform/ui/ProgressOverlay.h"
 
 #include <QBuffer>
 
 #include <chrono>
-
-using platform::ui::ProgressOverlay;
 
 namespace {
 
@@ -52,10 +49,6 @@ QVAPIError storageError(const platform::UploadError& error) {
   return storageError(error.statusCode, error.message);
 }
 
-void showUploadFailed() {
-  platform::dispatchMain([] { ProgressOverlay::showError(QVQiniuUploadHelper::kUploadFailedStatus); });
-}
-
 }  // namespace
 
 QVQiniuUploadHelper& QVQiniuUploadHelper::shared() {
@@ -86,11 +79,11 @@ void QVQiniuUploadHelper::uploadImage(QVRequestGroup& requests, const QImage& im
 
 void QVQiniuUploadHelper::uploadAudioWithPath(QVRequestGroup& requests, const QString& path,
                                               const QString& bucket, CompletionBlock completion,
-                                              FailureBlock failure) const {
+                                              FailureBlock failure, ProgressBlock progress) const {
   requestToken(
       requests, bucket,
-      [helper = *this, path, completion, failure](const QString& token) {
-        helper.uploadAudioWithToken(path, token, completion, failure);
+      [helper = *this, path, completion, failure, progress](const QString& token) {
+        helper.uploadAudioWithToken(path, token, completion, failure, progress);
       },
       failure);
 }
@@ -104,7 +97,6 @@ void QVQiniuUploadHelper::requestToken(QVRequestGroup& requests, const QString& 
     const std::optional<QString> token = result.text();
     if (!token || token->isEmpty()) {
       if (failure) failure(QVAPIError::make(-1, QStringLiteral("token 获取失败")));
-      showUploadFailed();
       return;
     }
     // Encoding the picture and reading the file take their time: not on the
@@ -113,7 +105,6 @@ void QVQiniuUploadHelper::requestToken(QVRequestGroup& requests, const QString& 
   });
   api->setErrorHandler([failure](const QVAPIError& error) {
     if (failure) failure(error);
-    showUploadFailed();
   });
   requests.send(api);
 }
@@ -128,12 +119,15 @@ void QVQiniuUploadHelper::uploadImageWithToken(const QImage& image, const QStrin
 }
 
 void QVQiniuUploadHelper::uploadAudioWithToken(const QString& path, const QString& token,
-                                               CompletionBlock completion, FailureBlock failure) const {
+                                               CompletionBlock completion, FailureBlock failure,
+                                               ProgressBlock progress) const {
   platform::UploadOptions options;
   options.checkCrc = true;
-  options.progress = [](const QString&, double fraction) {
-    platform::dispatchMain([fraction] { ProgressOverlay::showProgress(fraction, kUploadingStatus); });
-  };
+  if (progress) {
+    options.progress = [progress = std::move(progress)](const QString&, double fraction) {
+      platform::dispatchMain([progress, fraction] { progress(fraction); });
+    };
+  }
   putFile(path, audioKey(secondsSince1970(), path), token, options,
           [completion = std::move(completion), failure = std::move(failure)](
               const platform::UploadResult& result) { finish(result, completion, failure); });
@@ -151,4 +145,9 @@ void QVQiniuUploadHelper::finish(const platform::UploadResult& result, const Com
   failure(result.error
               ? storageError(*result.error)
               : storageError(kAnswerWithoutKeyCode, QStringLiteral("storage host answered without a key")));
+}
+
+QString QVQiniuUploadHelper::shownFailure(const QVAPIError& error) {
+  const QString description = error.description();
+  return error.domain != kStorageErrorDomain || description.isEmpty() ? kUploadFailedStatus : description;
 }

@@ -14,13 +14,16 @@ class QVRequestGroup;
 // bucket from the API ("common/upload_token"), then the upload under a key
 // made from the current time. Completion gets the stored key.
 //
-// Threads: a failed token step reports on the request's worker thread and
-// shows "上传失败，请重试" on the main thread; the upload itself reports on
-// the main thread, and the audio progress shows on the main thread.
+// The helper shows nothing itself: its caller owns the progress overlay, and
+// shownFailure() gives the text a failure shows.
+//
+// Threads: a failed token step reports on the request's worker thread; the
+// upload itself reports on the main thread, and so does the audio progress.
 class QVQiniuUploadHelper : public platform::StorageUploadClient {
  public:
   using CompletionBlock = std::function<void(const QString& key)>;
   using FailureBlock = std::function<void(const QVAPIError& error)>;
+  using ProgressBlock = std::function<void(double fraction)>;
 
   static inline const QString kStorageErrorDomain = QStringLiteral("storage");
   static inline const QString kUploadFailedStatus = QStringLiteral("上传失败，请重试");
@@ -33,13 +36,18 @@ class QVQiniuUploadHelper : public platform::StorageUploadClient {
   void uploadImage(QVRequestGroup& requests, const QImage& image, const QString& bucket,
                    CompletionBlock completion, FailureBlock failure) const;
   void uploadAudioWithPath(QVRequestGroup& requests, const QString& path, const QString& bucket,
-                           CompletionBlock completion, FailureBlock failure) const;
+                           CompletionBlock completion, FailureBlock failure,
+                           ProgressBlock progress = {}) const;
 
   // The second step, with a token in hand.
   void uploadImageWithToken(const QImage& image, const QString& token, CompletionBlock completion,
                             FailureBlock failure) const;
   void uploadAudioWithToken(const QString& path, const QString& token, CompletionBlock completion,
-                            FailureBlock failure) const;
+                            FailureBlock failure, ProgressBlock progress = {}) const;
+
+  // What a failed upload shows: "上传失败，请重试" when no token could be had
+  // or the storage gave no text, else the storage's text.
+  static QString shownFailure(const QVAPIError& error);
 
   // "jpg/<t>/<md5 of t>" and "m4a/<t>/<md5 of path>.m4a", t being seconds
   // since 1970 in their shortest decimal form.

@@ -168,8 +168,9 @@ void QVUserEditVC::submit() {
             screen, [key, nickname, gender](QVUserEditVC& self) { self.sendUpdate(key, nickname, gender); });
       },
       [screen](const QVAPIError& error) {
-        platform::onMainThreadWhileAlive(
-            screen, [text = error.description()](QVUserEditVC& self) { self.submitFailed(text); });
+        platform::onMainThreadWhileAlive(screen, [error](QVUserEditVC& self) {
+          self.submitFailed(error.description(), QVQiniuUploadHelper::shownFailure(error));
+        });
       });
 }
 
@@ -198,13 +199,14 @@ void QVUserEditVC::sendUpdate(const QString& avatarKey, const QString& nickname,
   requests_.send(api);
 }
 
-void QVUserEditVC::submitFailed(const QString& reason) {
+void QVUserEditVC::submitFailed(const QString& reason, const QString& shown) {
   submitting_ = false;
   // A storage failure may come without a text of its own.
-  const QString text = reason.isEmpty() ? QVQiniuUploadHelper::kUploadFailedStatus : reason;
-  trackProfileFailure(text);
-  ProgressOverlay::showError(text);
+  trackProfileFailure(reason.isEmpty() ? shown : reason);
+  ProgressOverlay::showError(shown);
 }
+
+void QVUserEditVC::submitFailed(const QString& reason) { submitFailed(reason, reason); }
 
 void QVUserEditVC::finish() {
   submitting_ = false;

@@ -55,6 +55,7 @@ class QVUserEditVC : public QVBaseVC, public QVUserEditViewDelegate {
   void pickPortrait(bool fromCamera);
   void sendUpdate(const QString& avatarKey, const QString& nickname, quint64 gender);
   void submitFailed(const QString& reason);
+  void submitFailed(const QString& reason, const QString& shown);
   void finish();
 
   QPointer<platform::ui::ScrollView> keyboardAvoidingScrollView_;

@@ -325,21 +325,19 @@ TEST_F(SubmitScreenTest, ARetryUploadsOnlyWhatIsMissing) {
 TEST_F(SubmitScreenTest, AStorageFailureTakesTheStatusDownWithAnErrorThatOutlivesTheOtherUpload) {
   screen_->titleTextView()->setPlainText("新歌");
   storage_.answerWith(500, "{}");
-  // The picture's failure ends the attempt while the audio is still uploading.
-  storage_.holdKeysStartingWith("m4a/");
+  // The picture's failure ends the attempt before the audio starts uploading.
+  mediaTokens_.hold();
   press();
-  ASSERT_TRUE(waitUntil([&] {
-    const auto uploads = storage_.uploads();
-    return std::any_of(uploads.begin(), uploads.end(),
-                       [](const auto& upload) { return upload.key.startsWith("m4a/"); });
-  }));
-  // The audio upload's progress, which may come after the failure, covers it
-  // until that upload ends.
-  ProgressOverlay::showProgress(0.5, QVQiniuUploadHelper::kUploadingStatus);
-  storage_.releaseHeld();
-  EXPECT_TRUE(waitUntil([&] {
-    return ProgressOverlay::isShowing() && ProgressOverlay::current()->kind() == ProgressOverlay::Kind::Error;
-  }));
+  ASSERT_TRUE(ProgressOverlay::isShowing());
+  EXPECT_EQ(ProgressOverlay::current()->kind(), ProgressOverlay::Kind::Error);
+
+  // The audio is stored after the failure; neither its progress nor its end
+  // covers the failure.
+  storage_.answerNormally();
+  mediaTokens_.release();
+  ASSERT_TRUE(waitUntil([&] { return screen_->mediaUrl().has_value(); }));
+  ASSERT_TRUE(ProgressOverlay::isShowing());
+  EXPECT_EQ(ProgressOverlay::current()->kind(), ProgressOverlay::Kind::Error);
   EXPECT_NE(overlay(), "准备上传...");
   EXPECT_NE(overlay(), QVQiniuUploadHelper::kUploadingStatus);
   EXPECT_TRUE(requests("song").empty());

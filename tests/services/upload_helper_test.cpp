@@ -8,6 +8,7 @@
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
 #include "network/QVRequestGroup.h"
+#include "platform/Dispatch.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 using platform::ui::ProgressOverlay;
@@ -114,12 +116,6 @@ class UploadHelperTest : public ::testing::Test {
     return image;
   }
 
-  bool overlayShowsUploadFailed() const {
-    return ProgressOverlay::isShowing() &&
-           ProgressOverlay::current()->kind() == ProgressOverlay::Kind::Error &&
-           ProgressOverlay::current()->status() == "上传失败，请重试";
-  }
-
   std::unique_ptr<platform::ui::Window> window_;
   LoopbackApiServer api_;
   UseLoopbackApi useApi_{api_};
@@ -159,7 +155,12 @@ TEST_F(UploadHelperTest, AudioFileIsStoredWithProgress) {
   QByteArray content(300000, '\0');
   for (int i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
   const QString path = audioFile(content);
-  helper_.uploadAudioWithPath(requests_, path, "qelvo-media", outcome_.completion(), outcome_.failure());
+  std::vector<double> fractions;
+  helper_.uploadAudioWithPath(requests_, path, "qelvo-media", outcome_.completion(), outcome_.failure(),
+                              [&fractions](double fraction) {
+                                EXPECT_TRUE(platform::isMainThread());
+                                fractions.push_back(fraction);
+                              });
   ASSERT_TRUE(waitUntil([this] { return outcome_.arrived(); }, std::chrono::seconds(10)));
   ASSERT_TRUE(outcome_.key()) << outcome_.error()->description().toStdString();
 
@@ -170,10 +171,9 @@ TEST_F(UploadHelperTest, AudioFileIsStoredWithProgress) {
   EXPECT_EQ(storage_.stored(*outcome_.key()), content);
   EXPECT_EQ(api_.received().at(0).param("bucket"), "qelvo-media");
 
-  ASSERT_TRUE(
-      waitUntil([] { return ProgressOverlay::current() && ProgressOverlay::current()->progress() == 1.0; }));
-  EXPECT_EQ(ProgressOverlay::current()->kind(), ProgressOverlay::Kind::Progress);
-  EXPECT_EQ(ProgressOverlay::current()->status(), "正在上传...");
+  ASSERT_TRUE(waitUntil([&] { return !fractions.empty() && fractions.back() == 1.0; }));
+  EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+  EXPECT_FALSE(ProgressOverlay::isShowing()) << "the caller owns the overlay";
 }
 
 enum class Content { Picture, Audio, MissingAudio };
@@ -184,8 +184,8 @@ struct FailureCase {
   Content content;
   QString domain;
   qint64 code;
-  QString description;  // empty: any
-  bool showsUploadFailed;
+  QString description;     // empty: any
+  bool showsUploadFailed;  // else the storage's text, or the same when it has none
 };
 
 void PrintTo(const FailureCase& entry, std::ostream* out) { *out << entry.name; }
@@ -217,13 +217,11 @@ TEST_P(UploadFailureTest, ReachesTheFailureClosure) {
     EXPECT_EQ(error->description(), entry.description);
   }
   EXPECT_FALSE(error->description().isEmpty());
-  if (entry.showsUploadFailed) {
-    EXPECT_TRUE(waitUntil([this] { return overlayShowsUploadFailed(); }));
-  } else {
-    ASSERT_TRUE(tunora::test::waitForMainQueue());
-    EXPECT_FALSE(overlayShowsUploadFailed());
-  }
+  EXPECT_EQ(QVQiniuUploadHelper::shownFailure(*error),
+            entry.showsUploadFailed ? QString("上传失败，请重试") : error->description());
   ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
+  EXPECT_FALSE(ProgressOverlay::isShowing()) << "the caller owns the overlay";
   EXPECT_EQ(outcome_.reports(), 1) << "one report per upload";
 }
 

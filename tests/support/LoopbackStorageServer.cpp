@@ -26,6 +26,11 @@ void LoopbackStorageServer::answerWith(int status, std::string body) {
   forcedAnswer_ = std::make_pair(status, std::move(body));
 }
 
+void LoopbackStorageServer::answerNormally() {
+  std::lock_guard lock(mutex_);
+  forcedAnswer_.reset();
+}
+
 void LoopbackStorageServer::requireCrc(bool required) {
   std::lock_guard lock(mutex_);
   crcRequired_ = required;

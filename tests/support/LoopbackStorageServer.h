@@ -34,6 +34,8 @@ class LoopbackStorageServer {
   QString url() const { return server_.baseUrl(); }
   // Every request from now on gets this answer instead.
   void answerWith(int status, std::string body);
+  // Every request from now on gets the host's own answer again (held ones too).
+  void answerNormally();
   // Whether a form without "crc32" is refused.
   void requireCrc(bool required);
   // Uploads whose key starts with `prefix` are taken in but not answered
