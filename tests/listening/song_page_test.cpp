@@ -203,10 +203,9 @@ TEST(SongRequestsTest, EachRequestGoesToItsSongsPathAndMapsItsAnswer) {
 }
 
 TEST_F(SongPageTest, AHandedSongShowsAtOnceAndTheServersCopyReplacesIt) {
-  server_.reply("GET", "song/s1", [this](const ReceivedRequest&) {
-    return ApiReply{200, ApiReply::envelope(songJson("晚风 (新)", {{"voteCount", 9}})).body,
-                    std::chrono::milliseconds(600)};
-  });
+  // Held until the handed song has been seen, however slow the machine.
+  tunora::test::HeldReply held(ApiReply::envelope(songJson("晚风 (新)", {{"voteCount", 9}})));
+  server_.reply("GET", "song/s1", held.responder());
   QVSongVC* page = open("/song/s1", handedSong("晚风"));
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(title(*page), "晚风");
@@ -220,6 +219,7 @@ TEST_F(SongPageTest, AHandedSongShowsAtOnceAndTheServersCopyReplacesIt) {
   ASSERT_TRUE(shows(*page, "晚风"));
   EXPECT_TRUE(waitUntil([&] { return playing(); })) << "the handed song plays";
 
+  held.release();
   ASSERT_TRUE(shows(*page, "晚风 (新)"));
   EXPECT_EQ(title(*page), "晚风 (新)");
   EXPECT_EQ(infoCell(*page)->voteBtn()->currentTitle(), "9");
