@@ -1,39 +1,19 @@
 #include "server/FileServing.h"
 
 #include "server/FileStore.h"
+#include "server/MimeTypes.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
 
 #include <charconv>
-#include <fstream>
 
 namespace server {
 namespace {
 
 std::string httpDate(const QDateTime& time) {
   return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toStdString();
-}
-
-std::string contentTypeOf(const std::string& key, const std::string& path) {
-  const auto dot = key.rfind('.');
-  const std::string extension =
-      dot == std::string::npos || key.find('/', dot) != std::string::npos ? "" : key.substr(dot + 1);
-  if (extension == "m4a") return "audio/mp4";
-  if (extension == "mp3") return "audio/mpeg";
-  if (extension == "wav") return "audio/wav";
-  if (extension == "png") return "image/png";
-  if (extension == "jpg" || extension == "jpeg") return "image/jpeg";
-  if (extension == "zip") return "application/zip";
-  if (extension == "txt" || extension == "lrc") return "text/plain; charset=utf-8";
-  // Uploaded pictures carry no extension: look at their first bytes.
-  std::ifstream file(path, std::ios::binary);
-  unsigned char head[4] = {};
-  file.read(reinterpret_cast<char*>(head), sizeof head);
-  if (head[0] == 0xFF && head[1] == 0xD8) return "image/jpeg";
-  if (head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G') return "image/png";
-  return "application/octet-stream";
 }
 
 std::optional<uint64_t> decimal(std::string_view text) {

@@ -1,5 +1,6 @@
 #include "server/Params.h"
 
+#include <QList>
 #include <QStringDecoder>
 
 #include <algorithm>

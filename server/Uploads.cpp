@@ -3,6 +3,7 @@
 #include "server/Connection.h"
 #include "server/Database.h"
 #include "server/FileStore.h"
+#include "server/MimeTypes.h"
 #include "server/MultipartForm.h"
 #include "server/Security.h"
 
@@ -26,14 +27,6 @@ uint32_t crc32Of(std::string_view data) {
   crc = ::crc32_z(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<z_size_t>(data.size()));
   return static_cast<uint32_t>(crc);
 }
-
-bool isPicture(std::string_view data) {
-  return (data.size() > 3 && static_cast<unsigned char>(data[0]) == 0xFF &&
-          static_cast<unsigned char>(data[1]) == 0xD8) ||
-         data.rfind("\x89PNG", 0) == 0;
-}
-
-bool isM4a(std::string_view data) { return data.size() > 12 && data.compare(4, 4, "ftyp") == 0; }
 
 struct TokenOwner {
   std::string userId;
@@ -100,7 +93,7 @@ UploadAnswer acceptUpload(Database& db, const FileStore& files, const ServiceSet
       expected != crc32Of(content->content)) {
     return refused(400, "crc32 does not match the file");
   }
-  if (pictures ? !isPicture(content->content) : !isM4a(content->content))
+  if (pictures ? !isPictureContent(content->content) : !isSongContent(content->content))
     return refused(415, "file is not of the bucket's kind");
 
   std::optional<UploadAnswer> refusal;
