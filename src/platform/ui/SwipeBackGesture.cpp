@@ -4,6 +4,7 @@
 #include "platform/ui/NavigationController.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -34,8 +35,11 @@ bool SwipeBackGesture::isOnTopScreen(QWidget* widget) const {
   return widget == top->view() || top->view()->isAncestorOf(widget);
 }
 
-bool SwipeBackGesture::canScrollLeft(QWidget* widget) const {
+bool SwipeBackGesture::takesRightwardDrags(QWidget* widget) const {
   for (QWidget* current = widget; current != nullptr; current = current->parentWidget()) {
+    // A horizontal slider moves with the finger (the players' position sliders).
+    auto* slider = qobject_cast<QAbstractSlider*>(current);
+    if (slider != nullptr && slider->orientation() == Qt::Horizontal) return true;
     if (auto* area = qobject_cast<QAbstractScrollArea*>(current)) {
       const QScrollBar* bar = area->horizontalScrollBar();
       if (bar->value() > bar->minimum()) return true;
@@ -62,7 +66,7 @@ bool SwipeBackGesture::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     reset();
     if (mouse->button() == Qt::LeftButton && widget != nullptr && isOnTopScreen(widget) &&
-        !canScrollLeft(widget)) {
+        !takesRightwardDrags(widget)) {
       tracking_ = true;
       pressed_ = widget;
       startPosition_ = lastPosition_ = position;

@@ -11,7 +11,8 @@ class NavigationController;
 
 // Pops a stack's top screen when the user drags rightward anywhere on it.
 // Watches the mouse application-wide, so screens need do nothing for it; a
-// drag that starts on something that can still scroll left scrolls instead.
+// drag that starts on something that can still scroll left scrolls instead,
+// and one that starts on a horizontal slider moves the slider.
 class SwipeBackGesture : public QObject {
   Q_OBJECT
  public:
@@ -23,7 +24,9 @@ class SwipeBackGesture : public QObject {
 
  private:
   bool isOnTopScreen(QWidget* widget) const;
-  bool canScrollLeft(QWidget* widget) const;
+  // Whether a rightward drag from widget is its own: a horizontal slider, or
+  // something that can still scroll left.
+  bool takesRightwardDrags(QWidget* widget) const;
   void start(const QPointF& position, quint64 time);
   void cancelPress();
   void reset();

@@ -101,6 +101,11 @@ class Widget:
     def value(self):
         return self._property(VALUE, "CurrentValue")
 
+    def fraction(self):
+        """Where a slider stands between its least and its greatest value, 0 to 1."""
+        least, most = self._property(VALUE, "MinimumValue"), self._property(VALUE, "MaximumValue")
+        return (self.value() - least) / (most - least) if most > least else 0.0
+
     def extents(self):
         return Box(*self._ask(COMPONENT, "GetExtents", GLib.Variant("(u)", (SCREEN_COORDS,)), "((iiii))")[0])
 

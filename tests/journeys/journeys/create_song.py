@@ -1,10 +1,13 @@
 """Creating a song: the demo account picks a tune (every tab of the picker
-reachable) and a singer, writes new words under every line, hears one line
-sung, leaves with "保存" and finds the draft on its own page; it reopens the
-draft, adds a cover, hears the whole song, publishes it and finds it on
-"最新", where it plays."""
+reachable), hears a singer's voice sample and picks the singer, writes new
+words under every line, hears one line sung, leaves with "保存" and finds the
+draft on its own page; it reopens the draft, adds a cover, hears the whole
+song and moves about in it, publishes it and finds it on "最新", where it plays."""
 
-from .steps import DEMO_MOBILE, SeededData, choose_picture, expect, grid_cells, pass_intro, seconds_shown, sign_in
+import re
+
+from .steps import (DEMO_MOBILE, SeededData, choose_picture, expect, grid_cells, pass_intro, seconds_shown,
+                    seek_with_slider, sign_in)
 
 TABS = ("热门", "最新", "一星", "二星", "三星", "四星", "五星")
 # Words for the lines, taken in turn: Chinese characters only, as the editor asks.
@@ -61,15 +64,43 @@ def choose_tune_and_singer(session, tune):
     screen = session.screen
     data = SeededData(session.server)
     singer = data.query("SELECT name FROM singers ORDER BY id LIMIT 1")[0][0]
-    with session.step(f"the tune {tune} leads to the singer picker, the singer {singer} to the lyric editor"):
+    with session.step(f"the tune {tune} leads to the singer picker"):
         row = screen.wait_until(lambda: next((name for name, _ in tune_rows(screen) if name.name == tune), None),
                                 f"the row of {tune}")
         screen.click(row)
         screen.wait_for("label", name="选择歌手")
+    with session.step(f"the singer {singer}'s 试听 plays the voice sample: its button lights, a second tap stops it"):
+        # The list is laid out again as a sample starts and stops: the row is found afresh each time.
+        def listen_colour():
+            button = listen_button(screen, singer)
+            return button and session.desktop.mean_colour(button.box())
+
+        dark = screen.wait_until(listen_colour, f"the 试听 button on the row of {singer}")
+        screen.click(listen_button(screen, singer))
+        screen.wait_until(lambda: _colour_distance(listen_colour(), dark) > 12,
+                          "the 试听 button to light as the sample plays", seconds=30)
+        screen.click(listen_button(screen, singer))
+        screen.wait_until(lambda: _colour_distance(listen_colour(), dark) < 4, "the 试听 button to go dark again")
+    with session.step(f"picking {singer} opens the lyric editor"):
         screen.tap("label", name=singer)
         screen.wait_for("label", name="修改歌词")
         screen.wait_for(contains="已完成 0/")
     return singer
+
+
+def listen_button(screen, singer):
+    """The 试听 button on the singer's row: level with the name or a little below."""
+    name = screen.find("label", name=singer)
+    if name is None:
+        return None
+    top = name.box()[1]
+    rows = [(button.box()[1] - top, button) for button in screen.all("push button", name="试听")]
+    rows = [row for row in rows if -20 <= row[0] <= 60]
+    return min(rows, key=lambda row: abs(row[0]))[1] if rows else None
+
+
+def _colour_distance(first, second):
+    return max(abs(a - b) for a, b in zip(first, second))
 
 
 def lyric_fields(screen):
@@ -165,8 +196,26 @@ def reopen_and_cover(session, cell, lines):
         screen.tap("push button", name="试听", seconds=60)
         screen.wait_for("push button", name="暂停")
         screen.wait_until(lambda: screen.find("label", name="00:02"), "the elapsed time to reach 00:02")
+    with session.step("dragging the position slider seeks the whole song there"):
+        total = _seconds(_time_labels(screen)[-1].name)
+        seek_with_slider(screen, 0.6)
+        target = int(total * 0.6)
+        screen.wait_until(lambda: target - 1 <= _seconds(_time_labels(screen)[0].name) <= target + 3,
+                          f"the elapsed time near {target} s of {total} s")
+        screen.wait_until(lambda: _seconds(_time_labels(screen)[0].name) > target, "the song to play on from there")
         screen.tap("push button", name="暂停")
         screen.wait_for("push button", name="试听")
+
+
+def _time_labels(screen):
+    """The preview's elapsed and total time labels, left to right."""
+    labels = [label for label in screen.all("label") if re.fullmatch(r"\d\d:\d\d", label.name)]
+    return sorted(labels, key=lambda label: label.center()[0])
+
+
+def _seconds(shown):
+    minutes, seconds = shown.split(":")
+    return int(minutes) * 60 + int(seconds)
 
 
 def publish(session):

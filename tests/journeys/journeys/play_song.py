@@ -1,11 +1,13 @@
 """Playing a song: the time advances, the lyric line follows the song, bullets
-fly; a vote and a bullet after signing in; the copied link opens a page."""
+fly, the position slider seeks; a vote and a bullet after signing in; the
+copied link opens a page."""
 
 import subprocess
 import urllib.error
 import urllib.request
 
-from .steps import DEMO_MOBILE, SeededData, expect, open_first_song, pass_intro, seconds_shown, sign_in
+from .steps import (DEMO_MOBILE, SeededData, expect, open_first_song, pass_intro, seconds_shown, seek_with_slider,
+                    sign_in)
 
 # Bullets the journey gives the song, early enough to fly while it plays.
 BULLETS = [("第一颗弹幕飞过", 7000), ("第二颗弹幕飞过", 8000), ("第三颗弹幕飞过", 9000)]
@@ -38,6 +40,16 @@ def playing(session, song_id):
                           f"the lyric line after {shown!r}", seconds=30)
     with session.step("the song's bullets fly across the player"):
         _flies_left(screen, {text for text, _ in BULLETS}, seconds=40)
+    with session.step("dragging the position slider back seeks the song there; the lyric line follows"):
+        if screen.find("push button", name="播放"):  # the song ended meanwhile
+            screen.tap("push button", name="播放")
+        screen.wait_until(lambda: (seconds_shown(screen) or 0) >= 5, "the song to play past 00:05")
+        seek_with_slider(screen, 0.1)
+        screen.wait_until(lambda: (seconds := seconds_shown(screen)) is not None and seconds <= 3,
+                          "the time to go back to the song's start")
+        first = data.lyric_lines(song_id)[0]
+        screen.wait_until(lambda: _lyric_shown(screen, {first}), f"the first lyric line {first!r} again")
+        screen.wait_for("push button", name="暂停")
 
 
 def _flies_left(screen, texts, seconds):

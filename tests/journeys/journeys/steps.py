@@ -76,6 +76,14 @@ def seconds_shown(screen):
     return int(found.group(1)) * 60 + int(found.group(2)) if found else None
 
 
+def seek_with_slider(screen, fraction):
+    """Drags the shown position slider's thumb to the fraction of its track, as a person seeks."""
+    slider = screen.wait_for("slider")
+    x, y, width, height = slider.box()
+    middle = y + height // 2
+    screen.drag((x + round(slider.fraction() * (width - 1)), middle), (x + round(fraction * (width - 1)), middle))
+
+
 PICTURE = "picture.png"
 
 

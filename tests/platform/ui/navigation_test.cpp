@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
@@ -340,6 +341,19 @@ TEST_F(NavigationTest, VerticalDragAndDragOnTheRootScreenDoNotPop) {
   drag(b->view(), {100, 100}, {110, 500});
   EXPECT_FALSE(stack->isTransitioning());
   EXPECT_EQ(stack->topScreen(), b);
+}
+
+TEST_F(NavigationTest, ARightwardDragThatStartsOnASliderMovesTheSliderAndDoesNotPop) {
+  auto* b = screen("B");
+  stack->pushScreen(b, false);
+  auto* slider = new QSlider(Qt::Horizontal, b->view());
+  slider->setRange(0, 100);
+  slider->setGeometry(20, 200, 300, 20);
+  slider->show();
+  drag(slider, {4, 10}, {slider->width() * 9 / 10, 12});  // from the handle at 0
+  EXPECT_FALSE(stack->isTransitioning());
+  EXPECT_EQ(stack->topScreen(), b);
+  EXPECT_GT(slider->value(), 50) << "the slider followed the drag";
 }
 
 class NavigationBarTest : public NavigationTest {};
