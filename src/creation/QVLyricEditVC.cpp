@@ -1,23 +1,21 @@
 #include "creation/QVLyricEditVC.h"
 
-#include "creation/QVSynthesisRequests.h"
+#include "creation/QVLyricChecks.h"
+#include "creation/QVLyricDrafts.h"
 #include "making/QVDraftHelper.h"
 #include "making/QVSongCreateHelper.h"
 #include "model/QVLrcHelper.h"
 #include "platform/BuildSettings.h"
 #include "platform/Dispatch.h"
-#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Metrics.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TapGestureRecognizer.h"
-#include "platform/ui/Window.h"
 #include "services/QVTracker.h"
 #include "ui/QVBarButtons.h"
 #include "ui/QVRouting.h"
-#include "ui/QVSafeAccess.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -25,8 +23,6 @@
 
 #include <algorithm>
 
-using platform::ui::AlertAction;
-using platform::ui::AlertController;
 using platform::ui::Button;
 using platform::ui::NavigationController;
 using platform::ui::ProgressOverlay;
@@ -36,42 +32,10 @@ namespace {
 using Lines = std::vector<std::shared_ptr<QVLyricModel>>;
 
 constexpr int kLineSpacing = 16;
-constexpr std::chrono::milliseconds kDownloadNoticeTime{2000};
 
 const QString kLyricNextEvent = QStringLiteral("create.flow_write.lyric_next");
 
 bool hasWords(const QVLyricModel& line) { return !line.draft.value_or(QString()).isEmpty(); }
-
-// Keeps the lines in the current draft and lets go of it.
-void keepDraft(const Lines& lines) {
-  auto& drafts = QVDraftHelper::shared();
-  drafts.saveEditLyrics(lines);
-  drafts.saveCurrentDraft();
-  drafts.clearCurrentDraft();
-}
-
-// Throws the current draft and the flow's edited lines away.
-void discardDraft() {
-  QVDraftHelper::shared().removeCurrentDraft();
-  auto& state = QVSongCreateHelper::shared();
-  state.clearEditLyric();
-  state.clearEditLyrics();
-}
-
-// "是否保存为草稿？" with "保存" and "取消"; `then` runs after either.
-std::unique_ptr<AlertController> saveDraftAlert(const Lines& lines, std::function<void()> then) {
-  auto alert = std::make_unique<AlertController>(QStringLiteral("是否保存为草稿？"), QString(),
-                                                 AlertController::Style::Alert);
-  alert->addAction({QStringLiteral("保存"), AlertAction::Style::Default, [lines, then] {
-                      keepDraft(lines);
-                      if (then) then();
-                    }});
-  alert->addAction({QStringLiteral("取消"), AlertAction::Style::Cancel, [then] {
-                      discardDraft();
-                      if (then) then();
-                    }});
-  return alert;
-}
 
 }  // namespace
 
@@ -80,7 +44,10 @@ QVLyricEditVC::QVLyricEditVC(QObject* parent)
 
 QVLyricEditVC::QVLyricEditVC(QVSynthesisTask::Synthesizer synthesizer,
                              std::chrono::milliseconds previewTimeout, QObject* parent)
-    : QVBaseVC(parent), preview_(new QVSynthesisTask(std::move(synthesizer), previewTimeout, {}, this)) {
+    : QVBaseVC(parent),
+      preview_(new QVLinePreview(
+          std::move(synthesizer), previewTimeout, lyricEditViews_, this,
+          [this] { return navigationController() != nullptr; }, this)) {
   saveDraftTimer_.setInterval(kSaveDraftInterval);
   connect(&saveDraftTimer_, &QTimer::timeout, this, [this] { saveDraft(); });
 }
@@ -168,7 +135,7 @@ void QVLyricEditVC::viewDidDisappear(bool animated) {
   ProgressOverlay::dismiss();
   keyboardObservations_.clear();
   saveDraftTimer_.stop();
-  cancelPreview();
+  preview_->cancel();
   leaveWithoutClick();
 }
 
@@ -182,29 +149,6 @@ void QVLyricEditVC::setBottomInset(double bottom) {
   scroll->setContentInset(inset);
 }
 
-std::shared_ptr<QVDraftModel> QVLyricEditVC::takeOverStoredDraft() {
-  auto& state = QVSongCreateHelper::shared();
-  auto& drafts = QVDraftHelper::shared();
-  auto draft = std::make_shared<QVDraftModel>();
-  draft->tune = state.tune();
-  draft->singer = state.singer();
-  std::shared_ptr<QVDraftModel> found;
-  for (const auto& stored : drafts.drafts()) {
-    if (stored && stored->isEqual(*draft)) {
-      found = stored;
-      break;
-    }
-  }
-  const auto& pair = found ? found : draft;
-  // A fresh current draft: one left by an earlier editor may still be on
-  // its way out of the store (removed, to be forgotten once written).
-  drafts.clearCurrentDraft();
-  drafts.currentDraft();
-  if (pair->tune) drafts.setTune(*pair->tune);
-  if (pair->singer) drafts.setSinger(*pair->singer);
-  return found;
-}
-
 void QVLyricEditVC::loadLyrics() {
   // The pickers push this screen first and hand the creation state their
   // choice right after, in the same event; the pair is read once that is done.
@@ -215,7 +159,7 @@ void QVLyricEditVC::loadLyrics() {
 void QVLyricEditVC::readLyrics() {
   // The creation state and the draft store live on the main thread; only
   // reading the tune's lyric text happens on a worker.
-  const auto found = takeOverStoredDraft();
+  const auto found = QVLyricDrafts::takeOverStoredDraft();
   auto& state = QVSongCreateHelper::shared();
   Lines lines = state.editLyrics;
   if (lines.empty() && found) lines = found->editLyrics;
@@ -319,107 +263,15 @@ void QVLyricEditVC::changeSinger() {
   }
 }
 
-bool QVLyricEditVC::checkDownloads(const QString& status, const QString& failureEvent) {
-  auto& state = QVSongCreateHelper::shared();
-  const bool singer = state.isSingerAvailable();
-  const bool tune = state.isTuneAvailable();
-  if (singer && tune) return true;
-  if (!failureEvent.isEmpty()) {
-    QVTracker::trackEvent(failureEvent,
-                          {{QStringLiteral("result"), QStringLiteral("fail")},
-                           {QStringLiteral("fail.reason"),
-                            singer ? QStringLiteral("原曲未下载完") : QStringLiteral("音源库未下载完")}});
-  }
-  // A download that failed or never started (picked offline) would leave
-  // the progress standing still.
-  state.downloadMissingFiles();
-  state.hasShowDownloadPregress = true;
-  ProgressOverlay::showProgress(state.downloadProgress(), status);
-  ProgressOverlay::dismissAfter(kDownloadNoticeTime);
-  return false;
-}
-
-void QVLyricEditVC::resetListenBtnAt(std::size_t index) {
-  const auto lineView = safeObjectAtIndex(lyricEditViews_, index);
-  if (!lineView) return;
-  const auto line = safeObjectAtIndex(lyrics_, index);
-  if (line && (*line)->hasEdit()) {
-    (*lineView)->listenBtn()->setSelected(false);
-  } else {
-    (*lineView)->listenBtn()->setEnabled(false);
-  }
-}
-
 void QVLyricEditVC::lyricEditViewDidClickListenBtn(QVLyricEditView* view, Button* listenBtn) {
   QVTracker::trackEvent(QStringLiteral("create.flow_write.lyric_single.preview"));
-  if (!checkDownloads(QStringLiteral("歌手语音库下载中，请稍后再试听…"), QString())) return;
-  if (isCreating_) return;
-
+  if (!QVLyricChecks::downloadsReady(QStringLiteral("歌手语音库下载中，请稍后再试听…"), QString())) return;
   const auto at = std::find(lyricEditViews_.begin(), lyricEditViews_.end(), view);
-  const std::size_t index = at == lyricEditViews_.end() ? kNoLine : std::size_t(at - lyricEditViews_.begin());
-  resetListenBtnAt(previousPlayingIndex_);
-  QVAudioPlayer::sharedPlayer()->stop();
-  listenBtn->setSelected(false);
-  if (index == previousPlayingIndex_) {
-    resetPreviousPlayingIndex();
-    return;
-  }
-
-  listenBtn->setEnabled(false);
-  listenBtn->setSelected(true);
-  isCreating_ = true;
-  previousPlayingIndex_ = index;
-  const auto line = safeObjectAtIndex(lyrics_, index);
-  if (!line) {
-    isCreating_ = false;
-    return;
-  }
-  if (!(*line)->characterMatch()) {
-    isCreating_ = false;
-    ProgressOverlay::showError(QStringLiteral("歌词只能是中文"));
-    return;
-  }
-
-  preview_->start(
-      QVSynthesisRequests::lineRequest(QVSongCreateHelper::shared(), **line),
-      [this, index](const QVSynthesisTask::Outcome& outcome) { previewFinished(index, outcome); });
+  preview_->listen(at == lyricEditViews_.end() ? kNoLine : std::size_t(at - lyricEditViews_.begin()),
+                   listenBtn);
 }
 
-void QVLyricEditVC::previewFinished(std::size_t index, const QVSynthesisTask::Outcome& outcome) {
-  isCreating_ = false;
-  const auto lineView = safeObjectAtIndex(lyricEditViews_, index);
-  if (!lineView) return;
-  Button* listenBtn = (*lineView)->listenBtn();
-  if (outcome.result != QVSynthesisTask::Result::Succeeded) {
-    listenBtn->setEnabled(true);
-    listenBtn->setSelected(false);
-    return;
-  }
-  if (navigationController() == nullptr) return;
-  auto audio = std::make_shared<QVFileModel>();
-  audio->url = outcome.path;
-  QVAudioPlayer* player = QVAudioPlayer::sharedPlayer();
-  player->setUpWithAudio(audio);
-  player->setDelegate(this);
-  player->play();
-  // Stays selected while the line plays.
-  listenBtn->setEnabled(true);
-}
-
-void QVLyricEditVC::cancelPreview() {
-  if (!preview_->isRunning()) return;
-  preview_->cancel();
-  isCreating_ = false;
-  if (const auto lineView = safeObjectAtIndex(lyricEditViews_, previousPlayingIndex_)) {
-    (*lineView)->listenBtn()->setEnabled(true);
-    (*lineView)->listenBtn()->setSelected(false);
-  }
-}
-
-void QVLyricEditVC::audioPlayerDidFinishPlaying(QVAudioPlayer* /*player*/) {
-  resetListenBtnAt(previousPlayingIndex_);
-  resetPreviousPlayingIndex();
-}
+void QVLyricEditVC::audioPlayerDidFinishPlaying(QVAudioPlayer* /*player*/) { preview_->playbackFinished(); }
 
 void QVLyricEditVC::failNextStep(const QString& reason) {
   QVTracker::trackEvent(kLyricNextEvent, {{QStringLiteral("result"), QStringLiteral("fail")},
@@ -427,24 +279,12 @@ void QVLyricEditVC::failNextStep(const QString& reason) {
 }
 
 void QVLyricEditVC::nextStep() {
-  if (!checkDownloads(QStringLiteral("歌手语音库下载中，请稍后…"), kLyricNextEvent)) return;
+  if (!QVLyricChecks::downloadsReady(QStringLiteral("歌手语音库下载中，请稍后…"), kLyricNextEvent)) return;
   QVAudioPlayer::sharedPlayer()->stop();
-  for (const auto& line : lyrics_) {
-    if (!hasWords(*line)) {
-      ProgressOverlay::showError(QStringLiteral("您还未填完词"));
-      failNextStep(QStringLiteral("还未填完词"));
-      return;
-    }
-    if (!line->hasEdit() && !line->lengthMatch()) {
-      ProgressOverlay::showError(QStringLiteral("歌词长度不一致"));
-      failNextStep(QStringLiteral("歌词长度不一致"));
-      return;
-    }
-    if (!line->characterMatch()) {
-      ProgressOverlay::showError(QStringLiteral("歌词只能是中文"));
-      failNextStep(QStringLiteral("歌词中有英文"));
-      return;
-    }
+  if (const auto failure = QVLyricChecks::firstLineFailure(lyrics_)) {
+    ProgressOverlay::showError(failure->shown);
+    failNextStep(failure->reason);
+    return;
   }
   QVTracker::trackEvent(kLyricNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
   QString words;
@@ -467,12 +307,12 @@ void QVLyricEditVC::navigationBack() {
     if (navigation) ::navigationBack(*navigation);
   };
   if (completeEditCount_ == 0) {
-    discardDraft();
+    QVLyricDrafts::discard();
     pop();
     return;
   }
   QPointer<QVLyricEditVC> self(this);
-  auto alert = saveDraftAlert(lyrics_, [self, pop] {
+  auto alert = QVLyricDrafts::saveAlert(lyrics_, [self, pop] {
     if (self) pop();
   });
   if (presentScreen(alert.get(), true)) alert.release();
@@ -480,21 +320,14 @@ void QVLyricEditVC::navigationBack() {
 
 // Left by the swipe-back gesture or a pop to the first screen: the same
 // choice as the back button, without popping. The screen is on its way out,
-// so the alert goes over the window's frontmost screen and keeps no link to it.
+// so the question keeps no link to it.
 void QVLyricEditVC::leaveWithoutClick() {
   if (backFromClick_ || navigationController() != nullptr) return;
   if (completeEditCount_ == 0) {
-    discardDraft();
+    QVLyricDrafts::discard();
     return;
   }
-  platform::ui::Window* window = platform::ui::Window::keyWindow();
-  platform::ui::ScreenController* front = window != nullptr ? window->topPresentedScreen() : nullptr;
-  if (front == nullptr) {
-    keepDraft(lyrics_);
-    return;
-  }
-  auto alert = saveDraftAlert(lyrics_, nullptr);
-  if (front->presentScreen(alert.get(), true)) alert.release();
+  QVLyricDrafts::askOverFrontScreen(lyrics_);
 }
 
 void QVLyricEditVC::scrollViewWillBeginDragging(platform::ui::ScrollView& /*scrollView*/) {

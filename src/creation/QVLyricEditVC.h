@@ -1,8 +1,8 @@
 #pragma once
 
+#include "creation/QVLinePreview.h"
 #include "creation/QVLyricEditProgressView.h"
 #include "creation/QVLyricEditView.h"
-#include "creation/QVSynthesisTask.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/ScrollView.h"
 #include "services/QVAudioPlayer.h"
@@ -11,11 +11,8 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <limits>
 #include <memory>
 #include <vector>
-
-class QVDraftModel;
 
 // The lyric editor ("/create.flow/lyric.edit/"): one line view per timed line
 // of the chosen tune under a header with the singer and the count of complete
@@ -33,7 +30,7 @@ class QVLyricEditVC : public QVBaseVC,
   static inline const QString kCoverRoute = QStringLiteral("/create.flow/cover.add/");
   static inline const QString kSingerEditRoute = QStringLiteral("/create.flow/singer.select/?edit=1");
   static inline const QString kPageView = QStringLiteral("create.flow_write.lyric_view");
-  static constexpr std::size_t kNoLine = std::numeric_limits<std::size_t>::max();
+  static constexpr std::size_t kNoLine = QVLinePreview::kNoLine;
   static constexpr std::chrono::milliseconds kSaveDraftInterval{10000};
 
   explicit QVLyricEditVC(QObject* parent = nullptr);
@@ -48,7 +45,7 @@ class QVLyricEditVC : public QVBaseVC,
   void navigationBack();
   void saveDraft();
   void autoCompleteLyrics();
-  void resetPreviousPlayingIndex() { previousPlayingIndex_ = kNoLine; }
+  void resetPreviousPlayingIndex() { preview_->resetPreviousPlayingIndex(); }
 
   void changeSinger() override;
   void lyricEditViewDidClickListenBtn(QVLyricEditView* view, platform::ui::Button* listenBtn) override;
@@ -63,8 +60,8 @@ class QVLyricEditVC : public QVBaseVC,
   QVLyricEditProgressView* lyricEditProgressView() const { return lyricEditProgressView_; }
   platform::ui::ScrollView* scrollView() const { return scrollView_; }
   std::size_t completeEditCount() const { return completeEditCount_; }
-  std::size_t previousPlayingIndex() const { return previousPlayingIndex_; }
-  bool isCreating() const { return isCreating_; }
+  std::size_t previousPlayingIndex() const { return preview_->previousPlayingIndex(); }
+  bool isCreating() const { return preview_->isCreating(); }
   bool isAutosaving() const { return saveDraftTimer_.isActive(); }
   QString pageView() const override { return kPageView; }
 
@@ -81,14 +78,6 @@ class QVLyricEditVC : public QVBaseVC,
   void setUpLyricEditViews();
   void showProgress();
   void layOut();
-  std::shared_ptr<QVDraftModel> takeOverStoredDraft();
-  // Shows the downloads' state for 2 s when a file is missing, starting
-  // again what no longer downloads; answers
-  // whether both the singer's and the tune's files are there.
-  bool checkDownloads(const QString& status, const QString& failureEvent);
-  void resetListenBtnAt(std::size_t index);
-  void previewFinished(std::size_t index, const QVSynthesisTask::Outcome& outcome);
-  void cancelPreview();
   void failNextStep(const QString& reason);
   void leaveWithoutClick();
   void setBottomInset(double bottom);
@@ -101,10 +90,8 @@ class QVLyricEditVC : public QVBaseVC,
   // does; the guard tells when the scroll view has begun to go.
   QPointer<QObject> scrollViewGuard_;
   std::size_t completeEditCount_ = 0;
-  std::size_t previousPlayingIndex_ = kNoLine;
-  bool isCreating_ = false;
   bool backFromClick_ = false;
   QTimer saveDraftTimer_;
-  QVSynthesisTask* preview_;
+  QVLinePreview* preview_;
   std::vector<platform::NotificationCenter::Observation> keyboardObservations_;
 };

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "model/QVLrcHelper.h"
+
+#include <QString>
+
+#include <optional>
+
+// The checks before the lyric editor lets the user go on.
+namespace QVLyricChecks {
+
+struct Failure {
+  QString shown;   // the error the editor shows
+  QString reason;  // what the failure is tracked as
+};
+
+// The first line, in order, that is not filled, not as long as the tune's
+// words (unless edited by hand), or not all Chinese.
+std::optional<Failure> firstLineFailure(const QVLyricLines& lines);
+
+// Whether the singer's and the tune's files are there. When one is missing,
+// shows the downloads' progress with `status` for 2 s, starts again what no
+// longer downloads, and tracks `failureEvent` (unless empty) as a failure.
+bool downloadsReady(const QString& status, const QString& failureEvent);
+
+}  // namespace QVLyricChecks
