@@ -15,16 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-// Refusals decided inside a write transaction are thrown after it commits,
-// so that what must be kept (a failed attempt) is kept.
-struct Outcome {
-  std::optional<ApiError> refusal;
-  void refuse(int code, const std::string& message) { refusal = ApiError(code, message); }
-  void throwIfRefused() const {
-    if (refusal) throw *refusal;
-  }
-};
-
 // A number as the sign-in screen sends it: the national number and the
 // calling code (mainland China when none is sent).
 struct PhoneNumber {
@@ -63,18 +53,22 @@ ApiAnswer requestCode(EndpointContext& context, const Call& call) {
   const AbuseLimits& limits = settings.limits;
   const std::string code = randomDigits(6);
   const std::string token = randomHex(16);
-  context.db.write([&](Connection& db) {
+  const Refusal refusal = writeOrRefuse(context.db, [&](Connection& db) -> Refusal {
     const double now = nowSeconds();
     SQLite::Statement last(db, "SELECT MAX(create_time) FROM vcodes WHERE number = ?");
     last.bind(1, number.key());
     last.executeStep();
     if (!last.getColumn(0).isNull() && now - last.getColumn(0).getDouble() < settings.vcodeResendSeconds) {
-      throw ApiError(codes::kTooMany, kCodesTooOften);
+      return ApiError(codes::kTooMany, kCodesTooOften);
     }
-    enforce(db, {"vcodes", "number", limits.codesPerNumberPerHour}, number.key(), kCodesTooOften);
-    enforce(db, {"vcodes", "device_key", limits.codesPerDevicePerHour}, deviceKey, kCodesTooOften);
-    enforce(db, {"vcodes", "source", limits.codesPerAddressPerHour}, call.request.sourceAddress,
-            kCodesTooOften);
+    const std::pair<RateLimit, std::string> codeLimits[] = {
+        {{"vcodes", "number", limits.codesPerNumberPerHour}, number.key()},
+        {{"vcodes", "device_key", limits.codesPerDevicePerHour}, deviceKey},
+        {{"vcodes", "source", limits.codesPerAddressPerHour}, call.request.sourceAddress},
+    };
+    for (const auto& [rule, value] : codeLimits) {
+      if (Refusal reached = limitReached(db, rule, value, kCodesTooOften)) return reached;
+    }
     SQLite::Statement insert(db,
                              "INSERT INTO vcodes (token, number, device_key, source, code_hash, expire, "
                              "attempts, create_time) VALUES (?, ?, ?, ?, ?, ?, 0, ?)");
@@ -86,7 +80,9 @@ ApiAnswer requestCode(EndpointContext& context, const Call& call) {
     insert.bind(6, now + settings.vcodeLifetime);
     insert.bind(7, now);
     insert.exec();
+    return std::nullopt;
   });
+  if (refusal) return answerOf(*refusal);
   // The code goes to the log (or the given sink) only, never into an answer.
   if (settings.deliverCode) {
     settings.deliverCode(number.key(), code);
@@ -103,29 +99,23 @@ ApiAnswer verifyCode(EndpointContext& context, const Call& call) {
   const auto token = params.text("token", 64);
   if (!token) throw ApiError(codes::kInvalid, "请先获取验证码");
   const std::string verifyToken = randomHex(16);
-  Outcome outcome;
-  context.db.write([&](Connection& db) {
+  // A wrong code is counted against the code even though it is refused.
+  const Refusal refusal = writeOrRefuse(context.db, [&](Connection& db) -> Refusal {
     const double now = nowSeconds();
     SQLite::Statement row(db, "SELECT number, code_hash, expire, attempts FROM vcodes WHERE token = ?");
     row.bind(1, sha256Hex(*token));
     if (!row.executeStep() || row.getColumn(0).getString() != number.key()) {
-      outcome.refuse(codes::kInvalid, "验证码错误");
-      return;
+      return ApiError(codes::kInvalid, "验证码错误");
     }
-    if (row.getColumn(2).getDouble() < now) {
-      outcome.refuse(codes::kInvalid, "验证码已过期，请重新获取");
-      return;
-    }
+    if (row.getColumn(2).getDouble() < now) return ApiError(codes::kInvalid, "验证码已过期，请重新获取");
     if (row.getColumn(3).getInt() >= context.settings.vcodeMaxAttempts) {
-      outcome.refuse(codes::kTooMany, "尝试次数过多，请重新获取验证码");
-      return;
+      return ApiError(codes::kTooMany, "尝试次数过多，请重新获取验证码");
     }
     if (!constantTimeEquals(row.getColumn(1).getString(), sha256Hex(*token + vcode))) {
       SQLite::Statement attempt(db, "UPDATE vcodes SET attempts = attempts + 1 WHERE token = ?");
       attempt.bind(1, sha256Hex(*token));
       attempt.exec();
-      outcome.refuse(codes::kInvalid, "验证码错误");
-      return;
+      return ApiError(codes::kInvalid, "验证码错误");
     }
     // A used code ends at once but stays on record for the resend limits.
     SQLite::Statement used(db, "UPDATE vcodes SET expire = 0 WHERE token = ?");
@@ -136,8 +126,9 @@ ApiAnswer verifyCode(EndpointContext& context, const Call& call) {
     insert.bind(2, number.key());
     insert.bind(3, now + context.settings.verifyTokenLifetime);
     insert.exec();
+    return std::nullopt;
   });
-  outcome.throwIfRefused();
+  if (refusal) return answerOf(*refusal);
   return ApiAnswer::ok({{"token", verifyToken}});
 }
 
@@ -148,9 +139,8 @@ ApiAnswer login(EndpointContext& context, const Call& call) {
   const std::string mobile = params.requiredText("mobile", 20);
   const std::string token = params.requiredText("token", 64);
   const std::string deviceKey = deviceKeyOf(call);
-  Outcome outcome;
   json answer;
-  context.db.write([&](Connection& db) {
+  const Refusal refusal = writeOrRefuse(context.db, [&](Connection& db) -> Refusal {
     const double now = nowSeconds();
     SQLite::Statement row(db, "SELECT number, expire FROM verify_tokens WHERE token = ?");
     row.bind(1, sha256Hex(token));
@@ -160,8 +150,7 @@ ApiAnswer login(EndpointContext& context, const Call& call) {
     const bool sameNumber = number.size() > suffix.size() &&
                             number.compare(number.size() - suffix.size(), suffix.size(), suffix) == 0;
     if (!found || !sameNumber || row.getColumn(1).getDouble() < now) {
-      outcome.refuse(codes::kUnauthorized, "验证已失效，请重新获取验证码");
-      return;
+      return ApiError(codes::kUnauthorized, "验证已失效，请重新获取验证码");
     }
     SQLite::Statement used(db, "DELETE FROM verify_tokens WHERE token = ?");
     used.bind(1, sha256Hex(token));
@@ -186,8 +175,9 @@ ApiAnswer login(EndpointContext& context, const Call& call) {
     json user = Views(db, context.settings, Viewer{userId, session.expire}).self();
     user["token"] = session.token;
     answer = {{"isNew", user["isNew"]}, {"user", std::move(user)}};
+    return std::nullopt;
   });
-  outcome.throwIfRefused();
+  if (refusal) return answerOf(*refusal);
   return ApiAnswer::ok(std::move(answer));
 }
 

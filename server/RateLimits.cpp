@@ -6,13 +6,18 @@
 
 namespace server {
 
-void enforce(Connection& db, const RateLimit& rule, const std::string& value, const char* message) {
+Refusal limitReached(Connection& db, const RateLimit& rule, const std::string& value, const char* message) {
   SQLite::Statement recent(db, std::string("SELECT COUNT(*) FROM ") + rule.table + " WHERE " + rule.column +
                                    " = ? AND create_time > ?");
   recent.bind(1, value);
   recent.bind(2, nowSeconds() - rule.window);
   recent.executeStep();
-  if (recent.getColumn(0).getInt() >= rule.limit) throw ApiError(codes::kTooMany, message);
+  if (recent.getColumn(0).getInt() >= rule.limit) return ApiError(codes::kTooMany, message);
+  return std::nullopt;
+}
+
+void enforce(Connection& db, const RateLimit& rule, const std::string& value, const char* message) {
+  if (Refusal refusal = limitReached(db, rule, value, message)) throw *refusal;
 }
 
 }  // namespace server

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/Refusal.h"
+
 #include <string>
 
 namespace server {
@@ -16,8 +18,14 @@ struct RateLimit {
   double window = 3600;
 };
 
-// Refuses (ApiError 429 with `message`) when `value` has reached the limit.
+inline constexpr const char* kTooOften = "操作过于频繁，请稍后再试";
+
+// The refusal (429 with `message`) when `value` has reached the limit.
+Refusal limitReached(Connection& db, const RateLimit& rule, const std::string& value,
+                     const char* message = kTooOften);
+
+// The same refusal thrown, for work that rolls back when it refuses.
 void enforce(Connection& db, const RateLimit& rule, const std::string& value,
-             const char* message = "操作过于频繁，请稍后再试");
+             const char* message = kTooOften);
 
 }  // namespace server
