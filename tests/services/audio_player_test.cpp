@@ -1,6 +1,7 @@
 #include "services/QVAudioPlayer.h"
 
 #include "LoopbackFileServer.h"
+#include "MainQueue.h"
 #include "QtPrinters.h"
 #include "RefusingLoopbackPort.h"
 #include "WaveFixture.h"
@@ -69,13 +70,28 @@ class AudioPlayerTest : public ::testing::Test {
     return fileWithUrl(path);
   }
 
-  // Reports that arrived since the last call, after letting the event loop
-  // deliver anything still on its way.
-  QStringList settledReports(int waitMs = 150) {
-    QTest::qWait(waitMs);
+  // Reports that arrived since the last call.
+  QStringList takeReports() {
     QStringList names = delegate_.names();
     delegate_.reports.clear();
     return names;
+  }
+
+  // Reports that arrived since the last call, once the back end has settled:
+  // a loaded file's length known, a playing file's position moving, and what
+  // was posted to the main thread delivered. A late report of loading or
+  // buffering would have come by then.
+  QStringList settledReports() {
+    if (!std::isnan(player_->currentTime())) {
+      EXPECT_TRUE(waitForLength()) << "the file never finished loading";
+      if (player_->isPlaying()) {
+        const double from = player_->currentTime();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player_->currentTime() > from; }, 30000))
+            << "the playing file's position never moved";
+      }
+    }
+    EXPECT_TRUE(tunora::test::waitForMainQueue());
+    return takeReports();
   }
 
   [[nodiscard]] bool waitForLength() {
@@ -195,11 +211,16 @@ TEST_F(AudioPlayerTest, ReportsReachTheDelegateOnTheMainThread) {
 }
 
 TEST_F(AudioPlayerTest, TheEndOfAReplacedFileIsIgnored) {
-  player_->setUpWithAudio(localWave("ending.wav", 0.3));
+  constexpr double kReplacedLength = 0.3;
+  player_->setUpWithAudio(localWave("ending.wav", kReplacedLength));
   player_->play();
   const auto next = localWave("next.wav", 3.0);
   player_->setUpWithAudio(next);
-  EXPECT_EQ(settledReports(1000), (QStringList{"pause", "play", "pause"}));
+  EXPECT_EQ(takeReports(), (QStringList{"pause", "play", "pause"}));
+  // The next file playing past the replaced one's length: its end would have come by then.
+  player_->play();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return player_->currentTime() > 2 * kReplacedLength; }, 30000));
+  EXPECT_EQ(settledReports(), QStringList{"play"});
   EXPECT_TRUE(player_->isCurrentPlaying(next));
 }
 
@@ -208,7 +229,7 @@ TEST_F(AudioPlayerTest, NothingLoadedHasNoTimesAndIgnoresSeeks) {
   EXPECT_TRUE(std::isnan(player_->duration()));
   bool called = false;
   player_->seekToTime(3, [&called](bool) { called = true; });
-  EXPECT_TRUE(settledReports(300).isEmpty());
+  EXPECT_TRUE(settledReports().isEmpty());
   EXPECT_FALSE(called) << "a seek with nothing loaded never completes";
 }
 
@@ -256,7 +277,7 @@ TEST_F(AudioPlayerTest, WhichFileIsLoadedComparesTheUnescapedLocation) {
     EXPECT_EQ(player_->isCurrentPlaying(file), entry.countsAsLoaded);
     player_->setUpWithAudio(file);
     const QStringList expected = entry.countsAsLoaded ? QStringList{"pause"} : QStringList{"pause", "pause"};
-    EXPECT_EQ(settledReports(0), expected) << "a file that does not count as loaded is loaded again";
+    EXPECT_EQ(takeReports(), expected) << "a file that does not count as loaded is loaded again";
     player_->stop();
   }
   EXPECT_FALSE(player_->isCurrentPlaying(nullptr));
