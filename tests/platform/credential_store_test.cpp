@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -78,15 +80,20 @@ INSTANTIATE_TEST_SUITE_P(Stores, CredentialStoreContract, ::testing::Values("mem
 
 TEST(CredentialStore, UnreachableKeychainHoldsNothing) {
   // Without a session bus the Secret Service cannot answer; reads must then
-  // come back empty instead of failing the caller.
-  const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
-  KeychainCredentialStore store("tunora-test-unreachable");
-  const bool wrote = store.write("token", "secret");
-  const auto read = store.read("token");
-  qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
-  EXPECT_FALSE(wrote);
-  EXPECT_FALSE(read.has_value());
+  // come back empty instead of failing the caller. In a process of its own:
+  // one that reached the bus before keeps its connection whatever the
+  // address says now.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        KeychainCredentialStore store("tunora-test-unreachable");
+        const bool wrote = store.write("token", "secret");
+        const bool read = store.read("token").has_value();
+        std::fprintf(stderr, "wrote: %d, read: %d\n", wrote, read);
+        std::_Exit(wrote || read ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "wrote: 0, read: 0");
 }
 
 TEST(CredentialStore, SharedStoreCanBeReplaced) {
