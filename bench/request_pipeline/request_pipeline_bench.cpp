@@ -23,8 +23,11 @@
 #include <curl/curl.h>
 #include <sys/resource.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -181,27 +184,39 @@ BENCHMARK(BM_PipelineSignedIn)
 
 // The way screens use the queue: many requests in flight at once. One
 // iteration is kRequests requests, sent in batches of kInFlight added
-// together; "per_request" is the wall time per request.
-void BM_PipelineConcurrent(benchmark::State& state) {
+// together; "per_request" is the wall time per request. `sendBatch` sends
+// one batch and answers how many came back whole; a batch before the
+// measured ones opens the connections, which the run closes at its end.
+void sendConcurrently(benchmark::State& state, const std::function<int()>& sendBatch) {
+  sendBatch();
   const CostCounter cost(state, kRequests);
-  QVRequestGroup requests;
   for (auto _ : state) {
-    std::atomic<int> mapped{0};
-    for (int sent = 0; sent < kRequests; sent += kInFlight) {
-      for (int i = 0; i < kInFlight; ++i) {
-        auto api = std::make_shared<UserAPI>();
-        api->setCompletionHandler([&mapped](const QVMappedResponse& result) {
-          if (result.object<QVUserModel>()) ++mapped;
-        });
-        requests.send(api);
-      }
-      QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
-    }
-    if (mapped != kRequests) state.SkipWithError("not every user mapped");
+    int answered = 0;
+    for (int sent = 0; sent < kRequests; sent += kInFlight) answered += sendBatch();
+    if (answered != kRequests) state.SkipWithError("not every request answered");
     QCoreApplication::processEvents();
   }
   state.counters["per_request"] = benchmark::Counter(
       kRequests, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_PipelineConcurrent(benchmark::State& state) {
+  QVRequestGroup requests;
+  sendConcurrently(state, [&requests] {
+    std::atomic<int> mapped{0};
+    for (int i = 0; i < kInFlight; ++i) {
+      auto api = std::make_shared<UserAPI>();
+      api->setCompletionHandler([&mapped](const QVMappedResponse& result) {
+        if (result.object<QVUserModel>()) ++mapped;
+      });
+      requests.send(api);
+    }
+    QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
+    return mapped.load();
+  });
+  // Idle kept-alive connections keep server threads polling: none are left
+  // to disturb the other runs.
+  platform::HttpClient::shared().closeIdleConnections();
 }
 BENCHMARK(BM_PipelineConcurrent)
     ->Iterations(1)
@@ -295,6 +310,86 @@ BENCHMARK(BM_BareCurl)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
+// The concurrent run's anchor: one thread driving kInFlight transfers of the
+// same request at a time through a bare curl multi handle, with the queue's
+// cap on connections, keeping the bodies.
+class BareCurlMulti {
+ public:
+  explicit BareCurlMulti(long maxConnections) : multi_(curl_multi_init()) {
+    curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, maxConnections);
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, maxConnections);
+    const auto request = UserAPI().buildRequest();
+    url_ = request->url.toUtf8();
+    for (const auto& [name, value] : request->headers)
+      headers_ = curl_slist_append(headers_, (name + ": " + value).toUtf8().constData());
+    for (Transfer& transfer : transfers_) {
+      transfer.handle = curl_easy_init();
+      curl_easy_setopt(transfer.handle, CURLOPT_URL, url_.constData());
+      curl_easy_setopt(transfer.handle, CURLOPT_HTTPHEADER, headers_);
+      curl_easy_setopt(transfer.handle, CURLOPT_NOSIGNAL, 1L);
+      curl_easy_setopt(
+          transfer.handle, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) {
+            static_cast<std::string*>(target)->append(data, size * count);
+            return size * count;
+          });
+      curl_easy_setopt(transfer.handle, CURLOPT_WRITEDATA, &transfer.body);
+    }
+  }
+  ~BareCurlMulti() {
+    for (Transfer& transfer : transfers_) curl_easy_cleanup(transfer.handle);
+    curl_multi_cleanup(multi_);
+    curl_slist_free_all(headers_);
+  }
+  BareCurlMulti(const BareCurlMulti&) = delete;
+  BareCurlMulti& operator=(const BareCurlMulti&) = delete;
+
+  // Sends every transfer at once and answers how many came back whole.
+  int sendBatch() {
+    for (Transfer& transfer : transfers_) {
+      transfer.body.clear();
+      curl_multi_add_handle(multi_, transfer.handle);
+    }
+    int answered = 0;
+    int running = kInFlight;
+    while (running > 0) {
+      curl_multi_perform(multi_, &running);
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        if (message->data.result == CURLE_OK) ++answered;
+        curl_multi_remove_handle(multi_, message->easy_handle);
+      }
+      if (running > 0) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+    for (const Transfer& transfer : transfers_) {
+      if (transfer.body.empty()) --answered;
+    }
+    return answered;
+  }
+
+ private:
+  struct Transfer {
+    CURL* handle = nullptr;
+    std::string body;
+  };
+  CURLM* multi_;
+  QByteArray url_;
+  curl_slist* headers_ = nullptr;
+  std::array<Transfer, kInFlight> transfers_;
+};
+
+void BM_BareCurlMulti(benchmark::State& state) {
+  // As many connections as the queue allows itself.
+  BareCurlMulti transfers(64);
+  sendConcurrently(state, [&transfers] { return transfers.sendBatch(); });
+}
+BENCHMARK(BM_BareCurlMulti)
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // Prints the results as usual and then each pipeline run's time and CPU time
 // per request relative to the bare loop's (medians over the repetitions,
 // which shrug off a busy machine better than means).
@@ -305,7 +400,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.aggregate_name != "median") continue;
       const std::string& name = run.run_name.function_name;
-      const double requests = name == "BM_PipelineConcurrent" ? kRequests : 1;
+      const bool batched = name == "BM_PipelineConcurrent" || name == "BM_BareCurlMulti";
+      const double requests = batched ? kRequests : 1;
       PerRequest& figures = medians_[name];
       figures.wallMicroseconds =
           run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6 / requests;
@@ -315,18 +411,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto bare = medians_.find("BM_BareCurl");
-    if (bare == medians_.end()) return;
-    std::cout << "\nper request (us), against bare libcurl at " << bare->second.wallMicroseconds << " wall, "
-              << bare->second.cpuMicroseconds << " cpu:\n";
-    for (const char* name : {"BM_Pipeline", "BM_PipelineOnCallingThread", "BM_PipelineConcurrent"}) {
-      const auto run = medians_.find(name);
-      if (run == medians_.end()) continue;
-      std::cout << "  " << name << ": wall " << run->second.wallMicroseconds << " (x"
-                << run->second.wallMicroseconds / bare->second.wallMicroseconds << "), cpu "
-                << run->second.cpuMicroseconds << " (x"
-                << run->second.cpuMicroseconds / bare->second.cpuMicroseconds << ")\n";
-    }
+    compare("BM_BareCurl", {"BM_Pipeline", "BM_PipelineOnCallingThread"});
+    compare("BM_BareCurlMulti", {"BM_PipelineConcurrent"});
   }
 
  private:
@@ -334,6 +420,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
     double wallMicroseconds = 0;
     double cpuMicroseconds = 0;
   };
+
+  void compare(const std::string& anchorName, std::initializer_list<const char*> names) const {
+    const auto anchor = medians_.find(anchorName);
+    if (anchor == medians_.end()) return;
+    std::cout << "\nper request (us), against " << anchorName << " at " << anchor->second.wallMicroseconds
+              << " wall, " << anchor->second.cpuMicroseconds << " cpu:\n";
+    for (const char* name : names) {
+      const auto run = medians_.find(name);
+      if (run == medians_.end()) continue;
+      std::cout << "  " << name << ": wall " << run->second.wallMicroseconds << " (x"
+                << run->second.wallMicroseconds / anchor->second.wallMicroseconds << "), cpu "
+                << run->second.cpuMicroseconds << " (x"
+                << run->second.cpuMicroseconds / anchor->second.cpuMicroseconds << ")\n";
+    }
+  }
   std::map<std::string, PerRequest> medians_;
 };
 
@@ -365,6 +466,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  server.stop();
   platform::joinWorkerThreads();
   return 0;
 }

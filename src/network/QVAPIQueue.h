@@ -15,9 +15,12 @@ class QVBaseAPI;
 // the queue's over kept-alive connections: what limits them is the
 // connections, 64 at most, as on the phone, where such queues run on the
 // system's pool of 64 worker threads. A request beyond that waits for the
-// first free connection. Everything else of a request (the cached answer,
-// the answer's handling, its handlers, the cache write) runs on the queue's
-// worker threads, so a slow handler holds up no other request's transfer.
+// first free connection. A request sent while no other transfer is under
+// way is transferred on the worker that runs it instead, which saves the
+// trips to the loop's thread and back. Everything else of a request (the
+// cached answer, the answer's handling, its handlers, the cache write) runs
+// on the queue's worker threads, so a slow handler holds up no other
+// request's transfer.
 class QVAPIQueue {
  public:
   // Created on first use, from any thread.

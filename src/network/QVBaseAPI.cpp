@@ -158,19 +158,25 @@ void QVBaseAPI::startOn(platform::HttpTransferLoop& loop, platform::WorkerPool& 
     markFinished();
     return finished();
   }
-  loop.send(
-      std::move(*request), transferOptions(),
-      [self = shared_from_this(), &handlers, finished = std::move(finished)](platform::HttpResponse reply) {
-        // Off the loop's thread: the transfers of other requests go on
-        // however long this request's handlers take.
-        handlers.start([self, reply = std::move(reply), finished]() mutable {
-          self->end(&reply);
-          self->markFinished();
-          // The request goes before the queue counts it as done.
-          self.reset();
-          finished();
-        });
-      });
+  loop.sendOrPerform(std::move(*request), transferOptions(),
+                     [self = shared_from_this(), &loop, &handlers,
+                      finished = std::move(finished)](platform::HttpResponse reply) mutable {
+                       auto handle = [self = std::move(self), reply = std::move(reply),
+                                      finished = std::move(finished)]() mutable {
+                         self->end(&reply);
+                         self->markFinished();
+                         // The request goes before the queue counts it as done.
+                         self.reset();
+                         finished();
+                       };
+                       // Off the loop's thread: the transfers of other requests go on
+                       // however long this request's handlers take. A transfer done
+                       // on this worker is handled right here.
+                       if (loop.isLoopThread())
+                         handlers.start(std::move(handle));
+                       else
+                         handle();
+                     });
 }
 
 void QVBaseAPI::markFinished() {

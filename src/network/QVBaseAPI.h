@@ -85,9 +85,10 @@ class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
   // Runs the request on the calling thread, unless it was cancelled first.
   void start();
   // The same on a thread of `handlers`, where the queue calls it: the
-  // transfer goes out on `loop`, and the answer is handled on a thread of
-  // `handlers` when it is in, never on the loop's own thread. `finished`
-  // runs once the request has finished.
+  // transfer goes out on `loop` (or runs on this thread while no other is
+  // under way), and the answer is handled on a thread of `handlers` when it
+  // is in, never on the loop's own thread. `finished` runs once the request
+  // has finished.
   void startOn(platform::HttpTransferLoop& loop, platform::WorkerPool& handlers,
                std::function<void()> finished);
 

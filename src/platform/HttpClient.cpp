@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -544,10 +545,20 @@ class HttpTransferLoop::Loop {
 
   bool isLoopThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
+  // Counts the transfers sent and not yet completed, wherever they run.
+  void countSent() { underWay_.fetch_add(1, std::memory_order_relaxed); }
+  void countCompleted() { underWay_.fetch_sub(1, std::memory_order_release); }
+  // Counts one transfer in when none is under way.
+  bool countSentIfIdle() {
+    int none = 0;
+    return underWay_.compare_exchange_strong(none, 1, std::memory_order_acquire);
+  }
+
   // On the loop's thread only.
   void start(HttpRequest request, HttpOptions options, Completion completion) {
     EasyHandle handle = handles_.take();
     if (!handle) {
+      countCompleted();
       completion(failedResponse(HttpError::Kind::Transport, QStringLiteral("cannot start a transfer")));
       return;
     }
@@ -674,6 +685,7 @@ class HttpTransferLoop::Loop {
     EasyHandle handle = std::move(running->handle);
     running.reset();
     handles_.giveBack(std::move(handle));
+    countCompleted();
     completion(std::move(response));
   }
 
@@ -693,6 +705,7 @@ class HttpTransferLoop::Loop {
   static constexpr int kPollMilliseconds = 1000;
 
   const long maxConnections_;
+  std::atomic<int> underWay_{0};
   mutable std::mutex mutex_;
   std::vector<std::function<void()>> work_;
   bool closeIdlePending_ = false;
@@ -743,6 +756,7 @@ void HttpTransferLoop::post(std::function<void()> work) {
 }
 
 void HttpTransferLoop::send(HttpRequest request, HttpOptions options, Completion completion) {
+  loop_->countSent();
   if (isLoopThread()) {
     loop_->start(std::move(request), std::move(options), std::move(completion));
     return;
@@ -756,8 +770,19 @@ void HttpTransferLoop::send(HttpRequest request, HttpOptions options, Completion
   if (!loop_->tryPost(start)) {
     // Stopped: the caller's thread does the work, as a worker pool's would.
     auto& [lateRequest, lateOptions, lateCompletion] = *held;
-    lateCompletion(HttpClient::shared().perform(lateRequest, lateOptions));
+    HttpResponse response = HttpClient::shared().perform(lateRequest, lateOptions);
+    loop_->countCompleted();
+    lateCompletion(std::move(response));
   }
+}
+
+void HttpTransferLoop::sendOrPerform(HttpRequest request, HttpOptions options, Completion completion) {
+  if (isLoopThread() || !loop_->countSentIfIdle())
+    return send(std::move(request), std::move(options), std::move(completion));
+  HttpResponse response = HttpClient::shared().perform(request, options);
+  // Before the completion, which may send the next transfer the same way.
+  loop_->countCompleted();
+  completion(std::move(response));
 }
 
 void HttpTransferLoop::closeIdleConnections() { loop_->closeIdleConnections(); }

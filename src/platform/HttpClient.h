@@ -192,6 +192,11 @@ class HttpTransferLoop {
   // Starts the transfer (at once when called on the loop's thread);
   // `completion` gets the answer on the loop's thread.
   void send(HttpRequest request, HttpOptions options, Completion completion);
+  // As send(), except that while no other transfer of this loop is under
+  // way the transfer runs on the calling thread, which also gets the
+  // completion: a lone transfer then costs no trip to the loop's thread and
+  // back. Transfers sent meanwhile go to the loop as usual.
+  void sendOrPerform(HttpRequest request, HttpOptions options, Completion completion);
   // As HttpClient::closeIdleConnections, for this loop's connections; done
   // on the loop's thread once no transfer runs.
   void closeIdleConnections();

@@ -1,3 +1,4 @@
+#include "Gate.h"
 #include "LoopbackHttpServer.h"
 #include "RefusingLoopbackPort.h"
 #include "platform/HttpClient.h"
@@ -26,6 +27,7 @@ using platform::HttpOptions;
 using platform::HttpRequest;
 using platform::HttpResponse;
 using platform::HttpTransferLoop;
+using tunora::test::Gate;
 using tunora::test::LoopbackHttpServer;
 
 constexpr qint64 kLimit = 1024 * 1024;
@@ -545,6 +547,94 @@ TEST(HttpTransferLoopTest, AfterStopWorkRunsOnTheCallersThread) {
   ASSERT_TRUE(answer.has_value()) << "answered before send() returned";
   EXPECT_TRUE(answer->succeeded());
   EXPECT_EQ(ranOn, caller);
+}
+
+// A server whose "/held" answers only once the test lets it, and tells how
+// many requests have arrived there.
+class HoldingServer {
+ public:
+  HoldingServer() {
+    server_.serveKeptAliveClients(4);
+    server_.routes().Get("/held", [this](const httplib::Request&, httplib::Response& response) {
+      {
+        std::lock_guard lock(mutex_);
+        ++arrived_;
+      }
+      arrivedChanged_.notify_all();
+      gate_.pass();
+      response.set_content("held", "text/plain");
+    });
+    server_.routes().Get("/free", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("free", "text/plain");
+    });
+    server_.start();
+  }
+  QString url(const char* path) const { return server_.baseUrl() + path; }
+  Gate& gate() { return gate_; }
+  bool waitForArrivals(int count) {
+    std::unique_lock lock(mutex_);
+    return arrivedChanged_.wait_for(lock, std::chrono::seconds(30), [&] { return arrived_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrivedChanged_;
+  int arrived_ = 0;
+  Gate gate_;
+  LoopbackHttpServer server_;
+};
+
+// What one sendOrPerform gave back, and on which thread.
+struct Completed {
+  QByteArray body;
+  bool answered = false;
+  std::thread::id thread;
+  bool onLoopThread = false;
+};
+
+Completed sendOrPerformAndWait(HttpTransferLoop& loop, const QString& url) {
+  HttpRequest request;
+  request.url = url;
+  std::promise<Completed> completed;
+  loop.sendOrPerform(request, {}, [&completed, &loop](HttpResponse response) {
+    completed.set_value(
+        {response.body, response.answered(), std::this_thread::get_id(), loop.isLoopThread()});
+  });
+  return completed.get_future().get();
+}
+
+TEST(HttpTransferLoopTest, ALoneTransferRunsOnTheCallersThreadAndOthersMeanwhileOnTheLoops) {
+  HoldingServer server;
+  tunora::test::RefusingLoopbackPort refusing;
+  HttpTransferLoop loop(4);
+  const auto caller = std::this_thread::get_id();
+
+  // Nothing under way, also after a transfer that failed.
+  for (const QString& url : {server.url("/free"), refusing.url(), server.url("/free")}) {
+    const Completed alone = sendOrPerformAndWait(loop, url);
+    EXPECT_EQ(alone.thread, caller) << url.toStdString();
+    EXPECT_EQ(alone.answered, url != refusing.url()) << url.toStdString();
+  }
+
+  // One held on another thread's own transfer: the next goes to the loop.
+  server.gate().hold();
+  std::optional<Completed> held;
+  std::thread::id heldCaller;
+  std::thread holding([&] {
+    heldCaller = std::this_thread::get_id();
+    held = sendOrPerformAndWait(loop, server.url("/held"));
+  });
+  ASSERT_TRUE(server.waitForArrivals(1));
+  const Completed meanwhile = sendOrPerformAndWait(loop, server.url("/free"));
+  EXPECT_EQ(meanwhile.body, "free");
+  EXPECT_TRUE(meanwhile.onLoopThread);
+  server.gate().release();
+  holding.join();
+  ASSERT_TRUE(held.has_value());
+  EXPECT_EQ(held->body, "held");
+  EXPECT_EQ(held->thread, heldCaller);
+
+  EXPECT_EQ(sendOrPerformAndWait(loop, server.url("/free")).thread, caller) << "none under way again";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "platform/HttpClient.h"
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <stdexcept>
 
@@ -12,6 +14,10 @@ LoopbackHttpServer::~LoopbackHttpServer() { stop(); }
 void LoopbackHttpServer::start() {
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ < 0) throw std::runtime_error("loopback server cannot bind");
+  // The library listens with a backlog of 5: a burst of connections beyond
+  // that waits out the client's one-second retry. Listening again on the
+  // bound socket raises it.
+  if (listenSocket_ >= 0) ::listen(listenSocket_, SOMAXCONN);
   thread_ = std::thread([this] { server_.listen_after_bind(); });
   while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -32,6 +38,10 @@ void LoopbackHttpServer::serveKeptAliveClients(std::size_t threads) {
   server_.set_tcp_nodelay(true);
   // A kept-alive connection holds a server thread while idle.
   server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  server_.set_socket_options([this](socket_t socket) {
+    httplib::default_socket_options(socket);
+    listenSocket_ = socket;
+  });
 }
 
 QString LoopbackHttpServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }

@@ -22,7 +22,8 @@ class LoopbackHttpServer {
   // For a client that keeps many connections open and sends request after
   // request on each: `threads` connections served at once, each for any
   // number of requests, and answers sent without waiting for the client's
-  // delayed acknowledgement. Call before start().
+  // delayed acknowledgement; a burst of new connections is let in at once.
+  // Call before start().
   void serveKeptAliveClients(std::size_t threads);
   // Binds and starts serving; returns once requests are accepted.
   void start();
@@ -35,6 +36,8 @@ class LoopbackHttpServer {
   httplib::Server server_;
   std::thread thread_;
   int port_ = -1;
+  // The listening socket, known when serving kept-alive clients.
+  socket_t listenSocket_ = -1;
 };
 
 }  // namespace tunora::test
