@@ -54,6 +54,10 @@ QVCoverAddVC::QVCoverAddVC(QVSynthesisTask::Synthesizer mixer, QObject* parent)
   connect(&updateProgressSliderTimer_, &QTimer::timeout, this, [this] { updateProgressSlider(); });
 }
 
+QVCoverAddVC::~QVCoverAddVC() {
+  if (mixTask_->isRunning()) QVSongCreateHelper::shared().endMixing();
+}
+
 QString QVCoverAddVC::mixFolder() { return platform::FilePlaces::dataFolder() + QStringLiteral("/creation"); }
 
 void QVCoverAddVC::viewDidLoad() {
@@ -169,9 +173,24 @@ void QVCoverAddVC::viewDidDisappear(bool animated) {
   if (isPreviousPlaying_) player->pause();
 }
 
+// The plain PCM preview plays at once; the M4A, which is published, comes
+// once encoded, and publishing waits for it.
 void QVCoverAddVC::mixSong() {
-  mixTask_->start(QVSynthesisRequests::wholeSongRequest(QVSongCreateHelper::shared()),
-                  [this](const QVSynthesisTask::Outcome& outcome) { mixFinished(outcome); });
+  auto& state = QVSongCreateHelper::shared();
+  state.beginMixing();
+  mixTask_->start(
+      QVSynthesisRequests::wholeSongRequest(state),
+      [this](const QVSynthesisTask::Outcome& outcome) {
+        mixFinished(outcome);
+        QVSongCreateHelper::shared().endMixing();
+      },
+      [this](const QString& path) { previewReady(path); });
+}
+
+void QVCoverAddVC::previewReady(const QString& path) {
+  previewAudio_ = std::make_shared<QVFileModel>();
+  previewAudio_->url = path;
+  listenBtn_->setEnabled(true);
 }
 
 // Runs on the main thread. The finished mix is a file of the flow's own, so
@@ -190,12 +209,12 @@ void QVCoverAddVC::mixFinished(const QVSynthesisTask::Outcome& outcome) {
   audio->url = outcome.path;
   state.audio = audio;
   state.hasMixed = true;
-  listenBtn_->setEnabled(state.hasMixed);
+  listenBtn_->setEnabled(true);
 }
 
 void QVCoverAddVC::playCreatedSong() {
   QVAudioPlayer* player = QVAudioPlayer::sharedPlayer();
-  player->setUpWithAudio(QVSongCreateHelper::shared().audio);
+  player->setUpWithAudio(previewAudio_ ? previewAudio_ : QVSongCreateHelper::shared().audio);
   player->setDelegate(this);
   player->play();
 }

@@ -33,6 +33,8 @@ class QVCoverAddVC : public QVBaseVC, public QVAudioPlayerDelegate {
   explicit QVCoverAddVC(QObject* parent = nullptr);
   // Mixes with `mixer` (the shared wrapper when empty).
   explicit QVCoverAddVC(QVSynthesisTask::Synthesizer mixer, QObject* parent = nullptr);
+  // A mix still on its way ends with the screen.
+  ~QVCoverAddVC() override;
 
   void mixSong();
   void listenBtnPressed();
@@ -74,6 +76,7 @@ class QVCoverAddVC : public QVBaseVC, public QVAudioPlayerDelegate {
  private:
   void buildPlayerPanel(QWidget* panel);
   void mixFinished(const QVSynthesisTask::Outcome& outcome);
+  void previewReady(const QString& path);
   void playCreatedSong();
   void invalidateUpdateProgressSliderTimer();
   double duration();
@@ -91,4 +94,6 @@ class QVCoverAddVC : public QVBaseVC, public QVAudioPlayerDelegate {
   bool isPreviousPlaying_ = false;
   double knownDuration_ = 0;
   QVSynthesisTask* mixTask_;
+  // The mix as plain PCM, played while and after the M4A is encoded.
+  std::shared_ptr<QVFileModel> previewAudio_;
 };

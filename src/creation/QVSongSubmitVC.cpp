@@ -119,6 +119,21 @@ void QVSongSubmitVC::submitBtnPressed() {
     titleTextView_->setFocus();
     return;
   }
+  auto& state = QVSongCreateHelper::shared();
+  if (!publisher_.audioKey() && state.isMixing()) {
+    waitingForMix_ = true;
+    ProgressOverlay::showStatus(QStringLiteral("准备上传..."));
+    state.whenMixingEnds([self = QPointer<QVSongSubmitVC>(this)] {
+      if (!self) return;
+      self->waitingForMix_ = false;
+      self->publish();
+    });
+    return;
+  }
+  publish();
+}
+
+void QVSongSubmitVC::publish() {
   // The publisher is the screen's: it reports nothing once the screen is gone.
   publisher_.publish(QVSongRelease::fromState(QVSongCreateHelper::shared(), titleTextView_->toPlainText(),
                                               introTextView_->toPlainText()),

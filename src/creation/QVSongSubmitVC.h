@@ -31,7 +31,7 @@ class QVSongSubmitVC : public QVBaseVC {
   QPlainTextEdit* introTextView() const { return introTextView_; }
   const std::optional<QString>& imageUrl() const { return publisher_.coverKey(); }
   const std::optional<QString>& mediaUrl() const { return publisher_.audioKey(); }
-  bool isCreating() const { return publisher_.isPublishing(); }
+  bool isCreating() const { return waitingForMix_ || publisher_.isPublishing(); }
   QString pageView() const override { return kPageView; }
 
  protected:
@@ -44,8 +44,12 @@ class QVSongSubmitVC : public QVBaseVC {
   static void showProgress(const QVSongPublisher::Progress& progress);
   void showOutcome(const QVSongPublisher::Outcome& outcome);
   void published(const std::shared_ptr<QVSongModel>& song);
+  void publish();
 
   QPlainTextEdit* titleTextView_ = nullptr;
+  // Pressed while the whole-song mix was still being encoded: publishing
+  // starts once it is done, with the encoded file.
+  bool waitingForMix_ = false;
   QPlainTextEdit* introTextView_ = nullptr;
   // Last, so that its requests are cancelled before the rest goes.
   QVSongPublisher publisher_;

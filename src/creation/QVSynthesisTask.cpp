@@ -24,20 +24,35 @@ QVSynthesisTask::QVSynthesisTask(Synthesizer synthesizer, std::chrono::milliseco
   connect(&timeout_, &QTimer::timeout, this, [this] { finish(generation_, Outcome{Result::Failed, {}}); });
 }
 
-void QVSynthesisTask::start(const QVLirraHelper::Request& request, Finished finished) {
+QVSynthesisTask::~QVSynthesisTask() {
+  if (!lastPreview_.isEmpty()) QFile::remove(lastPreview_);
+}
+
+void QVSynthesisTask::start(const QVLirraHelper::Request& request, Finished finished, Previewed previewed) {
   const quint64 generation = ++generation_;
   finished_ = std::move(finished);
+  previewed_ = std::move(previewed);
   running_ = true;
   timeout_.start();
 
   QPointer<QVSynthesisTask> self(this);
+  QVLirraHelper::Request sent = request;
+  if (previewed_ && !copyFolder_.isEmpty() && QDir().mkpath(copyFolder_)) {
+    if (!lastPreview_.isEmpty()) QFile::remove(lastPreview_);
+    lastPreview_ = newFilePath(QStringLiteral("wav"));
+    sent.previewPath = lastPreview_;
+    sent.previewBlock = [self, generation](const QString& path) {
+      platform::onMainThreadWhileAlive(
+          self, [generation, path](QVSynthesisTask& task) { task.preview(generation, path); });
+    };
+  }
   // Answers come from the worker or the wrapper's export thread.
   const auto answer = [self, generation](Outcome outcome) {
     platform::onMainThreadWhileAlive(self, [generation, outcome = std::move(outcome)](QVSynthesisTask& task) {
       task.finish(generation, outcome);
     });
   };
-  platform::dispatchGlobal([synthesizer = synthesizer_, request, answer] {
+  platform::dispatchGlobal([synthesizer = synthesizer_, request = std::move(sent), answer] {
     const bool accepted = synthesizer(
         request,
         [answer](const QString& path) {
@@ -69,15 +84,22 @@ void QVSynthesisTask::finish(quint64 generation, Outcome outcome) {
   if (finished) finished(outcome);
 }
 
+void QVSynthesisTask::preview(quint64 generation, const QString& path) {
+  if (generation != generation_ || !running_ || !previewed_) return;
+  previewed_(path);
+}
+
 QString QVSynthesisTask::keepCopy(const QString& path) {
   if (copyFolder_.isEmpty() || !QDir().mkpath(copyFolder_)) return {};
   if (!lastCopy_.isEmpty()) QFile::remove(lastCopy_);
-  // Named by time as well: a new task must not reuse a name the player has loaded.
-  lastCopy_ = QDir(copyFolder_)
-                  .filePath(QStringLiteral("%1-%2.%3")
-                                .arg(QDateTime::currentMSecsSinceEpoch())
-                                .arg(generation_)
-                                .arg(QFileInfo(path).suffix()));
+  lastCopy_ = newFilePath(QFileInfo(path).suffix());
   if (!QFile::copy(path, lastCopy_)) lastCopy_.clear();
   return lastCopy_;
+}
+
+QString QVSynthesisTask::newFilePath(const QString& suffix) const {
+  // Named by time as well: a new task must not reuse a name the player has loaded.
+  return QDir(copyFolder_)
+      .filePath(
+          QStringLiteral("%1-%2.%3").arg(QDateTime::currentMSecsSinceEpoch()).arg(generation_).arg(suffix));
 }

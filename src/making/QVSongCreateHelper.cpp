@@ -15,6 +15,7 @@
 
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -214,6 +215,17 @@ void QVSongCreateHelper::downloadSinger(const QVSingerModel& singer) {
 }
 
 float QVSongCreateHelper::downloadProgress() const { return downloads_.downloadProgress(); }
+
+void QVSongCreateHelper::endMixing() {
+  isMixing_ = false;
+  // A waiter may wait again, for a mix begun meanwhile.
+  for (auto& waiter : std::exchange(mixingWaiters_, {})) waiter();
+}
+
+void QVSongCreateHelper::whenMixingEnds(std::function<void()> waiter) {
+  if (!isMixing_) return waiter();
+  mixingWaiters_.push_back(std::move(waiter));
+}
 
 void QVSongCreateHelper::clear() {
   tune_.reset();

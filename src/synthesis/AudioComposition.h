@@ -3,6 +3,7 @@
 #include "synthesis/AudioError.h"
 #include "synthesis/AudioSource.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,8 +24,17 @@ class AudioComposition {
 
   // Writes the mix to `outputPath`; a file left by a failed export is removed.
   std::optional<AudioError> exportM4a(const std::string& outputPath);
+  // The same mix as 16-bit stereo PCM in a WAV file, clipped to full scale:
+  // quick to write, for playing before the M4A is done. The tracks are read
+  // to their end either way, so a composition exports once.
+  std::optional<AudioError> exportWav(const std::string& outputPath);
 
  private:
+  using BlockSink =
+      std::function<std::optional<AudioError>(const float* left, const float* right, int frames)>;
+  // Hands the sum of the tracks to `sink`, block by block.
+  std::optional<AudioError> mix(const BlockSink& sink);
+
   std::vector<std::unique_ptr<AudioSource>> tracks_;
 };
 

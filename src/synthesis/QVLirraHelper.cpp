@@ -122,8 +122,7 @@ bool QVLirraHelper::mixSongWithBGMPath(const Request& request, SuccessBlock succ
     if (failBlock) failBlock(*failure);
     return true;
   }
-  mixSongWithBGMPath(request.bgmPath, request.startTime, request.endTime, request.isWhole, successBlock,
-                     failBlock);
+  mixWithBackingTrack(request, successBlock, failBlock);
   return true;
 }
 
@@ -183,8 +182,12 @@ std::optional<LirraError> QVLirraHelper::createTempMusicWitLyrics(const Request&
   return std::nullopt;
 }
 
-void QVLirraHelper::mixSongWithBGMPath(const QString& bgmPath, double startTime, double endTime, bool isWhole,
-                                       const SuccessBlock& successBlock, const FailBlock& failBlock) {
+void QVLirraHelper::mixWithBackingTrack(const Request& request, const SuccessBlock& successBlock,
+                                        const FailBlock& failBlock) {
+  const QString& bgmPath = request.bgmPath;
+  const double startTime = request.startTime;
+  const double endTime = request.endTime;
+  const bool isWhole = request.isWhole;
   if (!(startTime < endTime) && !isWhole) {
     if (successBlock) successBlock(tempMusicPath());
     return;
@@ -205,14 +208,32 @@ void QVLirraHelper::mixSongWithBGMPath(const QString& bgmPath, double startTime,
       return;
     }
   }
-  auto composition = std::make_unique<AudioComposition>();
-  for (const auto& [path, from] : {std::pair{bgmPath, startTime}, std::pair{tempMusicPath(), 0.0}}) {
-    if (auto failure = setUpAndAddAudioAtPath(path, *composition, from, duration)) {
-      if (failBlock) failBlock(*failure);
-      return;
-    }
+  auto composed = composition(bgmPath, startTime, duration);
+  if (auto* failure = std::get_if<LirraError>(&composed)) {
+    if (failBlock) failBlock(*failure);
+    return;
   }
-  startExport(std::move(composition), mixSongPath(), successBlock, failBlock);
+  if (!request.previewPath.isEmpty()) writePreview(request, duration);
+  startExport(std::move(std::get<std::unique_ptr<AudioComposition>>(composed)), mixSongPath(), successBlock,
+              failBlock);
+}
+
+std::variant<std::unique_ptr<AudioComposition>, LirraError> QVLirraHelper::composition(
+    const QString& bgmPath, double start, double duration) const {
+  auto composition = std::make_unique<AudioComposition>();
+  for (const auto& [path, from] : {std::pair{bgmPath, start}, std::pair{tempMusicPath(), 0.0}}) {
+    if (auto failure = setUpAndAddAudioAtPath(path, *composition, from, duration)) return *failure;
+  }
+  return composition;
+}
+
+// The preview reads the tracks once more: the export's composition stays
+// untouched, so the M4A is the same whether a preview was made or not.
+void QVLirraHelper::writePreview(const Request& request, double duration) const {
+  auto composed = composition(request.bgmPath, request.startTime, duration);
+  auto* preview = std::get_if<std::unique_ptr<AudioComposition>>(&composed);
+  if (!preview || (*preview)->exportWav(localPath(request.previewPath))) return;
+  if (request.previewBlock) request.previewBlock(request.previewPath);
 }
 
 std::optional<LirraError> QVLirraHelper::setUpAndAddAudioAtPath(const QString& path,

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace synthesis {
@@ -25,6 +26,7 @@ class QVLirraHelper {
  public:
   using SuccessBlock = std::function<void(const QString& path)>;
   using FailBlock = std::function<void(const LirraError& error)>;
+  using PreviewBlock = std::function<void(const QString& path)>;
 
   struct Request {
     QString bgmPath;
@@ -37,6 +39,12 @@ class QVLirraHelper {
     QString infPath;
     QString voicePath;
     QString songPath;
+    // When set, a mix is first written to this path as plain PCM (WAV), and
+    // previewBlock is told, on the caller's thread, before the M4A is
+    // encoded: something to play while the export runs. A preview that
+    // cannot be written is skipped; the M4A still comes.
+    QString previewPath;
+    PreviewBlock previewBlock;
   };
 
   static QVLirraHelper& shared();
@@ -62,8 +70,14 @@ class QVLirraHelper {
   QVLirraHelper() = default;
 
   std::optional<LirraError> createTempMusicWitLyrics(const Request& request);
-  void mixSongWithBGMPath(const QString& bgmPath, double startTime, double endTime, bool isWhole,
-                          const SuccessBlock& successBlock, const FailBlock& failBlock);
+  // The mix steps, once the vocal is written.
+  void mixWithBackingTrack(const Request& request, const SuccessBlock& successBlock,
+                           const FailBlock& failBlock);
+  // The backing track from `start` for `duration` with the vocal, both from time 0.
+  std::variant<std::unique_ptr<synthesis::AudioComposition>, LirraError> composition(const QString& bgmPath,
+                                                                                     double start,
+                                                                                     double duration) const;
+  void writePreview(const Request& request, double duration) const;
   static std::optional<LirraError> setUpAndAddAudioAtPath(const QString& path,
                                                           synthesis::AudioComposition& composition,
                                                           double start, double duration);

@@ -1,4 +1,5 @@
 #include "CreationFixtures.h"
+#include "Gate.h"
 #include "QtPrinters.h"
 #include "RoutingTestScreens.h"
 #include "ScreenWaits.h"
@@ -298,6 +299,43 @@ TEST_F(CoverScreenTest, ACoveredPreviewRestsAndResumesOnlyIfItWasPlaying) {
   }
 }
 
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The mix's plain PCM preview plays at once; the M4A to publish becomes the
+// creation state's audio only once encoded.
+TEST_F(CoverScreenTest, ThePreviewPlaysWhileTheMixIsEncoded) {
+  const QString previewSource = folder_.filePath("preview.wav");
+  ASSERT_TRUE(tunora::test::writeSineWave(previewSource, 0.5));
+  auto encoding = std::make_shared<tunora::test::Gate>();
+  encoding->hold();
+  QVCoverAddVC* screen = open([encoding, song = song_, previewSource](const QVLirraHelper::Request& request,
+                                                                      QVLirraHelper::SuccessBlock success,
+                                                                      QVLirraHelper::FailBlock) {
+    if (!request.previewBlock || !QFile::copy(previewSource, request.previewPath)) return false;
+    request.previewBlock(request.previewPath);
+    encoding->pass();
+    success(song);
+    return true;
+  });
+  ASSERT_TRUE(waitUntil([&] { return screen->listenBtn()->isEnabled(); }));
+  EXPECT_TRUE(coverState().isMixing());
+  EXPECT_FALSE(coverState().hasMixed);
+  screen->listenBtnPressed();
+  const auto playing = QVAudioPlayer::sharedPlayer()->audio();
+  ASSERT_TRUE(playing && playing->url);
+  EXPECT_EQ(fileBytes(*playing->url), tunora::test::sineWave(0.5));
+
+  encoding->release();
+  ASSERT_TRUE(waitUntil([&] { return coverState().hasMixed; }));
+  EXPECT_FALSE(coverState().isMixing());
+  ASSERT_TRUE(coverState().audio && coverState().audio->url);
+  EXPECT_EQ(fileBytes(*coverState().audio->url), tunora::test::sineWave(1.0));
+  EXPECT_EQ(QVAudioPlayer::sharedPlayer()->audio(), playing) << "what plays is not cut off";
+}
+
 // The real engine and mix with the espeak-ng test voice.
 TEST_F(CoverScreenTest, TheEngineMixesTheWholeSong) {
   const QString fixtures = QStringLiteral(TUNORA_SYNTHESIS_FIXTURES);
@@ -310,11 +348,22 @@ TEST_F(CoverScreenTest, TheEngineMixesTheWholeSong) {
   }
   coverState().editLyric = QStringLiteral("我们一起唱歌啊");
   QVCoverAddVC* screen = open(QVSynthesisTask::Synthesizer{});
+  // First the plain PCM preview, playable at once, then the M4A to publish.
   ASSERT_TRUE(waitUntil([&] { return screen->listenBtn()->isEnabled(); }, std::chrono::milliseconds(30000)));
-  const auto info = synthesis::probeAudioFile(coverState().audio->url->toStdString());
-  ASSERT_TRUE(std::holds_alternative<synthesis::AudioFileInfo>(info));
-  // As long as the backing track.
-  EXPECT_NEAR(std::get<synthesis::AudioFileInfo>(info).duration, 12.0, 0.1);
+  ASSERT_TRUE(waitUntil([&] { return coverState().hasMixed; }, std::chrono::milliseconds(30000)));
+  EXPECT_FALSE(coverState().isMixing());
+  screen->listenBtnPressed();
+  const auto playing = QVAudioPlayer::sharedPlayer()->audio();
+  ASSERT_TRUE(playing && playing->url);
+  for (const auto& [path, codec] :
+       {std::pair{*playing->url, "pcm_s16le"}, std::pair{*coverState().audio->url, "aac"}}) {
+    SCOPED_TRACE(path.toStdString());
+    const auto info = synthesis::probeAudioFile(path.toStdString());
+    ASSERT_TRUE(std::holds_alternative<synthesis::AudioFileInfo>(info));
+    EXPECT_EQ(std::get<synthesis::AudioFileInfo>(info).codec, codec);
+    // As long as the backing track.
+    EXPECT_NEAR(std::get<synthesis::AudioFileInfo>(info).duration, 12.0, 0.1);
+  }
 }
 
 }  // namespace

@@ -283,8 +283,9 @@ TEST_F(CreationFlowTest, ASongIsMadeFromTheHomePageToItsOwnPage) {
   // The cover screen: the whole song is sung and mixed, a picture is picked.
   auto* cover = waitForTop<QVCoverAddVC>();
   ASSERT_NE(cover, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return cover->listenBtn()->isEnabled(); }, 60s)) << "the whole-song mix";
-  ASSERT_TRUE(state.hasMixed && state.audio && state.audio->url);
+  ASSERT_TRUE(waitUntil([&] { return cover->listenBtn()->isEnabled(); }, 60s)) << "the whole-song preview";
+  ASSERT_TRUE(waitUntil([&] { return state.hasMixed; }, 60s)) << "the whole-song mix";
+  ASSERT_TRUE(state.audio && state.audio->url);
   const QByteArray mix = contentOf(*state.audio->url);
   ASSERT_GT(mix.size(), 10000);
   const QString picture = pictures_.filePath("cover.png");

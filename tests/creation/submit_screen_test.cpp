@@ -379,6 +379,53 @@ TEST_F(SubmitScreenTest, NothingIsUploadedWithoutTheWholeSongMix) {
   EXPECT_TRUE(storage_.uploads().empty());
 }
 
+// Publish pressed while the cover screen still encodes the mix (its plain
+// PCM preview already playing): the upload waits for the encoded file.
+TEST_F(SubmitScreenTest, PublishingWaitsForTheEncodedMix) {
+  struct Case {
+    const char* what;
+    bool encoded;
+  };
+  // A failed attempt keeps no key, so the next one uploads again.
+  songAnswer_ = SongAnswer::None;  // the screen stays
+  for (const Case& c : {Case{"encoding failed", false}, Case{"encoded", true}}) {
+    SCOPED_TRACE(c.what);
+    screen_->titleTextView()->setPlainText("新歌");
+    const QString encoded = folder_.filePath(QStringLiteral("encoded-%1.m4a").arg(c.encoded));
+    ASSERT_TRUE(tunora::test::writeSineWave(encoded, 0.25));
+    submitState().hasMixed = false;
+    submitState().audio.reset();
+    submitState().beginMixing();
+    const std::size_t uploadsBefore = storage_.uploads().size();
+
+    screen_->submitBtnPressed();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screen_->isCreating());
+    EXPECT_EQ(overlay(), "准备上传...");
+    EXPECT_EQ(storage_.uploads().size(), uploadsBefore) << "nothing goes out before the mix is encoded";
+
+    if (c.encoded) {
+      submitState().audio = std::make_shared<QVFileModel>();
+      submitState().audio->url = encoded;
+      submitState().hasMixed = true;
+    }
+    submitState().endMixing();
+    ASSERT_TRUE(waitUntil([&] { return !screen_->isCreating(); }, std::chrono::seconds(10)));
+    const auto published = requests("song");
+    if (c.encoded) {
+      ASSERT_EQ(published.size(), 1u);
+      const auto audio =
+          storage_.stored(QString::fromStdString(published.back().param("audioPath").value_or("")));
+      ASSERT_TRUE(audio);
+      EXPECT_EQ(*audio, tunora::test::sineWave(0.25));
+    } else {
+      EXPECT_EQ(overlay(), "歌曲还在合成中，请稍后再发布");
+      EXPECT_EQ(storage_.uploads().size(), uploadsBefore);
+      EXPECT_TRUE(published.empty());
+    }
+  }
+}
+
 TEST_F(SubmitScreenTest, TheSignInGateComesFirst) {
   struct Case {
     const char* what;

@@ -188,6 +188,44 @@ INSTANTIATE_TEST_SUITE_P(Backings, LirraWholeSongTest,
                          ::testing::Values("backing.wav", "backing.mp3", "backing.m4a"),
                          [](const auto& info) { return QString(info.param).section('.', 1).toStdString(); });
 
+// The preview is the mix as plain PCM, told before the M4A is encoded, and
+// asking for it leaves the M4A byte for byte as it was.
+TEST_F(LirraHelperTest, APreviewComesBeforeTheMixAndLeavesItAsItWas) {
+  Outcome plain;
+  carryOut(wholeSong(), plain);
+  ASSERT_EQ(plain.successes(), std::vector<QString>{mixPath()});
+  const QByteArray mixWithoutPreview = readAll(mixPath());
+
+  QVLirraHelper::Request request = wholeSong();
+  request.previewPath = data.filePath("preview.wav");
+  Outcome outcome;
+  std::vector<QString> previews;
+  int callbacksBeforePreview = -1;
+  request.previewBlock = [&](const QString& path) {
+    previews.push_back(path);
+    callbacksBeforePreview = outcome.calls();
+  };
+  carryOut(request, outcome);
+  ASSERT_EQ(outcome.successes(), std::vector<QString>{mixPath()});
+  ASSERT_EQ(previews, std::vector<QString>{request.previewPath});
+  EXPECT_EQ(callbacksBeforePreview, 0);
+  EXPECT_EQ(readAll(mixPath()), mixWithoutPreview);
+
+  const auto info = synthesis::probeAudioFile(request.previewPath.toStdString());
+  ASSERT_TRUE(std::holds_alternative<synthesis::AudioFileInfo>(info));
+  EXPECT_EQ(std::get<synthesis::AudioFileInfo>(info).codec, "pcm_s16le");
+  const auto preview = decode(request.previewPath);
+  const auto mix = decode(mixPath());
+  EXPECT_NEAR(preview.seconds(), decode(fixture("backing.wav")).seconds(), 1.0 / 44100);
+  // The same sound, sample by sample, up to the AAC coding's error: the
+  // backing track alone would differ by most of the mix's level.
+  ASSERT_GE(mix.left.size(), preview.left.size());
+  std::vector<float> difference(preview.left.size());
+  for (size_t i = 0; i < difference.size(); ++i) difference[i] = preview.left[i] - mix.left[i];
+  EXPECT_LT(lirra::test::rms(difference, 0, difference.size()),
+            0.25 * lirra::test::rms(mix.left, 0, preview.left.size()));
+}
+
 TEST_F(LirraHelperTest, WholeSongWithAnEndTimeTakesThatSpan) {
   QVLirraHelper::Request request = wholeSong();
   request.startTime = 1.0;
