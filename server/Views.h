@@ -13,6 +13,7 @@ class Statement;
 
 namespace server {
 
+class Columns;
 class Connection;
 
 // The signed-in user a request acts for.
@@ -28,7 +29,6 @@ class Views {
  public:
   Views(Connection& db, const ServiceSettings& settings, std::optional<Viewer> viewer = std::nullopt);
 
-  nlohmann::json file(const std::string& key) const;
   // Another user as anyone sees them.
   std::optional<nlohmann::json> user(const std::string& id) const;
   // The viewer's own user, with noticeCount, isNew and expire.
@@ -45,7 +45,16 @@ class Views {
                       std::optional<nlohmann::json> (Views::*model)(const std::string&) const) const;
 
  private:
-  void addFile(nlohmann::json& object, const char* member, const std::string& key) const;
+  // Columns read by user(Columns&) and by a nested tune.
+  static constexpr int kUserColumnCount = 14;
+  static constexpr int kNestedTuneColumnCount = 9;
+
+  // The row of `sql` (one "?" for `id`) made into a model by `make`.
+  template <typename Make>
+  std::optional<nlohmann::json> one(const std::string& sql, const std::string& id, Make make) const;
+  void addFile(nlohmann::json& object, const char* member, Columns& columns) const;
+  std::optional<nlohmann::json> user(Columns& columns) const;
+  bool exists(const char* sql, const std::string& first, const std::string& second) const;
   int64_t count(const char* sql, const std::string& id) const;
 
   Connection& db_;

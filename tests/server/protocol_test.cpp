@@ -4,6 +4,7 @@
 
 #include "server/Router.h"
 
+#include <algorithm>
 #include <future>
 #include <set>
 #include <thread>
@@ -157,6 +158,105 @@ TEST_F(ProtocolTest, FiltersNarrowTheLists) {
       << "a search that finds nothing";
   EXPECT_FALSE(client.get("tune", {{"keyword", "星"}}).result().empty());
   EXPECT_TRUE(client.get("tune", {{"keyword", "%"}}).result().empty()) << "LIKE wildcards are plain text";
+}
+
+// One value the database holds: the first column of `sql`'s first row for
+// `id`, as text ("" for none).
+std::string stored(TestServer& server, const char* sql, const std::string& id) {
+  std::string value;
+  server.service().database().read([&](server::Connection& db) {
+    auto row = db.prepare(sql);
+    row->bind(1, id);
+    if (row->executeStep()) value = row->getColumn(0).getString();
+  });
+  return value;
+}
+
+int64_t storedCount(TestServer& server, const char* sql, const std::string& id) {
+  return std::stoll(stored(server, sql, id));
+}
+
+// Each model is read in one go with its files, nested models and counts:
+// every one of them must come from its own row.
+TEST_F(ProtocolTest, ModelsCarryTheCountsFilesAndNestedModelsOfTheirRows) {
+  const auto listed = allPages(client, "song", {{"limit", "20"}});
+  ASSERT_EQ(listed.size(), 48u);
+  // With bullets, with a vote, with both, with neither; owners with
+  // different follow counts.
+  for (const std::string id : {"song01", "song02", "song05", "song24"}) {
+    SCOPED_TRACE(id);
+    nlohmann::json song = client.get("song/" + id).result();
+    const auto inList =
+        std::find_if(listed.begin(), listed.end(), [&](const auto& s) { return s["_id"] == id; });
+    ASSERT_NE(inList, listed.end());
+    nlohmann::json listedSong = *inList;
+    song.erase("playCount");
+    listedSong.erase("playCount");
+    EXPECT_EQ(listedSong, song) << "a list shows songs as their page does";
+
+    EXPECT_EQ(song["voteCount"], storedCount(server, "SELECT COUNT(*) FROM votes WHERE song_id = ?", id));
+    EXPECT_EQ(song["bulletCount"], storedCount(server, "SELECT COUNT(*) FROM bullets WHERE song_id = ?", id));
+    EXPECT_EQ(song["cover"]["path"], stored(server, "SELECT cover_key FROM songs WHERE id = ?", id));
+    EXPECT_EQ(song["audio"]["path"], stored(server, "SELECT audio_key FROM songs WHERE id = ?", id));
+    EXPECT_EQ(
+        song["audio"]["size"],
+        storedCount(server, "SELECT f.size FROM songs s JOIN files f ON f.key = s.audio_key WHERE s.id = ?",
+                    id));
+
+    const std::string ownerId = stored(server, "SELECT owner_id FROM songs WHERE id = ?", id);
+    const nlohmann::json& owner = song["owner"];
+    EXPECT_EQ(owner["_id"], ownerId);
+    EXPECT_EQ(owner["nickname"], stored(server, "SELECT nickname FROM users WHERE id = ?", ownerId));
+    EXPECT_EQ(owner["avatar"]["path"], stored(server, "SELECT avatar_key FROM users WHERE id = ?", ownerId));
+    EXPECT_EQ(owner["followerCount"],
+              storedCount(server, "SELECT COUNT(*) FROM follows WHERE followee_id = ?", ownerId));
+    EXPECT_EQ(owner["followeeCount"],
+              storedCount(server, "SELECT COUNT(*) FROM follows WHERE follower_id = ?", ownerId));
+    EXPECT_EQ(owner["songCount"],
+              storedCount(server, "SELECT COUNT(*) FROM songs WHERE owner_id = ?", ownerId));
+    EXPECT_EQ(owner, client.get("user/" + ownerId).result()) << "nested as on the user's own page";
+
+    const std::string tuneId = stored(server, "SELECT tune_id FROM songs WHERE id = ?", id);
+    EXPECT_EQ(song["tune"]["_id"], tuneId);
+    EXPECT_EQ(song["tune"]["cover"]["path"],
+              stored(server, "SELECT cover_key FROM tunes WHERE id = ?", tuneId));
+    const std::string singerId = stored(server, "SELECT singer_id FROM songs WHERE id = ?", id);
+    EXPECT_EQ(song["singer"]["_id"], singerId);
+    EXPECT_EQ(song["singer"]["avatar"]["path"],
+              stored(server, "SELECT avatar_key FROM singers WHERE id = ?", singerId));
+  }
+
+  struct Owner {
+    const char* path;
+    const char* songCountSql;
+    const char* id;
+    std::vector<std::pair<const char*, const char*>> files;  // member, column
+  };
+  const Owner owners[] = {
+      {"tune/",
+       "SELECT COUNT(*) FROM songs WHERE tune_id = ?",
+       "tune03",
+       {{"cover", "SELECT cover_key FROM tunes WHERE id = ?"},
+        {"notes", "SELECT notes_key FROM tunes WHERE id = ?"},
+        {"bgm", "SELECT bgm_key FROM tunes WHERE id = ?"}}},
+      {"singer/",
+       "SELECT COUNT(*) FROM songs WHERE singer_id = ?",
+       "singer02",
+       {{"avatar", "SELECT avatar_key FROM singers WHERE id = ?"},
+        {"sample", "SELECT sample_key FROM singers WHERE id = ?"},
+        {"sound", "SELECT sound_key FROM singers WHERE id = ?"}}},
+      {"event/",
+       "SELECT COUNT(*) FROM songs WHERE event_id = ?",
+       "event02",
+       {{"cover", "SELECT cover_key FROM events WHERE id = ?"}}},
+  };
+  for (const Owner& owner : owners) {
+    SCOPED_TRACE(owner.path);
+    const nlohmann::json model = client.get(owner.path + std::string(owner.id)).result();
+    EXPECT_EQ(model["songCount"], storedCount(server, owner.songCountSql, owner.id));
+    for (const auto& [member, sql] : owner.files)
+      EXPECT_EQ(model[member]["path"], stored(server, sql, owner.id));
+  }
 }
 
 TEST_F(ProtocolTest, PagingValuesAreBounded) {
