@@ -3,6 +3,9 @@
 #include "server/Connection.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include <mutex>
 
 namespace server {
 namespace {
@@ -108,9 +111,21 @@ void createOrMigrate(SQLite::Database& db) {
   transaction.commit();
 }
 
+// SQLite's count of the memory it holds takes one process-wide lock on every
+// allocation, which readers on several threads then wait on; nothing here
+// reads that count. It can only be switched off before SQLite starts, so a
+// process that started it earlier keeps it.
+void stopMemoryCounting() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 std::unique_ptr<Connection> openConnection(const std::string& path) {
-  auto connection =
-      std::make_unique<Connection>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
+  stopMemoryCounting();
+  // A connection is used by one thread at a time (the pool lends it whole),
+  // so SQLite need not lock it on every call.
+  auto connection = std::make_unique<Connection>(
+      path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, kBusyTimeoutMs);
   connection->exec("PRAGMA journal_mode=WAL");
   // With WAL, NORMAL loses no committed data on a process crash, only
   // possibly the last transactions on a power cut.
