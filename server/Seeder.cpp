@@ -360,4 +360,51 @@ void Seeder::seed(const std::string& singProgram) {
   });
 }
 
+void Seeder::scale(int scale) {
+  if (scale <= 1) return;
+  // Copy n of a row gets the seeded id with "x<n>" added, and so do the ids
+  // it points to among the copied tables; tunes, singers and events are
+  // shared. Copies of songs reach back in time one seeded span per copy, and
+  // their play counts and recommendation values are moved round so that the
+  // top of each list mixes copies of different songs. "{x}" stands for the
+  // copy's suffix, "{span}" for the seeded songs' span of time.
+  const char* const statements[] = {
+      "INSERT OR REPLACE INTO users "
+      "(id, nickname, intro, gender, avatar_key, is_new, create_time, update_time) "
+      "SELECT id{x}, nickname || n, intro, gender, avatar_key, 0, create_time, update_time "
+      "FROM users, copy WHERE id GLOB 'user[0-9][0-9]'",
+      "INSERT OR REPLACE INTO follows (follower_id, followee_id, create_time) "
+      "SELECT follower_id{x}, followee_id{x}, create_time "
+      "FROM follows, copy WHERE follower_id GLOB 'user[0-9][0-9]'",
+      "INSERT OR REPLACE INTO songs (id, name, intro, lrc, cover_key, audio_key, owner_id, tune_id, "
+      "singer_id, event_id, tag_names, play_count, recommend_value, create_time, update_time) "
+      "SELECT id{x}, name, intro, lrc, cover_key, audio_key, owner_id{x}, tune_id, singer_id, "
+      "event_id, tag_names, (play_count + n * 13) % 500, (recommend_value + n * 7) % 100, "
+      "create_time - n * {span}, update_time "
+      "FROM songs, copy WHERE id GLOB 'song[0-9][0-9]'",
+      "INSERT OR REPLACE INTO song_tags (song_id, tag) "
+      "SELECT song_id{x}, tag FROM song_tags, copy WHERE song_id GLOB 'song[0-9][0-9]'",
+      "INSERT OR REPLACE INTO votes (user_id, song_id, create_time) "
+      "SELECT user_id{x}, song_id{x}, create_time FROM votes, copy WHERE song_id GLOB 'song[0-9][0-9]'",
+      "INSERT OR REPLACE INTO bullets (id, song_id, owner_id, content, timepoint, create_time) "
+      "SELECT id{x}, song_id{x}, owner_id{x}, content, timepoint, create_time "
+      "FROM bullets, copy WHERE id GLOB 'bullet[0-9][0-9]'",
+  };
+  const auto expanded = [](std::string sql) {
+    for (const auto& [token, value] : {std::pair<std::string, std::string>{"{x}", " || 'x' || n"},
+                                       {"{span}", std::to_string(kSongCount * kHour)}}) {
+      for (size_t at = sql.find(token); at != std::string::npos; at = sql.find(token, at))
+        sql.replace(at, token.size(), value);
+    }
+    return "WITH RECURSIVE copy(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM copy WHERE n < ?) " + sql;
+  };
+  db_.write([&](SQLite::Database& db) {
+    for (const char* sql : statements) {
+      SQLite::Statement statement(db, expanded(sql));
+      statement.bind(1, scale - 1);
+      statement.exec();
+    }
+  });
+}
+
 }  // namespace server

@@ -22,6 +22,10 @@ class Seeder {
   // `singProgram` is the path of tunora-sing. Throws std::runtime_error
   // when a tool fails.
   void seed(const std::string& singProgram);
+  // Makes the seeded songs, users (with their follows and votes) and bullets
+  // `scale` times as many, by copies that reuse the seeded files, each copy
+  // older than the last: content to measure the service at a larger size.
+  void scale(int scale);
 
   // The account that has notices, follows and songs: sign in with this
   // number (the code is printed to the server's log).
