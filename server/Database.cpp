@@ -56,6 +56,11 @@ CREATE INDEX IF NOT EXISTS songs_owner ON songs(owner_id, create_time);
 CREATE INDEX IF NOT EXISTS songs_tune ON songs(tune_id);
 CREATE INDEX IF NOT EXISTS songs_singer ON songs(singer_id);
 CREATE INDEX IF NOT EXISTS songs_event ON songs(event_id);
+-- The orders of the song lists, so a page is read from the top of an index
+-- however many songs there are.
+CREATE INDEX IF NOT EXISTS songs_recommended ON songs(recommend_value DESC, create_time DESC, id);
+CREATE INDEX IF NOT EXISTS songs_newest ON songs(create_time DESC, id);
+CREATE INDEX IF NOT EXISTS songs_played ON songs(play_count DESC, create_time DESC, id);
 CREATE TABLE IF NOT EXISTS song_tags (song_id TEXT NOT NULL, tag TEXT NOT NULL, PRIMARY KEY (tag, song_id));
 CREATE TABLE IF NOT EXISTS votes (
   user_id TEXT NOT NULL, song_id TEXT NOT NULL, create_time REAL NOT NULL, PRIMARY KEY (song_id, user_id));
