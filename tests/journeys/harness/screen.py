@@ -11,7 +11,7 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402  (the version is chosen first)
 
-from .a11ybus import ACCESSIBLE, COMPONENT, ROOT, SCREEN_COORDS, TEXT, VALUE, Bus, Call, NotAnswering  # noqa: E402
+from .a11ybus import ACCESSIBLE, COMPONENT, ROOT, SCREEN_COORDS, TEXT, VALUE, Bus, Call  # noqa: E402
 from .failure import JourneyFailure  # noqa: E402
 
 # How long a person waits for a screen to show what it should.
@@ -120,13 +120,10 @@ class Widget:
         return _state_bits(self._ask(ACCESSIBLE, "GetState", None, "(au)")[0])
 
     def showing(self):
-        try:
-            state, extents = self.bus.ask_all([
-                Call(self.destination, self.path, ACCESSIBLE, "GetState", None, "(au)"),
-                Call(self.destination, self.path, COMPONENT, "GetExtents", GLib.Variant("(u)", (SCREEN_COORDS,)),
-                     "((iiii))")])
-        except NotAnswering:
-            raise
+        state, extents = self.bus.ask_all([
+            Call(self.destination, self.path, ACCESSIBLE, "GetState", None, "(au)"),
+            Call(self.destination, self.path, COMPONENT, "GetExtents", GLib.Variant("(u)", (SCREEN_COORDS,)),
+                 "((iiii))")])
         if not (_answered(state) and _answered(extents)):
             return False  # gone meanwhile
         bits = _state_bits(state[0])
