@@ -5,6 +5,13 @@
 
 // The failure a request reports: domain "tunora", an integer code and a
 // user-info dictionary whose key "description" holds the text screens show.
+//
+// This is the one shape of a failure from the request layer up (network,
+// services, the subsystems' screens and workflows): a value handed to a
+// failure callback, since requests end on worker threads and screens show
+// the description. The platform adapters' own errors (HttpError, UploadError)
+// are turned into it where a service meets them, as the upload helper does
+// with the domain "storage".
 struct QVAPIError {
   static inline const QString kDomain = QStringLiteral("tunora");
   static inline const QString kDescriptionKey = QStringLiteral("description");

@@ -73,6 +73,9 @@ struct HttpRequest {
   QString bodyFile;
 };
 
+// The platform adapters report a failure as a value in their result: an
+// optional error struct with a kind where callers act on it (retry, resume,
+// give up) and a message for people.
 struct HttpError {
   enum class Kind {
     InvalidRequest,     // a malformed URL or option
