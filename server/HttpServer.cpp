@@ -4,10 +4,17 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -21,7 +28,9 @@ namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 using tcp = net::ip::tcp;
 
-constexpr size_t kFileChunkBytes = 64 * 1024;
+constexpr size_t kDrainChunkBytes = 64 * 1024;
+// The most one sendfile call is asked to send.
+constexpr size_t kMaxSendfileBytes = size_t{1} << 30;
 // After a refusal the client may still be sending; what it sends is read and
 // dropped for a short while so that it sees the answer instead of a reset.
 constexpr size_t kMaxDrainBytes = 8 * 1024 * 1024;
@@ -72,6 +81,29 @@ bool isBadInput(const beast::error_code& error) {
          error != bhttp::error::end_of_stream && error != bhttp::error::partial_message;
 }
 
+// An open file, closed when this goes.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() { reset(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    reset();
+    fd_ = std::exchange(other.fd_, -1);
+    return *this;
+  }
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace
 
 std::string Request::header(const std::string& lowerCaseName) const {
@@ -112,7 +144,8 @@ namespace {
 // a worker, writes the answer, and closes on refusal, error or time-out.
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
-  HttpConnection(HttpCore& core, tcp::socket socket) : core_(core), stream_(std::move(socket)) {
+  HttpConnection(HttpCore& core, tcp::socket socket)
+      : core_(core), stream_(std::move(socket)), sendTimer_(stream_.get_executor()) {
     ++core_.connections;
     beast::error_code ignored;
     stream_.socket().set_option(tcp::no_delay(true), ignored);
@@ -247,11 +280,13 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
         [self = shared_from_this(), message](beast::error_code error, size_t) { self->afterAnswer(error); });
   }
 
+  // Sends a file's header and then its bytes straight from the file to the
+  // socket (sendfile), without reading them into this process.
   void sendFile(Response response) {
     const FileSlice slice = *response.file;
-    file_.open(slice.path, std::ios::binary);
-    file_.seekg(static_cast<std::streamoff>(slice.offset));
-    if (!file_) return respond(core_.refusal(500), false);
+    file_ = FileDescriptor(::open(slice.path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file_.get() < 0) return respond(core_.refusal(500), false);
+    fileOffset_ = static_cast<off_t>(slice.offset);
     remaining_ = slice.length;
     bhttp::response_header<> header;
     header.result(static_cast<unsigned>(response.status));
@@ -259,29 +294,56 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     header.set(bhttp::field::content_length, std::to_string(slice.length));
     std::ostringstream text;
     text << header;
-    chunk_ = text.str();
+    header_ = text.str();
+    beast::error_code failed;
+    stream_.socket().native_non_blocking(true, failed);
+    if (failed) return close();
+    // The header goes with the first bytes of the file when the socket takes
+    // it at once, as it nearly always does.
+    const int flags = MSG_NOSIGNAL | (remaining_ > 0 ? MSG_MORE : 0);
+    const ssize_t sent = ::send(stream_.socket().native_handle(), header_.data(), header_.size(), flags);
+    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return close();
+    header_.erase(0, sent > 0 ? static_cast<size_t>(sent) : 0);
+    if (header_.empty()) return sendFileBytes();
     stream_.expires_after(core_.limits.writeIdle);
-    net::async_write(stream_, net::buffer(chunk_),
+    net::async_write(stream_, net::buffer(header_),
                      [self = shared_from_this()](beast::error_code error, size_t) {
                        if (error) return self->close();
-                       self->sendFileChunk();
+                       self->sendFileBytes();
                      });
   }
 
-  void sendFileChunk() {
-    if (remaining_ == 0) {
-      file_.close();
-      return afterAnswer({});
+  void sendFileBytes() {
+    const int socket = stream_.socket().native_handle();
+    while (remaining_ > 0) {
+      const ssize_t sent = ::sendfile(socket, file_.get(), &fileOffset_,
+                                      static_cast<size_t>(std::min<uint64_t>(remaining_, kMaxSendfileBytes)));
+      if (sent > 0) {
+        remaining_ -= static_cast<uint64_t>(sent);
+      } else if (sent < 0 && errno == EINTR) {
+        continue;
+      } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return awaitWritable();
+      } else {
+        return close();  // the client went, or the file ended early
+      }
     }
-    chunk_.resize(static_cast<size_t>(std::min<uint64_t>(remaining_, kFileChunkBytes)));
-    if (!file_.read(chunk_.data(), static_cast<std::streamsize>(chunk_.size()))) return close();
-    remaining_ -= chunk_.size();
-    stream_.expires_after(core_.limits.writeIdle);
-    net::async_write(stream_, net::buffer(chunk_),
-                     [self = shared_from_this()](beast::error_code error, size_t) {
-                       if (error) return self->close();
-                       self->sendFileChunk();
-                     });
+    file_.reset();
+    afterAnswer({});
+  }
+
+  // Waits until the client takes more, for at most the write idle time.
+  void awaitWritable() {
+    sendTimer_.expires_after(core_.limits.writeIdle);
+    sendTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      if (!error) self->close();
+    });
+    stream_.socket().async_wait(tcp::socket::wait_write,
+                                [self = shared_from_this()](beast::error_code error) {
+                                  self->sendTimer_.cancel();
+                                  if (error) return self->close();
+                                  self->sendFileBytes();
+                                });
   }
 
   void afterAnswer(const beast::error_code& error) {
@@ -294,7 +356,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   }
 
   void drain() {
-    chunk_.resize(kFileChunkBytes);
+    chunk_.resize(kDrainChunkBytes);
     stream_.async_read_some(net::buffer(chunk_),
                             [self = shared_from_this()](beast::error_code error, size_t read) {
                               self->drained_ += read;
@@ -318,8 +380,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   const Route* route_ = nullptr;
   bool screened_ = true;
   bool keepAlive_ = false;
-  std::ifstream file_;
+  FileDescriptor file_;
+  off_t fileOffset_ = 0;
   uint64_t remaining_ = 0;
+  std::string header_;
+  net::steady_timer sendTimer_;
   std::string chunk_;
   size_t drained_ = 0;
 };
@@ -369,8 +434,17 @@ int Server::bind(const std::string& host, int port) {
 
 void Server::start() {
   acceptNext(*impl_);
-  for (int i = 0; i < impl_->limits.ioThreads; ++i)
-    impl_->ioThreads.emplace_back([this] { impl_->io.run(); });
+  for (int i = 0; i < impl_->limits.ioThreads; ++i) {
+    impl_->ioThreads.emplace_back([this] {
+      // sendfile has no flag against SIGPIPE: a client gone mid-file must
+      // give an error, not end the process.
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+      impl_->io.run();
+    });
+  }
 }
 
 void Server::stop() {
