@@ -4,7 +4,9 @@
 # database cost over the cheapest way to send those bytes. wrk, on cores of
 # its own, keeps CONNECTIONS kept-alive connections busy for DURATION seconds
 # per route. Then the lists with the answer cache off (every request reads
-# SQLite), and a sweep of connection counts on the cached list.
+# SQLite), at the seeded size and at 100 times the songs, users and bullets
+# (tunora-seed --scale 100), and a sweep of connection counts on the cached
+# list.
 # Usage: bench/server/run.sh BUILD_DIR [DURATION]
 # Environment: SERVER_CORES (default 0,1), CLIENT_CORES (default 2,3),
 # CONNECTIONS (default 64), SWEEP (default "1 8 64 256 1000").
@@ -93,7 +95,9 @@ events { worker_connections 4096; }
 http {
   access_log off;
   sendfile on;
-  tcp_nopush on;
+  # With tcp_nopush a range that starts off a page boundary sat ~40 ms on a
+  # delayed ACK (1,777 req/s for 64 KiB against 16,500 without it).
+  tcp_nopush off;
   keepalive_requests 10000000;
   default_type application/json;
   server {
@@ -144,12 +148,19 @@ for count in $sweep; do
 done
 stop_tunora
 
-start_tunora off
+uncached() {  # SIZE HEADER...
+  size="$1"
+  shift
+  start_tunora off
+  for route in "home_list $home" "song_page $song"; do
+    name="${route%% *}"
+    path="${route#* }"
+    printf '  %-12s %-8s %s\n' "$name" "$size" "$(load "${api}$path" "$connections" "$@" |
+      awk '{ printf "%d r/s, p99 %.2f ms", $1, $2 }')"
+  done
+  stop_tunora
+}
 echo "answer cache off (tunora-server):"
-for route in "home_list $home" "song_page $song"; do
-  name="${route%% *}"
-  path="${route#* }"
-  printf '  %-12s %s\n' "$name" "$(load "${api}$path" "$connections" "$@" |
-    awk '{ printf "%d r/s, p99 %.2f ms", $1, $2 }')"
-done
-stop_tunora
+uncached seeded "$@"
+"$build/bin/tunora-seed" --scale 100 "$data" 2>/dev/null
+uncached x100 "$@"
