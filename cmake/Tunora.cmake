@@ -12,6 +12,13 @@ if(TUNORA_TSAN)
   target_compile_options(tunora_options INTERFACE -fsanitize=thread)
   target_link_options(tunora_options INTERFACE -fsanitize=thread)
 endif()
+# Prefix for build steps that run our own tools (fixtures, the seed): under
+# ThreadSanitizer they run with the tests' suppressions, so that only a report
+# in our own code fails the build.
+set(TUNORA_TOOL_ENV "")
+if(TUNORA_TSAN)
+  set(TUNORA_TOOL_ENV ${CMAKE_COMMAND} -E env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp")
+endif()
 if(TUNORA_FUZZ)
   # Instrument the code under test for coverage; the fuzz targets add the driver.
   set(TUNORA_COVERAGE_IGNORELIST ${PROJECT_SOURCE_DIR}/tests/fuzz/coverage-ignorelist.txt)
@@ -172,19 +179,12 @@ function(tunora_tests dir)
   if(TUNORA_SANITIZE OR TUNORA_TSAN)
     set(timeout 1440)
   endif()
-  # clang 14's ThreadSanitizer aborts inside QProcess, so the suite that
-  # starts a process stays out of that build.
-  set(exclude "")
-  if(TUNORA_TSAN)
-    set(exclude TlsTest)
-  endif()
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "set(TUNORA_SUITES_EXE [==[$<TARGET_FILE:${target}>]==])
 set(TUNORA_SUITES_SETTINGS [==[${include_file}]==])
 set(TUNORA_SUITES_LABEL ${folder})
 set(TUNORA_SUITES_TIMEOUT ${timeout})
-set(TUNORA_SUITES_EXCLUDE \"${exclude}\")
 include([==[${PROJECT_SOURCE_DIR}/cmake/TunoraSuites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

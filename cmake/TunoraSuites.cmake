@@ -1,10 +1,10 @@
 # Read by CTest, not by the build: registers one test per GoogleTest suite of
 # a test executable. The caller sets TUNORA_SUITES_EXE (the executable),
 # TUNORA_SUITES_SETTINGS (the file that sets these variables),
-# TUNORA_SUITES_LABEL (the test folder, the prefix of each test's name),
-# TUNORA_SUITES_TIMEOUT (seconds per suite) and TUNORA_SUITES_EXCLUDE (suites
-# left out). The list of suites is cached beside the executable and made
-# again when the executable, the settings or this script are newer.
+# TUNORA_SUITES_LABEL (the test folder, the prefix of each test's name) and
+# TUNORA_SUITES_TIMEOUT (seconds per suite). The list of suites is cached
+# beside the executable and made again when the executable, the settings or
+# this script are newer.
 #
 # A suite's cases share one process: starting a test process (the libraries,
 # Qt, under the sanitizers their shadow memory) costs more than most cases
@@ -36,8 +36,7 @@ if(NOT EXISTS "${cache}" OR "${exe}" IS_NEWER_THAN "${cache}" OR "${TUNORA_SUITE
     # A suite's line starts in the first column: "Suite." or "Prefix/Suite/0.  # TypeParam = ...".
     if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
       set(suite "${CMAKE_MATCH_1}")
-      list(FIND TUNORA_SUITES_EXCLUDE "${suite}" excluded)
-      if(suite MATCHES "^DISABLED_" OR excluded GREATER -1)
+      if(suite MATCHES "^DISABLED_")
         continue()
       endif()
       set(name "${TUNORA_SUITES_LABEL}/${suite}")

@@ -1,25 +1,24 @@
 #include "platform/KeyValueDiskCache.h"
 
 #include "platform/PathSegment.h"
+#include "platform/WorkerPool.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QThreadPool>
 
 #include <future>
 
 namespace platform {
 
 KeyValueDiskCache::KeyValueDiskCache(QString folder)
-    : folder_(std::move(folder)), queue_(std::make_unique<QThreadPool>()) {
-  // One thread keeps the writes in the order they were asked for.
-  queue_->setMaxThreadCount(1);
+    : folder_(std::move(folder)), queue_(std::make_unique<WorkerPool>(1)) {
   prepareFolder(folder_);
 }
 
-KeyValueDiskCache::~KeyValueDiskCache() { queue_->waitForDone(); }
+// The pool runs what is queued before its thread ends.
+KeyValueDiskCache::~KeyValueDiskCache() = default;
 
 bool KeyValueDiskCache::prepareFolder(const QString& folder) {
   const QFileInfo info(folder);

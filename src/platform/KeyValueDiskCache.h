@@ -7,9 +7,9 @@
 #include <memory>
 #include <optional>
 
-class QThreadPool;
-
 namespace platform {
+
+class WorkerPool;
 
 // Values kept on disk in a folder, each in a file named by its key. Keys
 // must be safe path segments (see PathSegment.h); others are refused.
@@ -47,7 +47,8 @@ class KeyValueDiskCache {
   bool runAndWait(std::function<bool()> work);
 
   QString folder_;
-  std::unique_ptr<QThreadPool> queue_;
+  // One thread keeps the writes in the order they were asked for.
+  std::unique_ptr<WorkerPool> queue_;
 };
 
 }  // namespace platform
