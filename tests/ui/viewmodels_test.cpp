@@ -31,6 +31,11 @@ using tunora::test::ReceivedRequest;
 using tunora::test::UseLoopbackApi;
 using Objects = QVBaseListViewModel::Objects;
 
+// How long an answer may take to go in: an upper bound, met at once as a
+// rule. The first request of a process under ThreadSanitizer, with the
+// other suites starting beside it, took more than 5 s.
+constexpr int kViewModelAnswerWaitMs = 20000;
+
 std::shared_ptr<QVUserModel> user(const QString& id, const QString& nickname = {}) {
   auto model = std::make_shared<QVUserModel>();
   model->_id = id;
@@ -354,7 +359,7 @@ class PagingTest : public ::testing::Test {
   }
 
   void waitForTold(int times) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.finishCount == times; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.finishCount == times; }, kViewModelAnswerWaitMs));
     EXPECT_FALSE(viewModel->isLoading());
     EXPECT_EQ(screen.toldOffMainThread, 0);
   }
@@ -515,7 +520,7 @@ TEST_F(PagingTest, AGoneViewModelOrScreenIsNotCalled) {
   EXPECT_FALSE(shortLived->baseListVC().isAttached());
   shortLived->loadData();
   shortLived->loadData();  // refused while loading
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !shortLived->isLoading(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shortLived->isLoading(); }, kViewModelAnswerWaitMs));
   EXPECT_EQ(shortLived->objects()->size(), 20u);
 
   viewModel->loadData();
@@ -556,7 +561,7 @@ TEST_F(ObjectViewModelTest, SuccessKeepsTheObjectAndTellsTheScreen) {
   objectViewModel->loadData();
   EXPECT_TRUE(objectViewModel->isLoading());
   objectViewModel->loadData();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.finishCount == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.finishCount == 1; }, kViewModelAnswerWaitMs));
 
   EXPECT_FALSE(objectViewModel->isLoading());
   ASSERT_TRUE(objectViewModel->objectAs<QVUserModel>());
@@ -572,7 +577,7 @@ TEST_F(ObjectViewModelTest, TheObjectGoesInOnlyOnTheMainThread) {
   EXPECT_EQ(objectViewModel->object(), nullptr);
   EXPECT_TRUE(objectViewModel->isLoading());
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.finishCount == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.finishCount == 1; }, kViewModelAnswerWaitMs));
   EXPECT_FALSE(objectViewModel->isLoading());
   ASSERT_TRUE(objectViewModel->objectAs<QVUserModel>());
 }
@@ -581,7 +586,7 @@ TEST_F(ObjectViewModelTest, FailureOnlyClearsLoading) {
   server.reply("GET", "user/u1", ApiReply::envelope(nullptr, 404, "no user"));
   objectViewModel->setObject(user("before"));
   objectViewModel->loadData();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !objectViewModel->isLoading(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !objectViewModel->isLoading(); }, kViewModelAnswerWaitMs));
   ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   EXPECT_EQ(objectViewModel->objectAs<QVUserModel>()->_id, "before");
   EXPECT_EQ(screen.finishCount, 0);
@@ -614,7 +619,7 @@ class ConfigViewModelTest : public PagingTest {
   // model has its answer.
   void loadAndWait() {
     config->loadData();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !config->isLoading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !config->isLoading(); }, kViewModelAnswerWaitMs));
     // The screen hears of it on a later turn of the main loop.
     ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   }
@@ -635,11 +640,12 @@ TEST_F(ConfigViewModelTest, ShowsTheCachedBannersFirstThenTheAnswer) {
   server.reply("GET", "common/config", slow);
   config->setObjects({});
   config->loadData();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return imagesOf() == QStringList{"cached.png"}; }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return imagesOf() == QStringList{"cached.png"}; }, kViewModelAnswerWaitMs));
   EXPECT_TRUE(config->isLoading());
   EXPECT_EQ(screen.finishCount, 1);
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.finishCount == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.finishCount == 2; }, kViewModelAnswerWaitMs));
   EXPECT_EQ(imagesOf(), (QStringList{"new1.png", "new2.png"}));
   EXPECT_FALSE(config->isEnd());
 }
@@ -680,7 +686,7 @@ TEST_F(ConfigViewModelTest, AnswersChangeTheBannersOnlyOnTheMainThread) {
   QVAPIQueue::shared().waitUntilAllOperationsAreFinished();
   EXPECT_EQ(imagesOf(), QStringList{"cached.png"}) << "the worker is done, the loop has not run";
   EXPECT_TRUE(config->isLoading());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !config->isLoading(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !config->isLoading(); }, kViewModelAnswerWaitMs));
   EXPECT_EQ(imagesOf(), (QStringList{"a.png", "b.png"}));
 }
 
