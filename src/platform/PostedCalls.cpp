@@ -11,11 +11,15 @@ const QEvent::Type kRunPostedCall = static_cast<QEvent::Type>(QEvent::registerEv
 }  // namespace
 
 void PostedCalls::post(std::function<void()> call) {
+  QEvent* wakeUp = nullptr;
   {
     std::lock_guard lock(mutex_);
     calls_.push_back(std::move(call));
+    // Made under the lock, which customEvent() takes before Qt deletes the
+    // event: a thread checker sees the event handed over with the call.
+    wakeUp = new QEvent(kRunPostedCall);
   }
-  QCoreApplication::postEvent(this, new QEvent(kRunPostedCall));
+  QCoreApplication::postEvent(this, wakeUp);
 }
 
 void PostedCalls::customEvent(QEvent* /*event*/) {

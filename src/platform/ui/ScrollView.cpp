@@ -155,11 +155,13 @@ void ScrollView::wheelEvent(QWheelEvent* event) {
 }
 
 bool ScrollView::eventFilter(QObject* watched, QEvent* event) {
+  // Filtering the whole application, this sees the events posted from worker
+  // threads too; only widgets' events are read.
+  if (!watched->isWidgetType()) return QAbstractScrollArea::eventFilter(watched, event);
   const auto type = event->type();
   if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
     return QAbstractScrollArea::eventFilter(watched, event);
   }
-  if (!watched->isWidgetType()) return false;
   auto* mouse = static_cast<QMouseEvent*>(event);
   // An event that no widget takes travels up the parents; look at it once.
   const SeenEvent seen{type, mouse->timestamp(), mouse->globalPosition()};

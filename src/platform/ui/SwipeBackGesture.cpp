@@ -50,11 +50,13 @@ bool SwipeBackGesture::takesRightwardDrags(QWidget* widget) const {
 }
 
 bool SwipeBackGesture::eventFilter(QObject* watched, QEvent* event) {
+  // Filtering the whole application, this sees the events posted from worker
+  // threads too; only widgets' events are read.
+  if (!watched->isWidgetType()) return false;
   const auto type = event->type();
   if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
     return false;
   }
-  if (!watched->isWidgetType()) return false;
   auto* mouse = static_cast<QMouseEvent*>(event);
   const QPointF position = mouse->globalPosition();
   // An event that no widget takes travels up the parents; look at it once.
