@@ -17,7 +17,17 @@
 #include <mutex>
 #include <vector>
 
+// Defined only in a ThreadSanitizer build.
+extern "C" void __tsan_init() __attribute__((weak));
+
 namespace {
+
+// Death tests fork the threaded test process. Under ThreadSanitizer the child
+// can hang for good on a lock another thread held at the fork (the runtime
+// warns of it) and is stopped when it starts a thread, so these run in the
+// other builds only.
+#define SKIP_UNDER_THREAD_SANITIZER() \
+  if (__tsan_init != nullptr) GTEST_SKIP() << "a forked child under ThreadSanitizer can hang"
 
 using platform::CrashReporter;
 
@@ -32,6 +42,7 @@ void clearReports() {
 }
 
 TEST(CrashReporterDeathTest, AFatalSignalLeavesAReportForTheNextStart) {
+  SKIP_UNDER_THREAD_SANITIZER();
   clearReports();
   GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_DEATH(
@@ -65,6 +76,7 @@ struct OverflowCase {
 };
 
 TEST(CrashReporterDeathTest, AThreadThatRunsOutOfStackLeavesAReport) {
+  SKIP_UNDER_THREAD_SANITIZER();
   GTEST_FLAG_SET(death_test_style, "fast");
   const std::vector<OverflowCase> cases = {
       {"main", [] { exhaustStack(); }},
