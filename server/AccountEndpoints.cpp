@@ -205,11 +205,11 @@ ApiAnswer editUser(EndpointContext& context, const Call& call) {
   const auto gender = params.integer("gender", 1, 2);
   const auto avatar = params.text("avatarPath", 256);
   json answer;
-  context.db.write([&](Connection& db) {
+  const Refusal refusal = writeOrRefuse(context.db, [&](Connection& db) -> Refusal {
     if (avatar) {
       const auto file = findFile(db, *avatar);
       if (!file || file->bucket != context.settings.pictureBucket || file->uploader != viewer.userId) {
-        throw ApiError(codes::kInvalid, "头像图片不存在");
+        return ApiError(codes::kInvalid, "头像图片不存在");
       }
     }
     SQLite::Statement update(
@@ -231,7 +231,9 @@ ApiAnswer editUser(EndpointContext& context, const Call& call) {
     complete.bind(1, viewer.userId);
     complete.exec();
     answer = Views(db, context.settings, viewer).self();
+    return std::nullopt;
   });
+  if (refusal) return answerOf(*refusal);
   return ApiAnswer::ok(std::move(answer));
 }
 
@@ -240,8 +242,8 @@ Handler follow(EndpointContext& context, bool following) {
     const Viewer& viewer = call.requireUser();
     const std::string& target = call.pathId("userId");
     if (target == viewer.userId) throw ApiError(codes::kInvalid, "不能关注自己");
-    context.db.write([&](Connection& db) {
-      if (!rowExists(db, "users", target)) throw ApiError(codes::kNotFound, "用户不存在");
+    const Refusal refusal = writeOrRefuse(context.db, [&](Connection& db) -> Refusal {
+      if (!rowExists(db, "users", target)) return ApiError(codes::kNotFound, "用户不存在");
       SQLite::Statement change(db, following
                                        ? "INSERT OR IGNORE INTO follows (follower_id, followee_id, "
                                          "create_time) VALUES (?, ?, ?)"
@@ -253,7 +255,9 @@ Handler follow(EndpointContext& context, bool following) {
         notify(db, target, viewer.userId, nicknameOf(db, viewer.userId) + " 关注了你",
                "/user/" + viewer.userId);
       }
+      return std::nullopt;
     });
+    if (refusal) return answerOf(*refusal);
     return ApiAnswer::succeeded();
   };
 }
@@ -277,17 +281,19 @@ ApiAnswer readNotification(EndpointContext& context, const Call& call) {
   const Viewer& viewer = call.requireUser();
   const std::string& id = call.pathId("notificationId");
   json answer;
-  context.db.write([&](Connection& db) {
+  const Refusal refusal = writeOrRefuse(context.db, [&](Connection& db) -> Refusal {
     SQLite::Statement row(db, "SELECT receiver_id FROM notifications WHERE id = ?");
     row.bind(1, id);
-    if (!row.executeStep()) throw ApiError(codes::kNotFound, "通知不存在");
+    if (!row.executeStep()) return ApiError(codes::kNotFound, "通知不存在");
     if (row.getColumn(0).getString() != viewer.userId)
-      throw ApiError(codes::kForbidden, "不能操作别人的通知");
+      return ApiError(codes::kForbidden, "不能操作别人的通知");
     SQLite::Statement read(db, "UPDATE notifications SET has_read = 1 WHERE id = ?");
     read.bind(1, id);
     read.exec();
     answer = *Views(db, context.settings, viewer).notification(id);
+    return std::nullopt;
   });
+  if (refusal) return answerOf(*refusal);
   return ApiAnswer::ok(std::move(answer));
 }
 

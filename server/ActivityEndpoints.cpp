@@ -4,6 +4,7 @@
 #include "server/Notices.h"
 #include "server/Params.h"
 #include "server/RateLimits.h"
+#include "server/Refusal.h"
 #include "server/Security.h"
 #include "server/Views.h"
 
@@ -48,13 +49,11 @@ ApiAnswer saveDevice(EndpointContext& context, const Call& call) {
   return ApiAnswer::ok(token ? json{{"token", *token}} : json::object());
 }
 
-// A stored object of `bucket` uploaded by `userId`, or a refusal naming `what`.
-std::string ownUpload(Connection& db, const std::optional<std::string>& key, const std::string& bucket,
-                      const std::string& userId, const std::string& what) {
-  const auto file = key ? findFile(db, *key) : std::nullopt;
-  if (!file || file->bucket != bucket || file->uploader != userId)
-    throw ApiError(codes::kInvalid, what + "不存在");
-  return file->key;
+// Whether `key` names a stored object of `bucket` uploaded by `userId`.
+bool isOwnUpload(Connection& db, const std::string& key, const std::string& bucket,
+                 const std::string& userId) {
+  const auto file = findFile(db, key);
+  return file && file->bucket == bucket && file->uploader == userId;
 }
 
 ApiAnswer createSong(EndpointContext& context, const Call& call) {
@@ -73,26 +72,24 @@ ApiAnswer createSong(EndpointContext& context, const Call& call) {
   if (!tuneId || !singerId) throw ApiError(codes::kInvalid, "缺少曲调或歌手");
   const std::string id = randomHex(12);
   json answer;
-  context.db.write([&](Connection& db) {
+  const Refusal refusal = writeOrRefuse(context.db, [&](Connection& db) -> Refusal {
     SQLite::Statement profile(db, "SELECT is_new FROM users WHERE id = ?");
     profile.bind(1, viewer.userId);
     if (!profile.executeStep() || profile.getColumn(0).getInt() != 0) {
-      throw ApiError(codes::kForbidden, "请先完善个人资料");
+      return ApiError(codes::kForbidden, "请先完善个人资料");
     }
-    if (!rowExists(db, "tunes", *tuneId)) throw ApiError(codes::kNotFound, "曲调不存在");
-    if (!rowExists(db, "singers", *singerId)) throw ApiError(codes::kNotFound, "歌手不存在");
+    if (!rowExists(db, "tunes", *tuneId)) return ApiError(codes::kNotFound, "曲调不存在");
+    if (!rowExists(db, "singers", *singerId)) return ApiError(codes::kNotFound, "歌手不存在");
     if (eventId) {
       SQLite::Statement event(db, "SELECT is_open FROM events WHERE id = ?");
       event.bind(1, *eventId);
-      if (!event.executeStep()) throw ApiError(codes::kNotFound, "活动不存在");
-      if (event.getColumn(0).getInt() == 0) throw ApiError(codes::kInvalid, "活动已结束");
+      if (!event.executeStep()) return ApiError(codes::kNotFound, "活动不存在");
+      if (event.getColumn(0).getInt() == 0) return ApiError(codes::kInvalid, "活动已结束");
     }
-    const std::string audio =
-        ownUpload(db, audioPath, context.settings.mediaBucket, viewer.userId, "歌曲音频");
-    const std::optional<std::string> cover =
-        coverPath ? std::optional(
-                        ownUpload(db, coverPath, context.settings.pictureBucket, viewer.userId, "封面图片"))
-                  : std::nullopt;
+    if (!audioPath || !isOwnUpload(db, *audioPath, context.settings.mediaBucket, viewer.userId))
+      return ApiError(codes::kInvalid, "歌曲音频不存在");
+    if (coverPath && !isOwnUpload(db, *coverPath, context.settings.pictureBucket, viewer.userId))
+      return ApiError(codes::kInvalid, "封面图片不存在");
     const double now = nowSeconds();
     SQLite::Statement insert(
         db,
@@ -101,8 +98,9 @@ ApiAnswer createSong(EndpointContext& context, const Call& call) {
     int index = 1;
     insert.bind(index++, id);
     insert.bind(index++, name);
-    for (const auto& text : {intro, lrc, cover}) text ? insert.bind(index++, *text) : insert.bind(index++);
-    insert.bind(index++, audio);
+    for (const auto& text : {intro, lrc, coverPath})
+      text ? insert.bind(index++, *text) : insert.bind(index++);
+    insert.bind(index++, *audioPath);
     insert.bind(index++, viewer.userId);
     insert.bind(index++, *tuneId);
     insert.bind(index++, *singerId);
@@ -111,7 +109,9 @@ ApiAnswer createSong(EndpointContext& context, const Call& call) {
     insert.bind(index, now);
     insert.exec();
     answer = *Views(db, context.settings, viewer).song(id);
+    return std::nullopt;
   });
+  if (refusal) return answerOf(*refusal);
   return ApiAnswer::ok(std::move(answer));
 }
 
@@ -125,15 +125,17 @@ ApiAnswer createBullet(EndpointContext& context, const Call& call) {
   const int64_t timepoint = params.integer("timepoint", 0, INT64_MAX).value_or(0);
   const std::string id = randomHex(12);
   json answer;
-  context.db.write([&](Connection& db) {
+  const Refusal refusal = writeOrRefuse(context.db, [&](Connection& db) -> Refusal {
     SQLite::Statement song(db,
                            "SELECT tunes.duration_ms FROM songs JOIN tunes ON tunes.id = songs.tune_id "
                            "WHERE songs.id = ?");
     song.bind(1, *songId);
-    if (!song.executeStep()) throw ApiError(codes::kNotFound, "歌曲不存在");
-    if (timepoint > song.getColumn(0).getInt64()) throw ApiError(codes::kInvalid, "弹幕时间超出了歌曲长度");
-    enforce(db, {"bullets", "owner_id", context.settings.limits.bulletsPerUserPerMinute, 60}, viewer.userId,
-            "弹幕发得太快了，请稍后再试");
+    if (!song.executeStep()) return ApiError(codes::kNotFound, "歌曲不存在");
+    if (timepoint > song.getColumn(0).getInt64()) return ApiError(codes::kInvalid, "弹幕时间超出了歌曲长度");
+    if (Refusal reached =
+            limitReached(db, {"bullets", "owner_id", context.settings.limits.bulletsPerUserPerMinute, 60},
+                         viewer.userId, "弹幕发得太快了，请稍后再试"))
+      return reached;
     SQLite::Statement insert(db,
                              "INSERT INTO bullets (id, song_id, owner_id, content, timepoint, create_time) "
                              "VALUES (?, ?, ?, ?, ?, ?)");
@@ -145,7 +147,9 @@ ApiAnswer createBullet(EndpointContext& context, const Call& call) {
     insert.bind(6, nowSeconds());
     insert.exec();
     answer = *Views(db, context.settings, viewer).bullet(id);
+    return std::nullopt;
   });
+  if (refusal) return answerOf(*refusal);
   return ApiAnswer::ok(std::move(answer));
 }
 
@@ -153,10 +157,10 @@ Handler vote(EndpointContext& context, bool voting) {
   return [&context, voting](const Call& call) {
     const Viewer& viewer = call.requireUser();
     const std::string& songId = call.pathId("songId");
-    context.db.write([&](Connection& db) {
+    const Refusal refusal = writeOrRefuse(context.db, [&](Connection& db) -> Refusal {
       SQLite::Statement song(db, "SELECT owner_id, name FROM songs WHERE id = ?");
       song.bind(1, songId);
-      if (!song.executeStep()) throw ApiError(codes::kNotFound, "歌曲不存在");
+      if (!song.executeStep()) return ApiError(codes::kNotFound, "歌曲不存在");
       SQLite::Statement change(db, voting ? "INSERT OR IGNORE INTO votes (song_id, user_id, create_time) "
                                             "VALUES (?, ?, ?)"
                                           : "DELETE FROM votes WHERE song_id = ? AND user_id = ?");
@@ -168,7 +172,9 @@ Handler vote(EndpointContext& context, bool voting) {
                nicknameOf(db, viewer.userId) + " 赞了你的歌曲《" + song.getColumn(1).getString() + "》",
                "/song/" + songId);
       }
+      return std::nullopt;
     });
+    if (refusal) return answerOf(*refusal);
     return ApiAnswer::ok({{"_id", songId + viewer.userId}, {"createTime", nowSeconds()}});
   };
 }
@@ -176,11 +182,15 @@ Handler vote(EndpointContext& context, bool voting) {
 ApiAnswer report(EndpointContext& context, const Call& call) {
   const std::string& songId = call.pathId("songId");
   const std::string requester = requesterOf(call);
-  context.db.write([&](Connection& db) {
-    if (!rowExists(db, "songs", songId)) throw ApiError(codes::kNotFound, "歌曲不存在");
+  const Refusal refusal = writeOrRefuse(context.db, [&](Connection& db) -> Refusal {
+    if (!rowExists(db, "songs", songId)) return ApiError(codes::kNotFound, "歌曲不存在");
     const AbuseLimits& limits = context.settings.limits;
-    enforce(db, {"reports", "reporter", limits.reportsPerRequesterPerHour}, requester);
-    enforce(db, {"reports", "source", limits.reportsPerAddressPerHour}, call.request.sourceAddress);
+    if (Refusal reached =
+            limitReached(db, {"reports", "reporter", limits.reportsPerRequesterPerHour}, requester))
+      return reached;
+    if (Refusal reached = limitReached(db, {"reports", "source", limits.reportsPerAddressPerHour},
+                                       call.request.sourceAddress))
+      return reached;
     SQLite::Statement insert(
         db, "INSERT OR IGNORE INTO reports (song_id, reporter, source, create_time) VALUES (?, ?, ?, ?)");
     insert.bind(1, songId);
@@ -188,7 +198,9 @@ ApiAnswer report(EndpointContext& context, const Call& call) {
     insert.bind(3, call.request.sourceAddress);
     insert.bind(4, nowSeconds());
     insert.exec();
+    return std::nullopt;
   });
+  if (refusal) return answerOf(*refusal);
   return ApiAnswer::succeeded();
 }
 
@@ -197,11 +209,14 @@ ApiAnswer includeTune(EndpointContext& context, const Call& call) {
   const std::string tuneName = trimmed(params.requiredText("tuneName", 50, TextKind::Name));
   const std::string singerName = trimmed(params.text("singerName", 50, TextKind::Name).value_or(""));
   const std::string requester = requesterOf(call);
-  context.db.write([&](Connection& db) {
+  const Refusal refusal = writeOrRefuse(context.db, [&](Connection& db) -> Refusal {
     const AbuseLimits& limits = context.settings.limits;
-    enforce(db, {"tune_requests", "requester", limits.tuneRequestsPerRequesterPerHour}, requester);
-    enforce(db, {"tune_requests", "source", limits.tuneRequestsPerAddressPerHour},
-            call.request.sourceAddress);
+    if (Refusal reached = limitReached(
+            db, {"tune_requests", "requester", limits.tuneRequestsPerRequesterPerHour}, requester))
+      return reached;
+    if (Refusal reached = limitReached(db, {"tune_requests", "source", limits.tuneRequestsPerAddressPerHour},
+                                       call.request.sourceAddress))
+      return reached;
     SQLite::Statement insert(
         db,
         "INSERT INTO tune_requests (tune_name, singer_name, requester, source, create_time) "
@@ -212,7 +227,9 @@ ApiAnswer includeTune(EndpointContext& context, const Call& call) {
     insert.bind(4, call.request.sourceAddress);
     insert.bind(5, nowSeconds());
     insert.exec();
+    return std::nullopt;
   });
+  if (refusal) return answerOf(*refusal);
   return ApiAnswer::succeeded();
 }
 

@@ -16,8 +16,4 @@ Refusal limitReached(Connection& db, const RateLimit& rule, const std::string& v
   return std::nullopt;
 }
 
-void enforce(Connection& db, const RateLimit& rule, const std::string& value, const char* message) {
-  if (Refusal refusal = limitReached(db, rule, value, message)) throw *refusal;
-}
-
 }  // namespace server

@@ -24,8 +24,4 @@ inline constexpr const char* kTooOften = "操作过于频繁，请稍后再试";
 Refusal limitReached(Connection& db, const RateLimit& rule, const std::string& value,
                      const char* message = kTooOften);
 
-// The same refusal thrown, for work that rolls back when it refuses.
-void enforce(Connection& db, const RateLimit& rule, const std::string& value,
-             const char* message = kTooOften);
-
 }  // namespace server
