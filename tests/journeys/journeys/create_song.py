@@ -231,10 +231,13 @@ def publish(session):
         screen.wait_for("push button", name="分享")
         screen.wait_until(lambda: data.query("SELECT id FROM songs WHERE name = ?", SONG_NAME),
                           "the service to keep the song")
-    with session.step("back leads to the own page, where the draft is gone"):
+    with session.step("back leads to the own page, where the draft is gone and the songs tab lists the new song"):
         screen.tap("push button", name="返回")
         screen.wait_for("label", name="个人中心")
         screen.wait_for("push button", name="0 草稿")
+        screen.tap("push button", contains=" 歌曲")
+        screen.wait_until(lambda: any(cell[0].name == SONG_NAME for cell in grid_cells(screen)),
+                          f"{SONG_NAME} among the own songs")
     with session.step("home's 最新 lists the new song first; it plays"):
         screen.tap("push button", name="返回")
         screen.tap("push button", name="最新")
