@@ -29,17 +29,22 @@ bool isTimestampFresh(const std::string& text, double window) {
 Authenticator::Authenticator(Database& db, const ServiceSettings& settings, QByteArray serverKey)
     : db_(db), settings_(settings), serverKey_(std::move(serverKey)) {}
 
-Caller Authenticator::authenticate(const ApiRequest& request) const {
+bool Authenticator::isSigned(const ApiRequest& request) const {
   const auto key = request.header("api-key");
   const auto version = request.header("app-version");
   const auto token = request.header("api-token");
   const auto timestamp = request.header("api-timestamp");
-  if (!key || !version || !token || !timestamp) refuseSignature();
-  if (!constantTimeEquals(*key, settings_.apiKey)) refuseSignature();
-  if (!isTimestampFresh(*timestamp, settings_.timestampWindow)) refuseSignature();
+  if (!key || !version || !token || !timestamp) return false;
+  if (!constantTimeEquals(*key, settings_.apiKey)) return false;
+  if (!isTimestampFresh(*timestamp, settings_.timestampWindow)) return false;
   const std::string expected =
       QVAPISignature::apiToken(q(settings_.apiSecret), q(*key), q(*version), q(*timestamp)).toStdString();
-  if (!constantTimeEquals(*token, expected)) refuseSignature();
+  return constantTimeEquals(*token, expected);
+}
+
+Caller Authenticator::authenticate(const ApiRequest& request) const {
+  if (!isSigned(request)) refuseSignature();
+  const std::string timestamp = request.header("api-timestamp").value_or("");
 
   Caller caller;
   caller.deviceKey = request.header("api-device-key").value_or("");
@@ -48,7 +53,7 @@ Caller Authenticator::authenticate(const ApiRequest& request) const {
   if (userId || userToken) {
     caller.sentUserHeaders = true;
     if (userId && userToken && isValidId(*userId)) {
-      caller.viewer = checkUser(*userId, caller.deviceKey, *userToken, *timestamp);
+      caller.viewer = checkUser(*userId, caller.deviceKey, *userToken, timestamp);
     }
   }
   return caller;

@@ -32,6 +32,9 @@ class Authenticator {
   // Refuses (ApiError 401) a request whose key, signature or timestamp does
   // not check out; otherwise says who sent it.
   Caller authenticate(const ApiRequest& request) const;
+  // Whether the request's key, signature and timestamp check out (the
+  // first half of authenticate(), without the database).
+  bool isSigned(const ApiRequest& request) const;
 
   struct Session {
     std::string token;

@@ -238,12 +238,22 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void dispatch() {
     request_.body = std::move(parser_->get().body());
     const bool keepAlive = parser_->keep_alive();
+    if (auto quick = runQuick()) return respond(std::move(*quick), keepAlive);
     net::post(core_.workers, [self = shared_from_this(), keepAlive] {
       Response response = self->run();
       net::post(self->stream_.get_executor(), [self, keepAlive, response = std::move(response)]() mutable {
         self->respond(std::move(response), keepAlive);
       });
     });
+  }
+
+  std::optional<Response> runQuick() {
+    if (!route_->quick) return std::nullopt;
+    try {
+      return route_->quick(request_);
+    } catch (const std::exception&) {
+      return std::nullopt;  // the worker's `handle` says what went wrong
+    }
   }
 
   Response run() {
@@ -269,15 +279,19 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void respond(Response response, bool keepAlive) {
     keepAlive_ = keepAlive;
     if (response.file) return sendFile(std::move(response));
-    auto message = std::make_shared<bhttp::response<bhttp::string_body>>();
+    // The body is sent from where it is kept, so a shared one is not copied.
+    std::shared_ptr<const std::string> body = response.sharedBody;
+    if (!body) body = std::make_shared<const std::string>(std::move(response.body));
+    auto message = std::make_shared<bhttp::response<bhttp::span_body<const char>>>();
     message->result(static_cast<unsigned>(response.status));
     addHeaders(*message, response, keepAlive);
-    message->body() = std::move(response.body);
+    message->body() = {body->data(), body->size()};
     message->prepare_payload();
     stream_.expires_after(core_.limits.writeIdle);
-    bhttp::async_write(
-        stream_, *message,
-        [self = shared_from_this(), message](beast::error_code error, size_t) { self->afterAnswer(error); });
+    bhttp::async_write(stream_, *message,
+                       [self = shared_from_this(), message, body](beast::error_code error, size_t) {
+                         self->afterAnswer(error);
+                       });
   }
 
   // Sends a file's header and then its bytes straight from the file to the

@@ -38,6 +38,9 @@ struct Response {
   std::string contentType;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // A text kept elsewhere (an answer cache's), sent in place of `body`
+  // without a copy when set.
+  std::shared_ptr<const std::string> sharedBody;
   std::optional<FileSlice> file;  // sent in place of `body` when set
 };
 
@@ -53,6 +56,11 @@ struct Route {
   // it passes; a refusal is sent at once, the rest of the body is never read
   // and the connection closes.
   std::function<Screening(const Request& head, std::string_view bodySoFar, Response& refusal)> screen;
+  // Tried first on the connection's own thread for a request read whole:
+  // an answer it can give without waiting (a kept one) is sent at once,
+  // saving the hand-over to a worker; nothing leaves the request to
+  // `handle`. It must never block.
+  std::function<std::optional<Response>(const Request&)> quick = {};
 };
 
 // Limits that keep slow or hostile clients from holding memory or threads.

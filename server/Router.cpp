@@ -24,14 +24,16 @@ const Viewer& Call::requireUser() const {
 
 std::optional<SentAnswer> AnswerCache::find(const std::string& key) {
   std::lock_guard lock(mutex_);
-  const auto found = index_.find(key);
-  if (found == index_.end()) return std::nullopt;
-  if (std::chrono::steady_clock::now() - found->second->storedAt > lifetime_) {
-    erase(found->second);
-    return std::nullopt;
-  }
-  recent_.splice(recent_.begin(), recent_, found->second);
-  return found->second->answer;
+  return findLocked(key);
+}
+
+std::optional<SentAnswer> AnswerCache::findLocked(const std::string& key) {
+  const auto kept = index_.find(key);
+  if (kept == index_.end()) return std::nullopt;
+  const bool fresh = std::chrono::steady_clock::now() - kept->second->storedAt <= lifetime_;
+  if (!fresh && !building_.contains(key)) return std::nullopt;
+  recent_.splice(recent_.begin(), recent_, kept->second);
+  return kept->second->answer;
 }
 
 void AnswerCache::store(const std::string& key, const SentAnswer& answer) {
@@ -59,16 +61,8 @@ SentAnswer AnswerCache::obtain(const std::string& key, const std::function<SentA
       lock.unlock();
       return build();
     }
-    const auto kept = index_.find(key);
-    const auto inFlight = building_.find(key);
-    if (kept != index_.end()) {
-      const bool fresh = std::chrono::steady_clock::now() - kept->second->storedAt <= lifetime_;
-      if (fresh || inFlight != building_.end()) {
-        recent_.splice(recent_.begin(), recent_, kept->second);
-        return kept->second->answer;
-      }
-    }
-    if (inFlight != building_.end()) {
+    if (auto kept = findLocked(key)) return std::move(*kept);
+    if (const auto inFlight = building_.find(key); inFlight != building_.end()) {
       const std::shared_future<SentAnswer> waiting = inFlight->second;
       lock.unlock();
       return waiting.get();
@@ -165,6 +159,14 @@ std::string Router::cacheKey(const ApiRequest& request) {
   return key;
 }
 
+ApiRequest Router::readOf(const Route& route, const ApiRequest& request) {
+  // Other parameters (the device's, or any a client adds) say nothing about
+  // the answer: they neither reach the handler nor make a new entry.
+  ApiRequest read = request;
+  std::erase_if(read.params, [&route](const auto& param) { return route.params.count(param.first) == 0; });
+  return read;
+}
+
 SentAnswer Router::answer(const Route& route, const ApiRequest& request,
                           std::map<std::string, std::string> pathParams, const Caller& caller) {
   if (route.caching == Caching::None) {
@@ -172,27 +174,44 @@ SentAnswer Router::answer(const Route& route, const ApiRequest& request,
     if (request.method != "GET") cache_.clear();
     return answer;
   }
-  // Other parameters (the device's, or any a client adds) say nothing about
-  // the answer: they neither reach the handler nor make a new entry.
-  ApiRequest read = request;
-  std::erase_if(read.params, [&route](const auto& param) { return route.params.count(param.first) == 0; });
+  const ApiRequest read = readOf(route, request);
   return cache_.obtain(cacheKey(read), [&] {
     return SentAnswer::of(route.handler(Call{read, std::move(pathParams), caller}));
   });
 }
 
+const Router::Route* Router::find(const ApiRequest& request, std::map<std::string, std::string>& pathParams,
+                                  bool& pathKnown) const {
+  const std::vector<std::string> segments = splitPath(request.path);
+  for (const Route& route : routes_) {
+    auto params = match(route, segments);
+    if (!params) continue;
+    pathKnown = true;
+    if (route.method != request.method) continue;
+    pathParams = std::move(*params);
+    return &route;
+  }
+  return nullptr;
+}
+
+std::optional<SentAnswer> Router::keptAnswer(const ApiRequest& request) const {
+  // A kept answer is the same for every caller, so who sent it matters not;
+  // that it is signed does.
+  if (!authenticator_.isSigned(request)) return std::nullopt;
+  std::map<std::string, std::string> pathParams;
+  bool pathKnown = false;
+  const Route* route = find(request, pathParams, pathKnown);
+  if (!route || route->caching != Caching::Public) return std::nullopt;
+  return cache_.find(cacheKey(readOf(*route, request)));
+}
+
 SentAnswer Router::handle(const ApiRequest& request) {
   try {
     const Caller caller = authenticator_.authenticate(request);
-    const std::vector<std::string> segments = splitPath(request.path);
+    std::map<std::string, std::string> pathParams;
     bool pathKnown = false;
-    for (const Route& route : routes_) {
-      auto params = match(route, segments);
-      if (!params) continue;
-      pathKnown = true;
-      if (route.method != request.method) continue;
-      return answer(route, request, std::move(*params), caller);
-    }
+    if (const Route* route = find(request, pathParams, pathKnown))
+      return answer(*route, request, std::move(pathParams), caller);
     if (pathKnown) return SentAnswer::of(ApiAnswer::error(405, "不支持的请求方法"));
     return SentAnswer::of(ApiAnswer::error(codes::kNotFound, "接口不存在"));
   } catch (const ApiError& error) {

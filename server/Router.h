@@ -45,6 +45,8 @@ class AnswerCache {
  public:
   explicit AnswerCache(std::chrono::milliseconds lifetime = std::chrono::seconds(5), CacheBounds bounds = {})
       : lifetime_(lifetime), bounds_(bounds) {}
+  // The answer obtain() would give at once without making one or waiting:
+  // the kept one while fresh, or while it is being made again.
   std::optional<SentAnswer> find(const std::string& key);
   void store(const std::string& key, const SentAnswer& answer);
   // The kept answer for `key`, or the one `build` makes, kept. Each answer
@@ -62,6 +64,7 @@ class AnswerCache {
     SentAnswer answer;
     std::chrono::steady_clock::time_point storedAt;
   };
+  std::optional<SentAnswer> findLocked(const std::string& key);
   void erase(std::list<Entry>::iterator entry);
   void storeLocked(const std::string& key, const SentAnswer& answer);
 
@@ -90,6 +93,9 @@ class Router {
   // handler sees those parameters alone, and its answers are kept by them.
   void addCached(const std::string& pattern, Handler handler, std::set<std::string> params = {});
   SentAnswer handle(const ApiRequest& request);
+  // The kept answer handle() would give, found without waiting or asking
+  // the database; nothing when it has none at hand (or would refuse).
+  std::optional<SentAnswer> keptAnswer(const ApiRequest& request) const;
 
  private:
   struct Route {
@@ -101,6 +107,11 @@ class Router {
   };
   static std::optional<std::map<std::string, std::string>> match(const Route& route,
                                                                  const std::vector<std::string>& segments);
+  const Route* find(const ApiRequest& request, std::map<std::string, std::string>& pathParams,
+                    bool& pathKnown) const;
+  // What a cached route answers by: the request with only the parameters
+  // the route reads.
+  static ApiRequest readOf(const Route& route, const ApiRequest& request);
   static std::string cacheKey(const ApiRequest& request);
   SentAnswer answer(const Route& route, const ApiRequest& request,
                     std::map<std::string, std::string> pathParams, const Caller& caller);

@@ -40,7 +40,21 @@ http::Response jsonResponse(int status, const std::string& text) {
   return response;
 }
 
-http::Response sent(const SentAnswer& answer) { return jsonResponse(answer.status, *answer.text); }
+http::Response sent(const SentAnswer& answer) {
+  http::Response response = jsonResponse(answer.status, {});
+  response.sharedBody = answer.text;
+  return response;
+}
+
+ApiRequest apiRequestOf(const http::Request& request, std::map<std::string, std::string> params) {
+  ApiRequest call;
+  call.method = request.method;
+  call.path = request.rest;
+  call.headers = request.headers;
+  call.sourceAddress = request.sourceAddress;
+  call.params = std::move(params);
+  return call;
+}
 
 http::Response page(const WebPage& page) {
   http::Response response;
@@ -131,11 +145,6 @@ struct Service::Parts {
         upload(limitsWith(options.threads / 4 + 1), uploadRefusal) {}
 
   http::Response handleApi(const http::Request& request) {
-    ApiRequest call;
-    call.method = request.method;
-    call.path = request.rest;
-    call.headers = request.headers;
-    call.sourceAddress = request.sourceAddress;
     const bool hasBody = request.method != "GET";
     if (hasBody && !request.body.empty() &&
         request.header("content-type").rfind("application/x-www-form-urlencoded", 0) != 0) {
@@ -143,8 +152,16 @@ struct Service::Parts {
     }
     const auto params = parseFormText(hasBody ? request.body : request.query);
     if (!params) return sent(SentAnswer::of(ApiAnswer::error(codes::kBadRequest, "请求参数格式错误")));
-    call.params = *params;
-    return sent(router.handle(call));
+    return sent(router.handle(apiRequestOf(request, std::move(*params))));
+  }
+
+  std::optional<http::Response> keptApiAnswer(const http::Request& request) const {
+    if (request.method != "GET") return std::nullopt;
+    auto params = parseFormText(request.query);
+    if (!params) return std::nullopt;
+    const auto kept = router.keptAnswer(apiRequestOf(request, std::move(*params)));
+    if (!kept) return std::nullopt;
+    return sent(*kept);
   }
 };
 
@@ -170,8 +187,9 @@ Service::Service(Options options) {
   addAccountEndpoints(p.router, p.context);
   addActivityEndpoints(p.router, p.context);
   const auto api = [&p](const http::Request& request) { return p.handleApi(request); };
+  const auto kept = [&p](const http::Request& request) { return p.keptApiAnswer(request); };
   for (const char* method : {"GET", "POST", "PUT", "DELETE"})
-    p.api.add({method, "/api/", kMaxApiBody, api, {}});
+    p.api.add({method, "/api/", kMaxApiBody, api, {}, kept});
   p.api.add({"GET",
              "/files/",
              0,

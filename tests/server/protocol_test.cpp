@@ -72,6 +72,9 @@ TEST_F(ProtocolTest, RequestsWhoseSignatureDoesNotCheckOutAreRefused) {
        }},
       {"timestamp not a number", [](auto& h) { replaceHeader(h, "Api-Timestamp", "12ab"); }},
   };
+  // The list's answer is kept, so the refusals below must come before it is
+  // looked up, not only when it is made.
+  ASSERT_EQ(client.get("song").code(), 0);
   for (const Tampering& tampering : tamperings) {
     SCOPED_TRACE(tampering.name);
     client.tamper(tampering.change);
@@ -531,8 +534,12 @@ TEST(AnswerCacheTest, AnExpiredAnswerIsMadeOnceWhileOthersAreGivenTheOldOne) {
   // Every kept answer has expired at once.
   server::AnswerCache cache(std::chrono::milliseconds(-1));
   cache.store("list", answerOf("old"));
+  EXPECT_FALSE(cache.find("list")) << "expired, and no one is making it again";
   HeldMaking remaking(cache, "list", "new");
   ASSERT_TRUE(remaking.started());
+  const auto found = cache.find("list");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found->text, "old") << "found without waiting for the new one";
   int madeMeanwhile = 0;
   const server::SentAnswer meanwhile = cache.obtain("list", [&] {
     ++madeMeanwhile;
