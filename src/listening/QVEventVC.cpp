@@ -3,6 +3,7 @@
 #include "making/QVSongCreateHelper.h"
 #include "model/QVEventModel.h"
 #include "model/QVSongModel.h"
+#include "platform/ui/Pace.h"
 #include "services/QVTracker.h"
 #include "songgrid/QVBrowseStyle.h"
 #include "ui/QVNavigationBarFade.h"
@@ -73,7 +74,7 @@ void QVEventVC::slideCreateBar(bool in) {
   createBarIn_ = in;
   if (bar->y() == top) return;
   auto* animation = new QPropertyAnimation(bar, "pos", bar);
-  animation->setDuration(kSlideMilliseconds);
+  animation->setDuration(platform::ui::pacedMilliseconds(kSlideMilliseconds));
   animation->setEndValue(QPoint(0, top));
   animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

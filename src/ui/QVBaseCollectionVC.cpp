@@ -4,6 +4,7 @@
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/CircleChart.h"
 #include "platform/ui/FlowLayout.h"
+#include "platform/ui/Pace.h"
 
 #include <chrono>
 #include <cmath>
@@ -115,7 +116,7 @@ void QVBaseCollectionVC::releaseCollection() {
 }
 
 void QVBaseCollectionVC::finishLoadingData() {
-  platform::dispatchMainAfter(this, kRefreshEndDelay, [this] {
+  platform::dispatchMainAfter(this, platform::ui::paced(kRefreshEndDelay), [this] {
     if (loadingView_) loadingView_->stopAnimating();
     reloadCollection();
   });

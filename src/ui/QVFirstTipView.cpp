@@ -1,6 +1,7 @@
 #include "ui/QVFirstTipView.h"
 
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Pace.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -20,7 +21,7 @@ void QVFirstTipView::hideTip() {
   auto* effect = new QGraphicsOpacityEffect(this);
   setGraphicsEffect(effect);
   auto* fade = new QPropertyAnimation(effect, "opacity", this);
-  fade->setDuration(250);
+  fade->setDuration(platform::ui::pacedMilliseconds(250));
   fade->setStartValue(1.0);
   fade->setEndValue(0.0);
   connect(fade, &QPropertyAnimation::finished, this, &QObject::deleteLater);

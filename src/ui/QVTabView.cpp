@@ -1,6 +1,7 @@
 #include "ui/QVTabView.h"
 
 #include "platform/Dispatch.h"
+#include "platform/ui/Pace.h"
 #include "ui/QVStyle.h"
 #include "ui/QVTabButton.h"
 
@@ -148,7 +149,7 @@ void QVTabView::scrollTo(int offset) {
   QScrollBar* bar = scrollView_->horizontalScrollBar();
   offsetTarget_ = std::min(offset, std::max(0, content_->width() - width()));
   auto* animation = new QPropertyAnimation(bar, "value", this);
-  animation->setDuration(kScrollMilliseconds);
+  animation->setDuration(platform::ui::pacedMilliseconds(kScrollMilliseconds));
   animation->setEndValue(offsetTarget_);
   animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/Animation.h"
 
+#include "platform/ui/Pace.h"
+
 #include <QEasingCurve>
 
 namespace platform::ui {
@@ -7,7 +9,7 @@ namespace platform::ui {
 Animation Animation::start(QObject* owner, int milliseconds, double from, double to,
                            std::function<void(double)> step, std::function<void()> done) {
   auto* animation = new QVariantAnimation(owner);
-  animation->setDuration(milliseconds);
+  animation->setDuration(pacedMilliseconds(milliseconds));
   animation->setStartValue(from);
   animation->setEndValue(to);
   animation->setEasingCurve(QEasingCurve::OutCubic);
