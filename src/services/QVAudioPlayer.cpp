@@ -86,7 +86,8 @@ void QVAudioPlayer::setUpWithAudio(const std::shared_ptr<QVFileModel>& audio) {
   backend_ = std::make_unique<Backend>();
   backend_->location = locationOf(*audio->url);
   backend_->output.reset(new QAudioOutput());
-  backend_->player.reset(new QMediaPlayer());
+  // A child, released with the player at the latest.
+  backend_->player.reset(new QMediaPlayer(this));
   backend_->player->setAudioOutput(backend_->output.get());
   backend_->player->setSource(backend_->location);
   observeBackend();

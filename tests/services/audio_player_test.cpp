@@ -8,6 +8,8 @@
 #include "platform/Dispatch.h"
 
 #include <QFile>
+#include <QMediaPlayer>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -222,6 +224,40 @@ TEST_F(AudioPlayerTest, TheEndOfAReplacedFileIsIgnored) {
   ASSERT_TRUE(QTest::qWaitFor([this] { return player_->currentTime() > 2 * kReplacedLength; }, 30000));
   EXPECT_EQ(settledReports(), QStringList{"play"});
   EXPECT_TRUE(player_->isCurrentPlaying(next));
+}
+
+// The back end reports on its own schedule: what a replaced file's back end
+// still has on its way (its end, a stall, a failure) arrives after the next
+// file has started, and must not reach that one.
+TEST_F(AudioPlayerTest, LateReportsOfAReplacedBackEndLeaveTheNextFilePlaying) {
+  struct Case {
+    const char* name;
+    std::function<void(QMediaPlayer&)> report;
+  };
+  const std::vector<Case> cases = {
+      {"end", [](QMediaPlayer& replaced) { emit replaced.mediaStatusChanged(QMediaPlayer::EndOfMedia); }},
+      {"stall", [](QMediaPlayer& replaced) { emit replaced.mediaStatusChanged(QMediaPlayer::StalledMedia); }},
+      {"failure",
+       [](QMediaPlayer& replaced) { emit replaced.errorOccurred(QMediaPlayer::ResourceError, "gone"); }},
+  };
+  const auto first = localWave("first.wav", 0.3);
+  const auto next = localWave("next.wav", 3.0);
+  for (const Case& c : cases) {
+    player_->stop();
+    player_->setUpWithAudio(first);
+    const QPointer<QMediaPlayer> replaced = player_->findChild<QMediaPlayer*>();
+    ASSERT_NE(replaced, nullptr) << c.name;
+    player_->setUpWithAudio(next);
+    takeReports();
+    player_->play();
+    // Before the event loop turns: the replaced back end still exists.
+    ASSERT_FALSE(replaced.isNull()) << c.name;
+    c.report(*replaced);
+    ASSERT_TRUE(tunora::test::waitForMainQueue());
+    EXPECT_EQ(takeReports(), QStringList{"play"}) << c.name;
+    EXPECT_TRUE(player_->isPlaying()) << c.name;
+    EXPECT_TRUE(player_->isCurrentPlaying(next)) << c.name;
+  }
 }
 
 TEST_F(AudioPlayerTest, NothingLoadedHasNoTimesAndIgnoresSeeks) {
