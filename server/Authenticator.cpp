@@ -42,19 +42,20 @@ bool Authenticator::isSigned(const ApiRequest& request) const {
   return constantTimeEquals(*token, expected);
 }
 
-Caller Authenticator::authenticate(const ApiRequest& request) const {
-  if (!isSigned(request)) refuseSignature();
-  const std::string timestamp = request.header("api-timestamp").value_or("");
-
+Caller Authenticator::withoutSession(const ApiRequest& request) {
   Caller caller;
   caller.deviceKey = request.header("api-device-key").value_or("");
+  caller.sentUserHeaders = request.header("api-user-id") || request.header("api-user-token");
+  return caller;
+}
+
+Caller Authenticator::authenticate(const ApiRequest& request) const {
+  if (!isSigned(request)) refuseSignature();
+  Caller caller = withoutSession(request);
   const auto userId = request.header("api-user-id");
   const auto userToken = request.header("api-user-token");
-  if (userId || userToken) {
-    caller.sentUserHeaders = true;
-    if (userId && userToken && isValidId(*userId)) {
-      caller.viewer = checkUser(*userId, caller.deviceKey, *userToken, timestamp);
-    }
+  if (userId && userToken && isValidId(*userId)) {
+    caller.viewer = checkUser(*userId, caller.deviceKey, *userToken, *request.header("api-timestamp"));
   }
   return caller;
 }

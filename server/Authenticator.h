@@ -35,6 +35,9 @@ class Authenticator {
   // Whether the request's key, signature and timestamp check out (the
   // first half of authenticate(), without the database).
   bool isSigned(const ApiRequest& request) const;
+  // The caller as far as it is known without checking a session: its
+  // device, and whether it offered one.
+  static Caller withoutSession(const ApiRequest& request);
 
   struct Session {
     std::string token;

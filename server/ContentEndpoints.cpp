@@ -133,11 +133,15 @@ ApiAnswer bullets(EndpointContext& context, const Call& call) {
   return listOf(context, std::nullopt, query, params.paging(kMaxBullets, kMaxBullets), &Views::bullet);
 }
 
-// A song page: notes a play for counting, and answers with the requester's
-// vote and follow marks.
+// Every read of a song page is a play to count.
+void notePlay(EndpointContext& context, const Call& call) {
+  context.plays.note(
+      {call.pathId("songId"), call.caller.deviceKey, call.request.sourceAddress, nowSeconds()});
+}
+
+// A song page, with the requester's vote and follow marks.
 ApiAnswer song(EndpointContext& context, const Call& call) {
   const std::string& id = call.pathId("songId");
-  context.plays.note({id, call.caller.deviceKey, call.request.sourceAddress, nowSeconds()});
   std::optional<json> found;
   context.db.read([&](Connection& db) { found = Views(db, context.settings, call.caller.viewer).song(id); });
   return found ? ApiAnswer::ok(std::move(*found)) : notFound("歌曲");
@@ -185,7 +189,8 @@ void addContentEndpoints(Router& router, EndpointContext& context) {
                    {"tuneId", "singerId", "ownerId", "eventId", "tagName", "keyword", "status", "orderBy",
                     "limit", "page"});
   router.addCached("bullet", with(bullets), {"songId", "block", "limit", "page"});
-  router.add("GET", "song/:songId", with(song));
+  router.addCachedForAnonymous("song/:songId", with(song),
+                               [&context](const Call& call) { notePlay(context, call); });
   router.addCached("tune/:tuneId", modelById(context, "tuneId", "曲调", &Views::tune));
   router.addCached("singer/:singerId", modelById(context, "singerId", "歌手", &Views::singer));
   router.addCached("event/:eventId", modelById(context, "eventId", "活动", &Views::event));

@@ -131,11 +131,15 @@ Router::Router(const Authenticator& authenticator, AnswerCache& cache)
     : authenticator_(authenticator), cache_(cache) {}
 
 void Router::add(const std::string& method, const std::string& pattern, Handler handler) {
-  routes_.push_back({method, splitPath(pattern), std::move(handler), Caching::None, {}});
+  routes_.push_back({method, splitPath(pattern), std::move(handler), Caching::None, {}, {}});
 }
 
 void Router::addCached(const std::string& pattern, Handler handler, std::set<std::string> params) {
-  routes_.push_back({"GET", splitPath(pattern), std::move(handler), Caching::Public, std::move(params)});
+  routes_.push_back({"GET", splitPath(pattern), std::move(handler), Caching::Public, std::move(params), {}});
+}
+
+void Router::addCachedForAnonymous(const std::string& pattern, Handler handler, CallNote note) {
+  routes_.push_back({"GET", splitPath(pattern), std::move(handler), Caching::Anonymous, {}, std::move(note)});
 }
 
 std::optional<std::map<std::string, std::string>> Router::match(const Route& route,
@@ -169,7 +173,8 @@ ApiRequest Router::readOf(const Route& route, const ApiRequest& request) {
 
 SentAnswer Router::answer(const Route& route, const ApiRequest& request,
                           std::map<std::string, std::string> pathParams, const Caller& caller) {
-  if (route.caching == Caching::None) {
+  if (route.note) route.note(Call{request, pathParams, caller});
+  if (route.caching == Caching::None || (route.caching == Caching::Anonymous && caller.viewer)) {
     const SentAnswer answer = SentAnswer::of(route.handler(Call{request, std::move(pathParams), caller}));
     if (request.method != "GET") cache_.clear();
     return answer;
@@ -195,14 +200,19 @@ const Router::Route* Router::find(const ApiRequest& request, std::map<std::strin
 }
 
 std::optional<SentAnswer> Router::keptAnswer(const ApiRequest& request) const {
-  // A kept answer is the same for every caller, so who sent it matters not;
-  // that it is signed does.
+  // Who sent it is only asked where a session would change the answer, and
+  // then only whether one was offered: checking it takes the database. That
+  // the request is signed always matters.
   if (!authenticator_.isSigned(request)) return std::nullopt;
   std::map<std::string, std::string> pathParams;
   bool pathKnown = false;
   const Route* route = find(request, pathParams, pathKnown);
-  if (!route || route->caching != Caching::Public) return std::nullopt;
-  return cache_.find(cacheKey(readOf(*route, request)));
+  if (!route || route->caching == Caching::None) return std::nullopt;
+  const Caller caller = Authenticator::withoutSession(request);
+  if (route->caching == Caching::Anonymous && caller.sentUserHeaders) return std::nullopt;
+  auto kept = cache_.find(cacheKey(readOf(*route, request)));
+  if (kept && route->note) route->note(Call{request, std::move(pathParams), caller});
+  return kept;
 }
 
 SentAnswer Router::handle(const ApiRequest& request) {

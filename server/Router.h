@@ -29,9 +29,12 @@ struct Call {
 };
 
 using Handler = std::function<ApiAnswer(const Call&)>;
+// What a route does on every call besides answering (a play to count).
+using CallNote = std::function<void(const Call&)>;
 
-// Whether an answer may be kept and given to anyone asking the same.
-enum class Caching { None, Public };
+// Whether an answer may be kept and given to anyone asking the same
+// (Public), or to anyone asking the same without a session (Anonymous).
+enum class Caching { None, Public, Anonymous };
 
 // Answers of public reads, kept until the next write or for a short while
 // (play counts change without a write request), within a bound of entries
@@ -92,6 +95,10 @@ class Router {
   // A public read whose answer depends only on the path and `params`: its
   // handler sees those parameters alone, and its answers are kept by them.
   void addCached(const std::string& pattern, Handler handler, std::set<std::string> params = {});
+  // A GET whose answer to a caller without a session depends only on the
+  // path: those answers are kept. `note` runs on every call, whether its
+  // answer was kept or made.
+  void addCachedForAnonymous(const std::string& pattern, Handler handler, CallNote note);
   SentAnswer handle(const ApiRequest& request);
   // The kept answer handle() would give, found without waiting or asking
   // the database; nothing when it has none at hand (or would refuse).
@@ -104,6 +111,7 @@ class Router {
     Handler handler;
     Caching caching;
     std::set<std::string> params;  // the parameters a cached route reads
+    CallNote note;
   };
   static std::optional<std::map<std::string, std::string>> match(const Route& route,
                                                                  const std::vector<std::string>& segments);

@@ -98,6 +98,30 @@ TEST_F(ProtocolTest, BadUserSignatureReadsAsAnonymousAndIsRefusedWhereAUserIsNee
   EXPECT_EQ(vote.message(), "登录已失效，请重新登录");
 }
 
+TEST_F(ProtocolTest, ASongPageKeptForReadersWithoutASessionCarriesNoOnesMarks) {
+  ApiClient voter = server.client("device-voter");
+  ASSERT_EQ(server.signIn(voter, server::Seeder::kDemoMobile).code(), 0);
+  ASSERT_EQ(voter.post("song/song06/vote").code(), 0);
+  // Each reader asks twice, so the second may be given a kept answer.
+  for (const char* first : {"anonymous", "voter"}) {
+    SCOPED_TRACE(std::string(first) + " first");
+    server.service().answerCache().clear();
+    std::vector<ApiClient*> readers = {&client, &voter};
+    if (std::string(first) == "voter") std::swap(readers[0], readers[1]);
+    for (int round = 0; round < 2; ++round) {
+      for (ApiClient* reader : readers) {
+        const Answer page = reader->get("song/song06");
+        ASSERT_EQ(page.code(), 0);
+        const bool isVoter = reader == &voter;
+        EXPECT_EQ(page.result().contains("hasVoted"), isVoter) << (isVoter ? "voter" : "anonymous");
+        if (isVoter) {
+          EXPECT_EQ(page.result().value("hasVoted", false), true);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ProtocolTest, UnknownPathAndWrongMethodAreEnvelopes) {
   const Answer unknown = client.get("nothing/here");
   EXPECT_EQ(unknown.status, 404);
