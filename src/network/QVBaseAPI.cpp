@@ -91,15 +91,9 @@ std::optional<QVAPIError> QVBaseAPI::error() const {
   return error_;
 }
 
-bool QVBaseAPI::isFinished() const {
-  std::lock_guard lock(mutex_);
-  return finished_;
-}
+bool QVBaseAPI::isFinished() const { return finished_.load(std::memory_order_acquire); }
 
-void QVBaseAPI::waitUntilFinished() const {
-  std::unique_lock lock(mutex_);
-  finishedChanged_.wait(lock, [this] { return finished_; });
-}
+void QVBaseAPI::waitUntilFinished() const { finished_.wait(false, std::memory_order_acquire); }
 
 void QVBaseAPI::callbackWithMappedResponse(const QVMappedResponse&) {}
 
@@ -180,11 +174,8 @@ void QVBaseAPI::startOn(platform::HttpTransferLoop& loop, platform::WorkerPool& 
 }
 
 void QVBaseAPI::markFinished() {
-  {
-    std::lock_guard lock(mutex_);
-    finished_ = true;
-  }
-  finishedChanged_.notify_all();
+  finished_.store(true, std::memory_order_release);
+  finished_.notify_all();
 }
 
 std::optional<platform::HttpRequest> QVBaseAPI::begin() {

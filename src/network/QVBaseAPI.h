@@ -12,7 +12,6 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -123,9 +122,8 @@ class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
 
   std::atomic<bool> cancelled_{false};
 
+  std::atomic<bool> finished_{false};
   mutable std::mutex mutex_;
-  mutable std::condition_variable finishedChanged_;
-  bool finished_ = false;
   // Held apart so that this header needs only the JSON declarations.
   std::unique_ptr<nlohmann::json> response_;
   QVMappedResponse mappedResponse_;

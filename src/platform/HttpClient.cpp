@@ -532,14 +532,18 @@ class HttpTransferLoop::Loop {
 
   ~Loop() { stop(); }
 
-  // Takes `work` unless the loop has stopped taking work.
+  // Takes `work` unless the loop has stopped taking work. Only the first
+  // of a batch wakes the loop: until it takes the batch, it is bound to see
+  // what joins it.
   bool tryPost(std::function<void()>& work) {
+    bool first = false;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return false;
+      first = work_.empty();
       work_.push_back(std::move(work));
     }
-    wake();
+    if (first) wake();
     return true;
   }
 

@@ -60,24 +60,36 @@ bool WorkerPool::isStopping() const {
 }
 
 void WorkerPool::start(std::function<void()> task) {
+  Seat* handedTo = nullptr;
   {
     std::lock_guard lock(mutex_);
     if (!stopping_) {
-      tasks_.push_back(std::move(task));
-      // A new thread only when every thread is busy with a task of its own.
-      if (waiting_ < static_cast<int>(tasks_.size()) && static_cast<int>(threads_.size()) < maxThreads_) {
-        threads_.emplace_back([this] { run(); });
+      if (!idle_.empty()) {
+        handedTo = idle_.back();
+        idle_.pop_back();
+        handedTo->task = std::move(task);
+        ++busy_;
+      } else {
+        tasks_.push_back(std::move(task));
+        // Every thread is busy with a task of its own.
+        if (static_cast<int>(threads_.size()) < maxThreads_) {
+          Seat& seat = *seats_.emplace_back(std::make_unique<Seat>());
+          threads_.emplace_back([this, &seat] { run(seat); });
+        }
+        return;
       }
-      wake_.notify_one();
-      return;
     }
+  }
+  if (handedTo) {
+    handedTo->state.store(Seat::Handed, std::memory_order_release);
+    return handedTo->state.notify_one();
   }
   task();
 }
 
 void WorkerPool::waitForDone() {
   std::unique_lock lock(mutex_);
-  idle_.wait(lock, [this] { return tasks_.empty() && busy_ == 0; });
+  allDone_.wait(lock, [this] { return tasks_.empty() && busy_ == 0; });
 }
 
 void WorkerPool::shutdown() {
@@ -86,8 +98,11 @@ void WorkerPool::shutdown() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
     threads.swap(threads_);
+    for (Seat* seat : idle_) {
+      seat->state.store(Seat::Stopping, std::memory_order_release);
+      seat->state.notify_one();
+    }
   }
-  wake_.notify_all();
   for (std::thread& thread : threads) thread.join();
 }
 
@@ -96,23 +111,38 @@ int WorkerPool::threadCount() const {
   return static_cast<int>(threads_.size());
 }
 
-void WorkerPool::run() {
+bool WorkerPool::waitForTask(std::unique_lock<std::mutex>& lock, Seat& seat) {
+  seat.state.store(Seat::Waiting, std::memory_order_relaxed);
+  idle_.push_back(&seat);
+  lock.unlock();
+  seat.state.wait(Seat::Waiting, std::memory_order_acquire);
+  lock.lock();
+  if (seat.state.load(std::memory_order_relaxed) == Seat::Handed) return true;
+  std::erase(idle_, &seat);
+  return false;
+}
+
+void WorkerPool::run(Seat& seat) {
   useAlternateSignalStack();
   std::unique_lock lock(mutex_);
   for (;;) {
-    ++waiting_;
-    wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-    --waiting_;
-    if (tasks_.empty()) return;  // stopping, with nothing left to run
-    std::function<void()> task = std::move(tasks_.front());
-    tasks_.pop_front();
-    ++busy_;
+    std::function<void()> task;
+    if (!tasks_.empty()) {
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+      ++busy_;
+    } else if (stopping_ || !waitForTask(lock, seat)) {
+      return;  // stopping, with nothing left to run
+    } else {
+      task = std::move(seat.task);
+      seat.task = nullptr;
+    }
     lock.unlock();
     task();
     task = nullptr;  // what the task holds goes on this thread, before it counts as done
     lock.lock();
     --busy_;
-    if (tasks_.empty() && busy_ == 0) idle_.notify_all();
+    if (tasks_.empty() && busy_ == 0) allDone_.notify_all();
   }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -10,7 +12,8 @@
 namespace platform {
 
 // Worker threads of our own, started as work arrives (up to a cap) and kept
-// until shutdown(). Unlike a QThreadPool's threads they are joined for
+// until shutdown(). A task goes straight to the thread that went idle last,
+// whose caches are still warm; the others sleep on. Unlike a QThreadPool's threads they are joined for
 // real: when shutdown() returns, each thread has ended, its thread-local
 // data (libcurl's and its TLS library's among it) torn down. Threads that
 // may run network transfers must be gone before the process's exit handlers
@@ -37,15 +40,28 @@ class WorkerPool {
   int threadCount() const;
 
  private:
-  void run();
+  // Where an idle thread waits, off the pool's lock, for the task handed to
+  // it: the hand-over is one atomic store and, only when the thread has
+  // gone to sleep, one wake.
+  struct Seat {
+    enum State { Waiting, Handed, Stopping };
+    std::atomic<int> state{Waiting};
+    std::function<void()> task;
+  };
+
+  void run(Seat& seat);
+  // Waits on `seat` until a task is handed to it (true) or the pool stops.
+  bool waitForTask(std::unique_lock<std::mutex>& lock, Seat& seat);
 
   const int maxThreads_;
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
+  std::condition_variable allDone_;
   std::deque<std::function<void()>> tasks_;
+  // One a thread, kept while the pool lives so that a wake never outlives its seat.
+  std::vector<std::unique_ptr<Seat>> seats_;
+  // The idle threads' seats, the last to go idle on top.
+  std::vector<Seat*> idle_;
   std::vector<std::thread> threads_;
-  int waiting_ = 0;
   int busy_ = 0;
   bool stopping_ = false;
 };

@@ -73,6 +73,35 @@ TEST(WorkerPool, AFreeThreadIsReusedRatherThanANewOneStarted) {
   EXPECT_EQ(pool.threadCount(), 1);
 }
 
+// With several idle threads, one task after another goes to the thread that
+// went idle last, not round the pool: that thread's caches are still warm.
+TEST(WorkerPool, TasksOneAfterAnotherStayOnTheThreadThatWentIdleLast) {
+  WorkerPool pool(3);
+  // Three tasks held at once: three threads, each started.
+  std::atomic<int> holding{0};
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  for (int i = 0; i < 3; ++i) {
+    pool.start([&holding, released] {
+      ++holding;
+      released.wait();
+    });
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (holding.load() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  release.set_value();
+  ASSERT_EQ(holding.load(), 3);
+  pool.waitForDone();
+  ASSERT_EQ(pool.threadCount(), 3);
+
+  std::set<std::thread::id> threads;
+  for (int i = 0; i < 12; ++i) {
+    pool.start([&threads] { threads.insert(std::this_thread::get_id()); });
+    pool.waitForDone();
+  }
+  EXPECT_EQ(threads.size(), 1u);
+}
+
 TEST(WorkerPool, ShutdownRunsWhatIsQueuedAndLaterWorkRunsOnTheCaller) {
   WorkerPool pool(1);
   std::atomic<int> ran{0};
