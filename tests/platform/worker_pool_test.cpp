@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <set>
@@ -124,16 +126,25 @@ TEST(WorkerPool, ShutdownRunsWhatIsQueuedAndLaterWorkRunsOnTheCaller) {
 }
 
 TEST(WorkerPool, JoinWorkerThreadsShutsEveryPoolDown) {
-  WorkerPool first(2);
-  WorkerPool second(2);
-  for (WorkerPool* pool : {&first, &second}) {
-    pool->start([] { thread_local SlowThreadState state; });
-  }
-  platform::joinWorkerThreads();
-  EXPECT_TRUE(first.isStopping());
-  EXPECT_TRUE(second.isStopping());
-  EXPECT_EQ(first.threadCount() + second.threadCount(), 0);
-  EXPECT_EQ(threadStatesAlive.load(), 0);
+  // In a process of its own: it shuts down every pool of the process, the
+  // global one too, and later cases would find their work run on the caller.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        WorkerPool first(2);
+        WorkerPool second(2);
+        for (WorkerPool* pool : {&first, &second}) {
+          pool->start([] { thread_local SlowThreadState state; });
+        }
+        platform::joinWorkerThreads();
+        const bool stopped = first.isStopping() && second.isStopping();
+        const int threadsLeft = first.threadCount() + second.threadCount();
+        const int statesLeft = threadStatesAlive.load();
+        std::fprintf(stderr, "stopped: %d, threads left: %d, thread states left: %d\n", stopped, threadsLeft,
+                     statesLeft);
+        std::_Exit(stopped && threadsLeft == 0 && statesLeft == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "stopped: 1, threads left: 0, thread states left: 0");
 }
 
 }  // namespace
