@@ -13,6 +13,7 @@
 #include <thread>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace platform {
 namespace {
@@ -457,31 +458,47 @@ namespace {
 class HandlePool {
  public:
   EasyHandle take() {
+    EasyHandle handle;
     {
       std::lock_guard lock(mutex_);
       if (!idle_.empty()) {
-        EasyHandle handle = std::move(idle_.back());
+        handle = std::move(idle_.back());
         idle_.pop_back();
-        return handle;
       }
     }
-    return newPreparedHandle();
+    if (!handle) handle = newPreparedHandle();
+    if (handle) {
+      std::lock_guard lock(mutex_);
+      out_.insert(handle.get());
+    }
+    return handle;
   }
 
   void giveBack(EasyHandle handle) {
+    EasyHandle closing;  // closed with its connection after the lock is let go
     std::lock_guard lock(mutex_);
+    out_.erase(handle.get());
+    if (closing_.erase(handle.get()) > 0) {
+      closing = std::move(handle);
+      return;
+    }
     idle_.push_back(std::move(handle));
   }
 
+  // Closes the idle handles' connections now, and those of the handles out
+  // in transfers when they come back.
   void clear() {
     std::vector<EasyHandle> closing;
     std::lock_guard lock(mutex_);
     closing.swap(idle_);
+    closing_.insert(out_.begin(), out_.end());
   }
 
  private:
   std::mutex mutex_;
   std::vector<EasyHandle> idle_;
+  std::unordered_set<CURL*> out_;
+  std::unordered_set<CURL*> closing_;
 };
 
 }  // namespace

@@ -156,8 +156,8 @@ class HttpClient {
   HttpResponse postForm(const QString& url, std::vector<FormField> fields, const HttpOptions& options = {});
 
   // Closes the connections kept open for reuse, those of every
-  // HttpTransferLoop too (transfers under way keep theirs), for when the far
-  // end is about to go away.
+  // HttpTransferLoop too, for when the far end is about to go away. A
+  // transfer under way keeps its connection until it ends, then closes it.
   void closeIdleConnections();
 
  private:

@@ -564,6 +564,16 @@ class HoldingServer {
       gate_.pass();
       response.set_content("held", "text/plain");
     });
+    // As "/held", answering with the client's port.
+    server_.routes().Get("/held-port", [this](const httplib::Request& request, httplib::Response& response) {
+      {
+        std::lock_guard lock(mutex_);
+        ++arrived_;
+      }
+      arrivedChanged_.notify_all();
+      gate_.pass();
+      response.set_content(std::to_string(request.remote_port), "text/plain");
+    });
     server_.routes().Get("/free", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("free", "text/plain");
     });
@@ -583,6 +593,33 @@ class HoldingServer {
   Gate gate_;
   LoopbackHttpServer server_;
 };
+
+// A connection kept for reuse holds a thread of a loopback server, which
+// waits it out before it can stop; closing the idle connections frees them,
+// and one that was busy in a transfer then goes when the transfer ends.
+TEST(HttpClientConnectionsTest, ATransferUnderWayWhenIdleConnectionsCloseGivesUpItsConnectionAtItsEnd) {
+  struct Case {
+    const char* name;
+    bool closeDuringTheTransfer;
+    bool expectSamePort;
+  };
+  const Case cases[] = {{"kept for reuse", false, true}, {"closed at its end", true, false}};
+  for (const Case& c : cases) {
+    HoldingServer server;
+    HttpRequest request;
+    request.url = server.url("/held-port");
+    server.gate().hold();
+    auto held = std::async(std::launch::async, [&request] { return HttpClient::shared().perform(request); });
+    ASSERT_TRUE(server.waitForArrivals(1)) << c.name;
+    if (c.closeDuringTheTransfer) HttpClient::shared().closeIdleConnections();
+    server.gate().release();
+    const HttpResponse first = held.get();
+    ASSERT_TRUE(first.succeeded()) << c.name;
+    const HttpResponse next = HttpClient::shared().perform(request);
+    ASSERT_TRUE(next.succeeded()) << c.name;
+    EXPECT_EQ(next.body == first.body, c.expectSamePort) << c.name;
+  }
+}
 
 // What one sendOrPerform gave back, and on which thread.
 struct Completed {
