@@ -4,13 +4,14 @@
 #include "server/MimeTypes.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QLocale>
 
 #include <charconv>
 
 namespace server {
 namespace {
+
+int64_t nanoseconds(const timespec& time) { return int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
 
 std::string httpDate(const QDateTime& time) {
   return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toStdString();
@@ -53,21 +54,42 @@ std::optional<ByteRange> requestedRange(const std::string& header, uint64_t size
 
 }  // namespace
 
-http::Response serveFile(const FileStore& files, const std::string& key, const http::Request& request) {
+FileServer::Headers FileServer::headersOf(const std::string& key, int fd, const struct stat& info) {
+  Kept now{info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim), {}};
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = kept_.find(key);
+    if (found != kept_.end()) {
+      const Kept& kept = found->second;
+      if (kept.device == now.device && kept.inode == now.inode && kept.size == now.size &&
+          kept.modifiedNs == now.modifiedNs && kept.changedNs == now.changedNs)
+        return kept.headers;
+    }
+  }
+  const int64_t modifiedMs = now.modifiedNs / 1'000'000;
+  now.headers = {contentTypeOf(key, fd),
+                 "\"" + std::to_string(info.st_size) + "-" + std::to_string(modifiedMs) + "\"",
+                 httpDate(QDateTime::fromMSecsSinceEpoch(modifiedMs, Qt::UTC))};
+  std::lock_guard lock(mutex_);
+  if (kept_.size() >= kMaxKept) kept_.clear();
+  kept_[key] = now;
+  return now.headers;
+}
+
+http::Response FileServer::serve(const std::string& key, const http::Request& request) {
   http::Response response;
-  if (!files.exists(key)) {
+  auto file = files_.open(key);
+  struct stat info {};
+  if (!file || ::fstat(file->fd(), &info) != 0) {
     response.status = 404;
     response.contentType = "text/plain";
     response.body = "not found";
     return response;
   }
-  const std::string path = files.pathOf(key);
-  const QFileInfo info(QString::fromStdString(path));
-  const auto size = static_cast<uint64_t>(info.size());
-  const QDateTime modified = info.lastModified();
-  const std::string etag =
-      "\"" + std::to_string(size) + "-" + std::to_string(modified.toMSecsSinceEpoch()) + "\"";
-  const std::string lastModified = httpDate(modified);
+  const auto size = static_cast<uint64_t>(info.st_size);
+  const Headers headers = headersOf(key, file->fd(), info);
+  const std::string& etag = headers.etag;
+  const std::string& lastModified = headers.lastModified;
   response.headers = {{"ETag", etag},
                       {"Last-Modified", lastModified},
                       {"Accept-Ranges", "bytes"},
@@ -80,7 +102,7 @@ http::Response serveFile(const FileStore& files, const std::string& key, const h
     response.status = 304;
     return response;
   }
-  response.contentType = contentTypeOf(key, path);
+  response.contentType = headers.contentType;
   const auto range = requestedRange(request.header("range"), size);
   if (range && range->length == 0) {
     response.status = 416;
@@ -95,7 +117,7 @@ http::Response serveFile(const FileStore& files, const std::string& key, const h
                                                        std::to_string(range->first + range->length - 1) +
                                                        "/" + std::to_string(size));
   }
-  response.file = http::FileSlice{path, range ? range->first : 0, range ? range->length : size};
+  response.file = http::FileSlice{std::move(file), range ? range->first : 0, range ? range->length : size};
   return response;
 }
 

@@ -9,6 +9,10 @@
 #include <QFileInfo>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,11 +32,16 @@ bool isValidSegment(const std::string& segment) {
   return true;
 }
 
+// The store's folder, made when missing, held open as the base of every
+// lookup below it.
+int openFolder(const std::string& path) {
+  QDir().mkpath(QString::fromStdString(path));
+  return ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
 }  // namespace
 
-FileStore::FileStore(std::string root) : root_(std::move(root)) {
-  QDir().mkpath(QString::fromStdString(root_));
-}
+FileStore::FileStore(std::string root) : root_(std::move(root)), rootFolder_(openFolder(root_)) {}
 
 bool FileStore::isValidKey(const std::string& key) {
   if (key.empty() || key.size() > 256) return false;
@@ -67,14 +76,18 @@ StoreResult FileStore::write(const std::string& key, const QByteArray& bytes) co
   return {std::strerror(error)};
 }
 
-bool FileStore::exists(const std::string& key) const {
-  if (!isValidKey(key)) return false;
-  std::string path = root_;
-  for (const std::string& segment : splitPath(key)) {
-    path += "/" + segment;
-    if (QFileInfo(QString::fromStdString(path)).isSymLink()) return false;
-  }
-  return QFileInfo(QString::fromStdString(path)).isFile();
+std::shared_ptr<const OpenFile> FileStore::open(const std::string& key) const {
+  if (!isValidKey(key) || rootFolder_.fd() < 0) return nullptr;
+  open_how how{};
+  // Not blocking: a FIFO put in the store must not hold the caller.
+  how.flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const long fd = ::syscall(SYS_openat2, rootFolder_.fd(), key.c_str(), &how, sizeof how);
+  if (fd < 0) return nullptr;
+  auto file = std::make_shared<const OpenFile>(static_cast<int>(fd));
+  struct stat info {};
+  if (::fstat(file->fd(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  return file;
 }
 
 int FileStore::removeUnrecorded(const std::set<std::string>& recordedKeys) const {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "server/OpenFile.h"
+
 #include <QByteArray>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,9 +33,11 @@ class FileStore {
   // over the old one), so a crash leaves the old object or the new one.
   // True when stored; else its failure says why (a full disk, say).
   StoreResult write(const std::string& key, const QByteArray& bytes) const;
-  // Whether the key names a plain file reached without a symbolic link: a
-  // link in the store is never followed.
-  bool exists(const std::string& key) const;
+  // The plain file the key names, opened for reading; nothing unless it is
+  // reached without a symbolic link and without leaving the folder (the
+  // kernel refuses both while it opens, so nothing can be swapped in
+  // between a check and the open).
+  std::shared_ptr<const OpenFile> open(const std::string& key) const;
   // Removes the files no record names (an object written just before a
   // crash, before its record was committed; a temporary file); how many.
   int removeUnrecorded(const std::set<std::string>& recordedKeys) const;
@@ -41,6 +46,7 @@ class FileStore {
 
  private:
   std::string root_;
+  OpenFile rootFolder_;
 };
 
 // A stored object as the database knows it.

@@ -4,11 +4,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +14,6 @@
 #include <csignal>
 #include <cstdio>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -81,28 +78,22 @@ bool isBadInput(const beast::error_code& error) {
          error != bhttp::error::end_of_stream && error != bhttp::error::partial_message;
 }
 
-// An open file, closed when this goes.
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { reset(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    reset();
-    fd_ = std::exchange(other.fd_, -1);
-    return *this;
-  }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
+// The status line and header fields of an answer of `length` bytes.
+std::string headerText(const Response& response, bool keepAlive, uint64_t length) {
+  const auto status = static_cast<unsigned>(response.status);
+  std::string text = "HTTP/1.1 " + std::to_string(status) + " ";
+  text += view(bhttp::obsolete_reason(bhttp::int_to_status(status)));
+  text += "\r\n";
+  const auto field = [&text](std::string_view name, std::string_view value) {
+    text.append(name).append(": ").append(value).append("\r\n");
+  };
+  if (!response.contentType.empty()) field("Content-Type", response.contentType);
+  for (const auto& [name, value] : response.headers) field(name, value);
+  if (!keepAlive) field("Connection", "close");
+  field("Content-Length", std::to_string(length));
+  text += "\r\n";
+  return text;
+}
 
 }  // namespace
 
@@ -297,18 +288,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   // Sends a file's header and then its bytes straight from the file to the
   // socket (sendfile), without reading them into this process.
   void sendFile(Response response) {
-    const FileSlice slice = *response.file;
-    file_ = FileDescriptor(::open(slice.path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file_.get() < 0) return respond(core_.refusal(500), false);
+    const FileSlice& slice = *response.file;
+    file_ = slice.file;
     fileOffset_ = static_cast<off_t>(slice.offset);
     remaining_ = slice.length;
-    bhttp::response_header<> header;
-    header.result(static_cast<unsigned>(response.status));
-    addHeaders(header, response, keepAlive_);
-    header.set(bhttp::field::content_length, std::to_string(slice.length));
-    std::ostringstream text;
-    text << header;
-    header_ = text.str();
+    header_ = headerText(response, keepAlive_, slice.length);
     beast::error_code failed;
     stream_.socket().native_non_blocking(true, failed);
     if (failed) return close();
@@ -330,7 +314,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void sendFileBytes() {
     const int socket = stream_.socket().native_handle();
     while (remaining_ > 0) {
-      const ssize_t sent = ::sendfile(socket, file_.get(), &fileOffset_,
+      const ssize_t sent = ::sendfile(socket, file_->fd(), &fileOffset_,
                                       static_cast<size_t>(std::min<uint64_t>(remaining_, kMaxSendfileBytes)));
       if (sent > 0) {
         remaining_ -= static_cast<uint64_t>(sent);
@@ -394,7 +378,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   const Route* route_ = nullptr;
   bool screened_ = true;
   bool keepAlive_ = false;
-  FileDescriptor file_;
+  std::shared_ptr<const OpenFile> file_;
   off_t fileOffset_ = 0;
   uint64_t remaining_ = 0;
   std::string header_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/OpenFile.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -26,9 +28,9 @@ struct Request {
   std::string header(const std::string& lowerCaseName) const;
 };
 
-// A part of a stored file, sent without reading it all into memory.
+// A part of an open file, sent without reading it all into memory.
 struct FileSlice {
-  std::string path;
+  std::shared_ptr<const OpenFile> file;
   uint64_t offset = 0;
   uint64_t length = 0;
 };

@@ -1,10 +1,13 @@
 #include "server/MimeTypes.h"
 
-#include <QFile>
 #include <QMimeDatabase>
+
+#include <unistd.h>
 
 namespace server {
 namespace {
+
+constexpr qsizetype kSniffedBytes = 16 * 1024;
 
 QMimeType typeOfData(std::string_view data) {
   return QMimeDatabase().mimeTypeForData(
@@ -21,14 +24,15 @@ QString webName(const QMimeType& type) {
 
 }  // namespace
 
-std::string contentTypeOf(const std::string& key, const std::string& path) {
+std::string contentTypeOf(const std::string& key, int fd) {
   const QString name = QString::fromStdString(key);
-  QFile file(QString::fromStdString(path));
+  // As much of the start as the database's content rules look at.
+  QByteArray head(kSniffedBytes, Qt::Uninitialized);
+  const ssize_t read = ::pread(fd, head.data(), static_cast<size_t>(head.size()), 0);
   QMimeDatabase database;
   // An unreadable file is named by its key alone.
-  const QMimeType type = file.open(QIODevice::ReadOnly)
-                             ? database.mimeTypeForFileNameAndData(name, &file)
-                             : database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+  const QMimeType type = read >= 0 ? database.mimeTypeForFileNameAndData(name, head.left(read))
+                                   : database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
   std::string contentType = webName(type).toStdString();
   if (type.inherits(QStringLiteral("text/plain"))) contentType += "; charset=utf-8";
   return contentType;

@@ -7,11 +7,11 @@
 // (QMimeDatabase) knows them, instead of sniffing by hand.
 namespace server {
 
-// The Content-Type of the stored file at `path` whose storage key is `key`:
-// by the key's extension, else by the content (uploaded pictures have keys
-// without one). An "x-" name gives way to its plain alias (audio/wav, not
-// audio/x-wav), and text is UTF-8.
-std::string contentTypeOf(const std::string& key, const std::string& path);
+// The Content-Type of the stored file open as `fd` whose storage key is
+// `key`: by the key's extension, else by the content (uploaded pictures have
+// keys without one). An "x-" name gives way to its plain alias (audio/wav,
+// not audio/x-wav), and text is UTF-8.
+std::string contentTypeOf(const std::string& key, int fd);
 
 // Whether uploaded bytes are a JPEG or PNG picture.
 bool isPictureContent(std::string_view data);

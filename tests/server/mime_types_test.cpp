@@ -71,9 +71,10 @@ TEST(ServedContentType, FollowsTheKeyElseTheContent) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(entry.content.data(), static_cast<qint64>(entry.content.size()));
     file.close();
-    EXPECT_EQ(server::contentTypeOf(entry.key, path.toStdString()), entry.type);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(server::contentTypeOf(entry.key, file.handle()), entry.type);
   }
-  EXPECT_EQ(server::contentTypeOf("m4a/1/gone.m4a", folder.filePath("missing").toStdString()), "audio/mp4")
+  EXPECT_EQ(server::contentTypeOf("m4a/1/gone.m4a", -1), "audio/mp4")
       << "a file that cannot be read is named by its key";
 }
 

@@ -3,6 +3,8 @@
 
 #include "ServerHarness.h"
 
+#include "server/FileStore.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -384,6 +386,27 @@ TEST_F(StorageTest, SymbolicLinksInTheStoreAreNeverFollowed) {
     const auto answer = client.http().Get(path);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 404);
+  }
+}
+
+TEST_F(StorageTest, AFileReplacedUnderItsKeyIsServedAsItIsNow) {
+  // A key without an extension: its kind comes from the content alone.
+  const std::string key = "jpg/9/replaced";
+  struct Stored {
+    std::string content;
+    std::string type;
+  };
+  for (const Stored& stored : {Stored{smallJpeg(), "image/jpeg"}, Stored{smallM4a(), "audio/mp4"},
+                               Stored{smallJpeg(), "image/jpeg"}}) {
+    SCOPED_TRACE(stored.type);
+    ASSERT_TRUE(server.service().files().write(key, QByteArray::fromStdString(stored.content)));
+    const auto answer = client.http().Get(("/files/" + key).c_str());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body, stored.content);
+    EXPECT_EQ(answer->get_header_value("Content-Type"), stored.type);
+    EXPECT_EQ(answer->get_header_value("ETag").rfind("\"" + std::to_string(stored.content.size()) + "-", 0),
+              0u);
   }
 }
 
