@@ -172,7 +172,7 @@ ApiAnswer login(EndpointContext& context, const Call& call) {
       insert.exec();
     }
     const auto session = context.authenticator.startSession(db, userId, deviceKey);
-    json user = Views(db, context.settings, Viewer{userId, session.expire}).self();
+    json user = json::parse(Views(db, context.settings, Viewer{userId, session.expire}).selfText());
     user["token"] = session.token;
     answer = {{"isNew", user["isNew"]}, {"user", std::move(user)}};
     return std::nullopt;
@@ -204,7 +204,7 @@ ApiAnswer editUser(EndpointContext& context, const Call& call) {
   const auto intro = params.text("intro", 200);
   const auto gender = params.integer("gender", 1, 2);
   const auto avatar = params.text("avatarPath", 256);
-  json answer;
+  std::string answer;
   const Refusal refusal = writeOrRefuse(context.db, [&](Connection& db) -> Refusal {
     if (avatar) {
       const auto file = findFile(db, *avatar);
@@ -230,11 +230,11 @@ ApiAnswer editUser(EndpointContext& context, const Call& call) {
                                "nickname IS NOT NULL AND nickname <> '' AND gender IN (1, 2)");
     complete.bind(1, viewer.userId);
     complete.exec();
-    answer = Views(db, context.settings, viewer).self();
+    answer = Views(db, context.settings, viewer).selfText();
     return std::nullopt;
   });
   if (refusal) return answerOf(*refusal);
-  return ApiAnswer::ok(std::move(answer));
+  return ApiAnswer::okText(std::move(answer));
 }
 
 Handler follow(EndpointContext& context, bool following) {
@@ -269,18 +269,18 @@ ApiAnswer notifications(EndpointContext& context, const Call& call) {
   query.where("receiver_id = ?", viewer.userId)
       .orderBy(params.text("orderBy", 40), kNewestFirst, "create_time DESC, id");
   const Paging paging = params.paging(kPageSize, kMaxPageSize);
-  json items;
+  JsonWriter items;
   context.db.read([&](Connection& db) {
     auto statement = query.prepare(db, paging);
-    items = Views(db, context.settings, viewer).list(*statement, &Views::notification);
+    Views(db, context.settings, viewer).list(*statement, &Views::notification, items);
   });
-  return ApiAnswer::ok(std::move(items));
+  return ApiAnswer::okText(items.take());
 }
 
 ApiAnswer readNotification(EndpointContext& context, const Call& call) {
   const Viewer& viewer = call.requireUser();
   const std::string& id = call.pathId("notificationId");
-  json answer;
+  std::string answer;
   const Refusal refusal = writeOrRefuse(context.db, [&](Connection& db) -> Refusal {
     SQLite::Statement row(db, "SELECT receiver_id FROM notifications WHERE id = ?");
     row.bind(1, id);
@@ -290,11 +290,11 @@ ApiAnswer readNotification(EndpointContext& context, const Call& call) {
     SQLite::Statement read(db, "UPDATE notifications SET has_read = 1 WHERE id = ?");
     read.bind(1, id);
     read.exec();
-    answer = *Views(db, context.settings, viewer).notification(id);
+    answer = *Views(db, context.settings, viewer).text(&Views::notification, id);
     return std::nullopt;
   });
   if (refusal) return answerOf(*refusal);
-  return ApiAnswer::ok(std::move(answer));
+  return ApiAnswer::okText(std::move(answer));
 }
 
 ApiAnswer readAllNotifications(EndpointContext& context, const Call& call) {

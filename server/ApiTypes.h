@@ -27,8 +27,12 @@ struct ApiRequest {
 struct ApiAnswer {
   int status = 200;
   nlohmann::json body;
+  // An ok() answer whose result was written as JSON text carries it here,
+  // with an empty body.
+  std::string resultText;
 
   static ApiAnswer ok(nlohmann::json result);
+  static ApiAnswer okText(std::string result);
   // ok({"success": true}): an action done with nothing else to return.
   static ApiAnswer succeeded();
   static ApiAnswer error(int code, const std::string& message);

@@ -28,26 +28,25 @@ const std::map<std::string, std::string> kTuneOrders = {
 ApiAnswer notFound(const char* what) { throw ApiError(codes::kNotFound, std::string(what) + "不存在"); }
 
 // One model by the id in the path, or 404.
-Handler modelById(EndpointContext& context, const char* param, const char* what,
-                  std::optional<json> (Views::*model)(const std::string&) const) {
+Handler modelById(EndpointContext& context, const char* param, const char* what, Views::Model model) {
   return [&context, param, what, model](const Call& call) {
     const std::string& id = call.pathId(param);
-    std::optional<json> found;
-    context.db.read([&](Connection& db) { found = (Views(db, context.settings).*model)(id); });
-    return found ? ApiAnswer::ok(std::move(*found)) : notFound(what);
+    std::optional<std::string> found;
+    context.db.read([&](Connection& db) { found = Views(db, context.settings).text(model, id); });
+    return found ? ApiAnswer::okText(std::move(*found)) : notFound(what);
   };
 }
 
 // Lists that are cached for everyone are made without a viewer, so they carry
 // no one's own marks.
 ApiAnswer listOf(EndpointContext& context, const std::optional<Viewer>& viewer, const ListQuery& query,
-                 const Paging& paging, std::optional<json> (Views::*model)(const std::string&) const) {
-  json items;
+                 const Paging& paging, Views::Model model) {
+  JsonWriter items;
   context.db.read([&](Connection& db) {
     auto statement = query.prepare(db, paging);
-    items = Views(db, context.settings, viewer).list(*statement, model);
+    Views(db, context.settings, viewer).list(*statement, model, items);
   });
-  return ApiAnswer::ok(std::move(items));
+  return ApiAnswer::okText(items.take());
 }
 
 // The "keyword" search on names, when one was sent.
@@ -142,20 +141,22 @@ void notePlay(EndpointContext& context, const Call& call) {
 // A song page, with the requester's vote and follow marks.
 ApiAnswer song(EndpointContext& context, const Call& call) {
   const std::string& id = call.pathId("songId");
-  std::optional<json> found;
-  context.db.read([&](Connection& db) { found = Views(db, context.settings, call.caller.viewer).song(id); });
-  return found ? ApiAnswer::ok(std::move(*found)) : notFound("歌曲");
+  std::optional<std::string> found;
+  context.db.read([&](Connection& db) {
+    found = Views(db, context.settings, call.caller.viewer).text(&Views::song, id);
+  });
+  return found ? ApiAnswer::okText(std::move(*found)) : notFound("歌曲");
 }
 
 ApiAnswer user(EndpointContext& context, const Call& call) {
   const std::string& id = call.pathId("userId");
-  std::optional<json> found;
+  std::optional<std::string> found;
   context.db.read([&](Connection& db) {
     const Views views(db, context.settings, call.caller.viewer);
     const bool isSelf = call.caller.viewer && call.caller.viewer->userId == id;
-    found = isSelf ? views.self() : views.user(id);
+    found = isSelf ? views.selfText() : views.text(&Views::user, id);
   });
-  return found ? ApiAnswer::ok(std::move(*found)) : notFound("用户");
+  return found ? ApiAnswer::okText(std::move(*found)) : notFound("用户");
 }
 
 // The users `userId` follows (followee) or who follow `userId` (follower).

@@ -2,20 +2,27 @@
 
 #include "server/Connection.h"
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 #include <chrono>
 
 namespace server {
 namespace {
 
-using nlohmann::json;
-
-std::string textColumn(const SQLite::Statement& row, int column) {
-  return row.getColumn(column).isNull() ? std::string() : row.getColumn(column).getString();
+void addText(JsonWriter& out, const char* member, std::string_view value) {
+  if (!value.empty()) out.member(member, value);
 }
 
-void addText(json& object, const char* member, const std::string& value) {
-  if (!value.empty()) object[member] = value;
+// Tags are kept as JSON text; what does not read as JSON goes out as [].
+void addTagNames(JsonWriter& out, std::string_view stored) {
+  const auto tags = nlohmann::json::parse(stored, nullptr, false);
+  out.key("tagNames");
+  if (tags.is_discarded()) {
+    out.beginArray().endArray();
+  } else {
+    out.raw(tags.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
 }
 
 std::atomic<double> clockOffset{0};
@@ -93,12 +100,17 @@ double nowSeconds() {
 
 void setClockOffset(double seconds) { clockOffset.store(seconds); }
 
-// Reads the columns of a row one after the other.
+// Reads the columns of a row one after the other. A text stays valid until
+// the row moves on.
 class Columns {
  public:
   explicit Columns(const SQLite::Statement& row) : row_(row) {}
   bool isNull() const { return row_.getColumn(next_).isNull(); }
-  std::string text() { return textColumn(row_, next_++); }
+  std::string_view text() {
+    const SQLite::Column column = row_.getColumn(next_++);
+    const char* text = column.getText();
+    return std::string_view(text, static_cast<size_t>(column.getBytes()));
+  }
   int64_t integer() { return row_.getColumn(next_++).getInt64(); }
   double real() { return row_.getColumn(next_++).getDouble(); }
   void skip(int count) { next_ += count; }
@@ -112,39 +124,44 @@ Views::Views(Connection& db, const ServiceSettings& settings, std::optional<View
     : db_(db), settings_(settings), viewer_(std::move(viewer)) {}
 
 // The file of fileColumns(), set as `member` when it is recorded.
-void Views::addFile(json& object, const char* member, Columns& columns) const {
-  const std::string key = columns.text();
+void Views::addFile(JsonWriter& out, const char* member, Columns& columns) const {
+  const std::string_view key = columns.text();
   if (columns.isNull()) return columns.skip(4);
-  object[member] = {{"_id", columns.text()},
-                    {"url", settings_.fileBaseUrl + key},
-                    {"name", columns.text()},
-                    {"size", columns.integer()},
-                    {"path", key},
-                    {"status", 1},
-                    {"createTime", columns.real()}};
+  out.key(member)
+      .beginObject()
+      .member("_id", columns.text())
+      .member("url", settings_.fileBaseUrl + std::string(key))
+      .member("name", columns.text())
+      .member("size", columns.integer())
+      .member("path", key)
+      .member("status", 1)
+      .member("createTime", columns.real())
+      .endObject();
 }
 
-// The user of userColumns(), or nothing when there is none.
-std::optional<json> Views::user(Columns& columns) const {
-  if (columns.isNull()) {
-    columns.skip(kUserColumnCount);
-    return std::nullopt;
+void Views::addUserMembers(JsonWriter& out, Columns& columns, bool followMark) const {
+  const std::string_view id = columns.text();
+  out.member("_id", id).member("status", 1);
+  addText(out, "nickname", columns.text());
+  addText(out, "intro", columns.text());
+  out.member("gender", columns.integer());
+  out.member("createTime", columns.real());
+  out.member("updateTime", columns.real());
+  addFile(out, "avatar", columns);
+  out.member("followeeCount", columns.integer());
+  out.member("followerCount", columns.integer());
+  out.member("songCount", columns.integer());
+  if (followMark) {
+    out.member("hasFollowed", exists("SELECT 1 FROM follows WHERE follower_id = ? AND followee_id = ?",
+                                     viewer_->userId, std::string(id)));
   }
-  const std::string id = columns.text();
-  json user = {{"_id", id}, {"status", 1}};
-  addText(user, "nickname", columns.text());
-  addText(user, "intro", columns.text());
-  user["gender"] = columns.integer();
-  user["createTime"] = columns.real();
-  user["updateTime"] = columns.real();
-  addFile(user, "avatar", columns);
-  user["followeeCount"] = columns.integer();
-  user["followerCount"] = columns.integer();
-  user["songCount"] = columns.integer();
-  if (viewer_)
-    user["hasFollowed"] =
-        exists("SELECT 1 FROM follows WHERE follower_id = ? AND followee_id = ?", viewer_->userId, id);
-  return user;
+}
+
+void Views::addUser(JsonWriter& out, const char* member, Columns& columns) const {
+  if (columns.isNull()) return columns.skip(kUserColumnCount);
+  out.key(member).beginObject();
+  addUserMembers(out, columns, viewer_.has_value());
+  out.endObject();
 }
 
 bool Views::exists(const char* sql, const std::string& first, const std::string& second) const {
@@ -160,134 +177,156 @@ int64_t Views::count(const char* sql, const std::string& id) const {
   return query->executeStep() ? query->getColumn(0).getInt64() : 0;
 }
 
-template <typename Make>
-std::optional<json> Views::one(const std::string& sql, const std::string& id, Make make) const {
+template <typename Write>
+bool Views::one(const std::string& sql, const std::string& id, JsonWriter& out, Write write) const {
   auto row = db_.prepare(sql);
   row->bind(1, id);
-  if (!row->executeStep()) return std::nullopt;
+  if (!row->executeStep()) return false;
   Columns columns(*row);
-  return make(columns);
+  out.beginObject();
+  write(columns);
+  out.endObject();
+  return true;
 }
 
-std::optional<json> Views::user(const std::string& id) const {
-  return one(kUserQuery, id, [this](Columns& columns) { return *user(columns); });
+bool Views::user(const std::string& id, JsonWriter& out) const {
+  return one(kUserQuery, id, out,
+             [&](Columns& columns) { addUserMembers(out, columns, viewer_.has_value()); });
 }
 
-json Views::self() const {
-  json user = this->user(viewer_->userId).value_or(json::object());
-  user["noticeCount"] =
-      count("SELECT COUNT(*) FROM notifications WHERE receiver_id = ? AND has_read = 0", viewer_->userId);
-  user["isNew"] = count("SELECT is_new FROM users WHERE id = ?", viewer_->userId) != 0;
-  user["expire"] = viewer_->expire;
-  user.erase("hasFollowed");
-  return user;
+void Views::self(JsonWriter& out) const {
+  out.beginObject();
+  {
+    auto row = db_.prepare(kUserQuery);
+    row->bind(1, viewer_->userId);
+    if (row->executeStep()) {
+      Columns columns(*row);
+      addUserMembers(out, columns, false);
+    }
+  }
+  out.member("noticeCount", count("SELECT COUNT(*) FROM notifications WHERE receiver_id = ? AND has_read = 0",
+                                  viewer_->userId));
+  out.member("isNew", count("SELECT is_new FROM users WHERE id = ?", viewer_->userId) != 0);
+  out.member("expire", viewer_->expire);
+  out.endObject();
 }
 
-std::optional<json> Views::song(const std::string& id) const {
-  return one(kSongQuery, id, [&](Columns& columns) {
-    json song = {{"_id", id}, {"name", columns.text()}, {"status", 1}};
-    addText(song, "intro", columns.text());
-    addText(song, "lrc", columns.text());
-    song["tagNames"] = json::parse(columns.text(), nullptr, false);
-    if (song["tagNames"].is_discarded()) song["tagNames"] = json::array();
-    song["playCount"] = columns.integer();
-    song["createTime"] = columns.real();
-    song["updateTime"] = columns.real();
-    song["voteCount"] = columns.integer();
-    song["bulletCount"] = columns.integer();
-    addFile(song, "cover", columns);
-    addFile(song, "audio", columns);
-    if (auto owner = user(columns)) song["owner"] = std::move(*owner);
+bool Views::song(const std::string& id, JsonWriter& out) const {
+  return one(kSongQuery, id, out, [&](Columns& columns) {
+    out.member("_id", id).member("name", columns.text()).member("status", 1);
+    addText(out, "intro", columns.text());
+    addText(out, "lrc", columns.text());
+    addTagNames(out, columns.text());
+    out.member("playCount", columns.integer());
+    out.member("createTime", columns.real());
+    out.member("updateTime", columns.real());
+    out.member("voteCount", columns.integer());
+    out.member("bulletCount", columns.integer());
+    addFile(out, "cover", columns);
+    addFile(out, "audio", columns);
+    addUser(out, "owner", columns);
     // Nested tune and singer carry what song pages and grids show; their own
     // pages fetch the rest.
     if (columns.isNull()) {
       columns.skip(kNestedTuneColumnCount);
     } else {
-      json& tune = song["tune"] = {{"_id", columns.text()}, {"name", columns.text()}};
-      tune["difficulty"] = columns.integer();
-      addText(tune, "originalSinger", columns.text());
-      addFile(tune, "cover", columns);
+      out.key("tune").beginObject().member("_id", columns.text()).member("name", columns.text());
+      out.member("difficulty", columns.integer());
+      addText(out, "originalSinger", columns.text());
+      addFile(out, "cover", columns);
+      out.endObject();
     }
     if (!columns.isNull()) {
-      json& singer = song["singer"] = {{"_id", columns.text()}, {"name", columns.text()}};
-      addFile(singer, "avatar", columns);
+      out.key("singer").beginObject().member("_id", columns.text()).member("name", columns.text());
+      addFile(out, "avatar", columns);
+      out.endObject();
     }
-    if (viewer_)
-      song["hasVoted"] = exists("SELECT 1 FROM votes WHERE song_id = ? AND user_id = ?", id, viewer_->userId);
-    return song;
+    if (viewer_) {
+      out.member("hasVoted",
+                 exists("SELECT 1 FROM votes WHERE song_id = ? AND user_id = ?", id, viewer_->userId));
+    }
   });
 }
 
-std::optional<json> Views::tune(const std::string& id) const {
-  return one(kTuneQuery, id, [&](Columns& columns) {
-    json tune = {{"_id", id}, {"name", columns.text()}, {"status", 1}};
-    addText(tune, "originalSinger", columns.text());
-    tune["difficulty"] = columns.integer();
-    addText(tune, "lrc", columns.text());
-    tune["createTime"] = tune["updateTime"] = columns.real();
-    addFile(tune, "cover", columns);
-    addFile(tune, "notes", columns);
-    addFile(tune, "bgm", columns);
-    tune["songCount"] = columns.integer();
-    return tune;
+bool Views::tune(const std::string& id, JsonWriter& out) const {
+  return one(kTuneQuery, id, out, [&](Columns& columns) {
+    out.member("_id", id).member("name", columns.text()).member("status", 1);
+    addText(out, "originalSinger", columns.text());
+    out.member("difficulty", columns.integer());
+    addText(out, "lrc", columns.text());
+    const double created = columns.real();
+    out.member("createTime", created).member("updateTime", created);
+    addFile(out, "cover", columns);
+    addFile(out, "notes", columns);
+    addFile(out, "bgm", columns);
+    out.member("songCount", columns.integer());
   });
 }
 
-std::optional<json> Views::singer(const std::string& id) const {
-  return one(kSingerQuery, id, [&](Columns& columns) {
-    json singer = {{"_id", id}, {"name", columns.text()}, {"status", 1}};
-    addText(singer, "intro", columns.text());
-    singer["createTime"] = columns.real();
-    addFile(singer, "avatar", columns);
-    addFile(singer, "sample", columns);
-    addFile(singer, "sound", columns);
-    singer["songCount"] = columns.integer();
-    return singer;
+bool Views::singer(const std::string& id, JsonWriter& out) const {
+  return one(kSingerQuery, id, out, [&](Columns& columns) {
+    out.member("_id", id).member("name", columns.text()).member("status", 1);
+    addText(out, "intro", columns.text());
+    out.member("createTime", columns.real());
+    addFile(out, "avatar", columns);
+    addFile(out, "sample", columns);
+    addFile(out, "sound", columns);
+    out.member("songCount", columns.integer());
   });
 }
 
-std::optional<json> Views::event(const std::string& id) const {
-  return one(kEventQuery, id, [&](Columns& columns) {
-    json event = {{"_id", id}, {"name", columns.text()}};
-    addText(event, "intro", columns.text());
-    event["status"] = columns.integer();
-    event["createTime"] = columns.real();
-    addFile(event, "cover", columns);
-    event["songCount"] = columns.integer();
-    return event;
+bool Views::event(const std::string& id, JsonWriter& out) const {
+  return one(kEventQuery, id, out, [&](Columns& columns) {
+    out.member("_id", id).member("name", columns.text());
+    addText(out, "intro", columns.text());
+    out.member("status", columns.integer());
+    out.member("createTime", columns.real());
+    addFile(out, "cover", columns);
+    out.member("songCount", columns.integer());
   });
 }
 
-std::optional<json> Views::bullet(const std::string& id) const {
-  return one(kBulletQuery, id, [&](Columns& columns) {
-    json bullet = {{"_id", id}, {"songId", columns.text()}, {"content", columns.text()}, {"status", 1}};
-    bullet["timepoint"] = columns.integer();
-    bullet["createTime"] = bullet["updateTime"] = columns.real();
-    if (auto owner = user(columns)) bullet["owner"] = std::move(*owner);
-    return bullet;
+bool Views::bullet(const std::string& id, JsonWriter& out) const {
+  return one(kBulletQuery, id, out, [&](Columns& columns) {
+    out.member("_id", id)
+        .member("songId", columns.text())
+        .member("content", columns.text())
+        .member("status", 1);
+    out.member("timepoint", columns.integer());
+    const double created = columns.real();
+    out.member("createTime", created).member("updateTime", created);
+    addUser(out, "owner", columns);
   });
 }
 
-std::optional<json> Views::notification(const std::string& id) const {
-  return one(kNotificationQuery, id, [&](Columns& columns) {
-    json notice = {{"_id", id}, {"content", columns.text()}, {"url", columns.text()}};
-    notice["hasRead"] = columns.integer() != 0;
-    notice["createTime"] = columns.real();
-    if (auto receiver = user(columns)) notice["receiver"] = std::move(*receiver);
-    if (auto sender = user(columns)) notice["sender"] = std::move(*sender);
-    return notice;
+bool Views::notification(const std::string& id, JsonWriter& out) const {
+  return one(kNotificationQuery, id, out, [&](Columns& columns) {
+    out.member("_id", id).member("content", columns.text()).member("url", columns.text());
+    out.member("hasRead", columns.integer() != 0);
+    out.member("createTime", columns.real());
+    addUser(out, "receiver", columns);
+    addUser(out, "sender", columns);
   });
 }
 
-json Views::list(SQLite::Statement& query,
-                 std::optional<json> (Views::*model)(const std::string&) const) const {
-  json items = json::array();
+void Views::list(SQLite::Statement& query, Model model, JsonWriter& out) const {
   std::vector<std::string> ids;
   while (query.executeStep()) ids.push_back(query.getColumn(0).getString());
-  for (const std::string& id : ids) {
-    if (auto item = (this->*model)(id)) items.push_back(std::move(*item));
-  }
-  return items;
+  out.beginArray();
+  for (const std::string& id : ids) (this->*model)(id, out);
+  out.endArray();
+}
+
+std::optional<std::string> Views::text(Model model, const std::string& id) const {
+  JsonWriter out;
+  if (!(this->*model)(id, out)) return std::nullopt;
+  return out.take();
+}
+
+std::string Views::selfText() const {
+  JsonWriter out;
+  self(out);
+  return out.take();
 }
 
 }  // namespace server

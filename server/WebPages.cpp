@@ -117,10 +117,11 @@ std::string htmlDocument(std::string_view title, std::string_view body) {
 
 WebPage songPage(EndpointContext& context, const std::string& songId) {
   if (!isValidId(songId)) return missingSong();
-  std::optional<json> song;
-  context.db.read([&](Connection& db) { song = Views(db, context.settings).song(songId); });
-  if (!song) return missingSong();
-  return {200, htmlDocument(textOf(*song, "name") + " - Tunora", songBody(*song))};
+  std::optional<std::string> written;
+  context.db.read([&](Connection& db) { written = Views(db, context.settings).text(&Views::song, songId); });
+  if (!written) return missingSong();
+  const json song = json::parse(*written);
+  return {200, htmlDocument(textOf(song, "name") + " - Tunora", songBody(song))};
 }
 
 }  // namespace server

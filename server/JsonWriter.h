@@ -1,0 +1,68 @@
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace server {
+
+// Writes JSON text straight into a string, byte for byte as nlohmann::json's
+// dump() writes the same values (no spaces, object members sorted by name,
+// the same string escaping and number formatting), without building a tree.
+// Members may be written in any order: an object is put in order when it
+// closes.
+class JsonWriter {
+ public:
+  JsonWriter& beginObject();
+  JsonWriter& endObject();
+  JsonWriter& beginArray();
+  JsonWriter& endArray();
+
+  // The name of the next member of the open object. Names are our own
+  // identifiers; one that would need escaping is refused.
+  JsonWriter& key(std::string_view name);
+
+  JsonWriter& value(std::string_view text);
+  JsonWriter& value(const char* text) { return value(std::string_view(text)); }
+  JsonWriter& value(double number);
+  JsonWriter& value(std::same_as<bool> auto flag) { return literal(flag ? "true" : "false"); }
+  template <std::integral Number>
+  requires(!std::same_as<Number, bool>) JsonWriter& value(Number number) {
+    return integer(static_cast<int64_t>(number));
+  }
+  // A value already written as JSON text.
+  JsonWriter& raw(std::string_view json) { return literal(json); }
+
+  JsonWriter& member(std::string_view name, const auto& value) { return key(name).value(value); }
+
+  const std::string& text() const { return text_; }
+  std::string take() { return std::move(text_); }
+
+ private:
+  struct Open {
+    bool isObject;
+    bool empty = true;
+    size_t firstMember;  // index into memberStarts_
+  };
+
+  JsonWriter& literal(std::string_view text);
+  JsonWriter& integer(int64_t number);
+  // Writes the comma before an array's next element.
+  void beforeValue();
+  void putMembersInOrder(size_t firstMember);
+  std::string_view nameAt(size_t offset) const;
+
+  std::string text_;
+  std::vector<Open> open_;
+  // Where each member of the open objects starts (at its name's quote).
+  std::vector<size_t> memberStarts_;
+  std::string reordered_;
+  bool afterKey_ = false;
+};
+
+// `text` as a JSON string (quotes included), as dump() writes it.
+void appendJsonString(std::string& out, std::string_view text);
+
+}  // namespace server
