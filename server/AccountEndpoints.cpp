@@ -204,7 +204,7 @@ ApiAnswer editUser(EndpointContext& context, const Call& call) {
   const auto intro = params.text("intro", 200);
   const auto gender = params.integer("gender", 1, 2);
   const auto avatar = params.text("avatarPath", 256);
-  std::string answer;
+  JsonWriter answer = ApiAnswer::resultWriter();
   const Refusal refusal = writeOrRefuse(context.db, [&](Connection& db) -> Refusal {
     if (avatar) {
       const auto file = findFile(db, *avatar);
@@ -230,11 +230,11 @@ ApiAnswer editUser(EndpointContext& context, const Call& call) {
                                "nickname IS NOT NULL AND nickname <> '' AND gender IN (1, 2)");
     complete.bind(1, viewer.userId);
     complete.exec();
-    answer = Views(db, context.settings, viewer).selfText();
+    Views(db, context.settings, viewer).self(answer);
     return std::nullopt;
   });
   if (refusal) return answerOf(*refusal);
-  return ApiAnswer::okText(std::move(answer));
+  return ApiAnswer::okWritten(std::move(answer));
 }
 
 Handler follow(EndpointContext& context, bool following) {
@@ -269,18 +269,18 @@ ApiAnswer notifications(EndpointContext& context, const Call& call) {
   query.where("receiver_id = ?", viewer.userId)
       .orderBy(params.text("orderBy", 40), kNewestFirst, "create_time DESC, id");
   const Paging paging = params.paging(kPageSize, kMaxPageSize);
-  JsonWriter items;
+  JsonWriter out = ApiAnswer::resultWriter();
   context.db.read([&](Connection& db) {
     auto statement = query.prepare(db, paging);
-    Views(db, context.settings, viewer).list(*statement, &Views::notification, items);
+    Views(db, context.settings, viewer).list(*statement, &Views::notification, out);
   });
-  return ApiAnswer::okText(items.take());
+  return ApiAnswer::okWritten(std::move(out));
 }
 
 ApiAnswer readNotification(EndpointContext& context, const Call& call) {
   const Viewer& viewer = call.requireUser();
   const std::string& id = call.pathId("notificationId");
-  std::string answer;
+  JsonWriter answer = ApiAnswer::resultWriter();
   const Refusal refusal = writeOrRefuse(context.db, [&](Connection& db) -> Refusal {
     SQLite::Statement row(db, "SELECT receiver_id FROM notifications WHERE id = ?");
     row.bind(1, id);
@@ -290,11 +290,11 @@ ApiAnswer readNotification(EndpointContext& context, const Call& call) {
     SQLite::Statement read(db, "UPDATE notifications SET has_read = 1 WHERE id = ?");
     read.bind(1, id);
     read.exec();
-    answer = *Views(db, context.settings, viewer).text(&Views::notification, id);
+    Views(db, context.settings, viewer).notification(id, answer);
     return std::nullopt;
   });
   if (refusal) return answerOf(*refusal);
-  return ApiAnswer::okText(std::move(answer));
+  return ApiAnswer::okWritten(std::move(answer));
 }
 
 ApiAnswer readAllNotifications(EndpointContext& context, const Call& call) {

@@ -71,7 +71,7 @@ ApiAnswer createSong(EndpointContext& context, const Call& call) {
   const auto audioPath = params.text("audioPath", 256);
   if (!tuneId || !singerId) throw ApiError(codes::kInvalid, "缺少曲调或歌手");
   const std::string id = randomHex(12);
-  std::string answer;
+  JsonWriter answer = ApiAnswer::resultWriter();
   const Refusal refusal = writeOrRefuse(context.db, [&](Connection& db) -> Refusal {
     SQLite::Statement profile(db, "SELECT is_new FROM users WHERE id = ?");
     profile.bind(1, viewer.userId);
@@ -108,11 +108,11 @@ ApiAnswer createSong(EndpointContext& context, const Call& call) {
     insert.bind(index++, now);
     insert.bind(index, now);
     insert.exec();
-    answer = *Views(db, context.settings, viewer).text(&Views::song, id);
+    Views(db, context.settings, viewer).song(id, answer);
     return std::nullopt;
   });
   if (refusal) return answerOf(*refusal);
-  return ApiAnswer::okText(std::move(answer));
+  return ApiAnswer::okWritten(std::move(answer));
 }
 
 ApiAnswer createBullet(EndpointContext& context, const Call& call) {
@@ -124,7 +124,7 @@ ApiAnswer createBullet(EndpointContext& context, const Call& call) {
   if (utf16Length(content) > kMaxBulletUnits) throw ApiError(codes::kInvalid, "弹幕太长了，最多 29 个字");
   const int64_t timepoint = params.integer("timepoint", 0, INT64_MAX).value_or(0);
   const std::string id = randomHex(12);
-  std::string answer;
+  JsonWriter answer = ApiAnswer::resultWriter();
   const Refusal refusal = writeOrRefuse(context.db, [&](Connection& db) -> Refusal {
     SQLite::Statement song(db,
                            "SELECT tunes.duration_ms FROM songs JOIN tunes ON tunes.id = songs.tune_id "
@@ -146,11 +146,11 @@ ApiAnswer createBullet(EndpointContext& context, const Call& call) {
     insert.bind(5, timepoint);
     insert.bind(6, nowSeconds());
     insert.exec();
-    answer = *Views(db, context.settings, viewer).text(&Views::bullet, id);
+    Views(db, context.settings, viewer).bullet(id, answer);
     return std::nullopt;
   });
   if (refusal) return answerOf(*refusal);
-  return ApiAnswer::okText(std::move(answer));
+  return ApiAnswer::okWritten(std::move(answer));
 }
 
 Handler vote(EndpointContext& context, bool voting) {

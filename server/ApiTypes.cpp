@@ -12,7 +12,16 @@ ApiAnswer ApiAnswer::ok(nlohmann::json result) {
   return {200, {{"code", 0}, {"message", "OK"}, {"result", std::move(result)}}, {}};
 }
 
-ApiAnswer ApiAnswer::okText(std::string result) { return {200, {}, std::move(result)}; }
+JsonWriter ApiAnswer::resultWriter() {
+  JsonWriter out;
+  out.beginObject().member("code", 0).member("message", "OK").key("result");
+  return out;
+}
+
+ApiAnswer ApiAnswer::okWritten(JsonWriter out) {
+  out.endObject();
+  return {200, {}, out.take()};
+}
 
 ApiAnswer ApiAnswer::succeeded() { return ok({{"success", true}}); }
 
@@ -20,15 +29,9 @@ ApiAnswer ApiAnswer::error(int code, const std::string& message) {
   return {code, {{"code", code}, {"message", message}}, {}};
 }
 
-SentAnswer SentAnswer::of(const ApiAnswer& answer) {
-  if (!answer.resultText.empty()) {
-    // The envelope as ok() makes it, around the written result.
-    std::string text = R"({"code":0,"message":"OK","result":)";
-    text.reserve(text.size() + answer.resultText.size() + 1);
-    text += answer.resultText;
-    text += '}';
-    return {answer.status, std::make_shared<const std::string>(std::move(text))};
-  }
+SentAnswer SentAnswer::of(ApiAnswer answer) {
+  if (!answer.text.empty())
+    return {answer.status, std::make_shared<const std::string>(std::move(answer.text))};
   // Texts are checked on the way in; replace keeps a stray byte from failing an answer.
   return {answer.status, std::make_shared<const std::string>(
                              answer.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/JsonWriter.h"
+
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -27,12 +29,14 @@ struct ApiRequest {
 struct ApiAnswer {
   int status = 200;
   nlohmann::json body;
-  // An ok() answer whose result was written as JSON text carries it here,
-  // with an empty body.
-  std::string resultText;
+  // An answer written as JSON text carries it here, with an empty body.
+  std::string text;
 
   static ApiAnswer ok(nlohmann::json result);
-  static ApiAnswer okText(std::string result);
+  // A writer with ok()'s envelope open, for the result to be written into
+  // it next; okWritten() closes the envelope.
+  static JsonWriter resultWriter();
+  static ApiAnswer okWritten(JsonWriter out);
   // ok({"success": true}): an action done with nothing else to return.
   static ApiAnswer succeeded();
   static ApiAnswer error(int code, const std::string& message);
@@ -44,7 +48,7 @@ struct SentAnswer {
   int status = 200;
   std::shared_ptr<const std::string> text;
 
-  static SentAnswer of(const ApiAnswer& answer);
+  static SentAnswer of(ApiAnswer answer);
 };
 
 // A refusal with the code and Chinese message the client shows. Handlers

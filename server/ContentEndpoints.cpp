@@ -31,9 +31,10 @@ ApiAnswer notFound(const char* what) { throw ApiError(codes::kNotFound, std::str
 Handler modelById(EndpointContext& context, const char* param, const char* what, Views::Model model) {
   return [&context, param, what, model](const Call& call) {
     const std::string& id = call.pathId(param);
-    std::optional<std::string> found;
-    context.db.read([&](Connection& db) { found = Views(db, context.settings).text(model, id); });
-    return found ? ApiAnswer::okText(std::move(*found)) : notFound(what);
+    JsonWriter out = ApiAnswer::resultWriter();
+    bool found = false;
+    context.db.read([&](Connection& db) { found = (Views(db, context.settings).*model)(id, out); });
+    return found ? ApiAnswer::okWritten(std::move(out)) : notFound(what);
   };
 }
 
@@ -41,12 +42,12 @@ Handler modelById(EndpointContext& context, const char* param, const char* what,
 // no one's own marks.
 ApiAnswer listOf(EndpointContext& context, const std::optional<Viewer>& viewer, const ListQuery& query,
                  const Paging& paging, Views::Model model) {
-  JsonWriter items;
+  JsonWriter out = ApiAnswer::resultWriter();
   context.db.read([&](Connection& db) {
     auto statement = query.prepare(db, paging);
-    Views(db, context.settings, viewer).list(*statement, model, items);
+    Views(db, context.settings, viewer).list(*statement, model, out);
   });
-  return ApiAnswer::okText(items.take());
+  return ApiAnswer::okWritten(std::move(out));
 }
 
 // The "keyword" search on names, when one was sent.
@@ -141,22 +142,26 @@ void notePlay(EndpointContext& context, const Call& call) {
 // A song page, with the requester's vote and follow marks.
 ApiAnswer song(EndpointContext& context, const Call& call) {
   const std::string& id = call.pathId("songId");
-  std::optional<std::string> found;
-  context.db.read([&](Connection& db) {
-    found = Views(db, context.settings, call.caller.viewer).text(&Views::song, id);
-  });
-  return found ? ApiAnswer::okText(std::move(*found)) : notFound("歌曲");
+  JsonWriter out = ApiAnswer::resultWriter();
+  bool found = false;
+  context.db.read(
+      [&](Connection& db) { found = Views(db, context.settings, call.caller.viewer).song(id, out); });
+  return found ? ApiAnswer::okWritten(std::move(out)) : notFound("歌曲");
 }
 
 ApiAnswer user(EndpointContext& context, const Call& call) {
   const std::string& id = call.pathId("userId");
-  std::optional<std::string> found;
+  JsonWriter out = ApiAnswer::resultWriter();
+  bool found = true;
   context.db.read([&](Connection& db) {
     const Views views(db, context.settings, call.caller.viewer);
-    const bool isSelf = call.caller.viewer && call.caller.viewer->userId == id;
-    found = isSelf ? views.selfText() : views.text(&Views::user, id);
+    if (call.caller.viewer && call.caller.viewer->userId == id) {
+      views.self(out);
+    } else {
+      found = views.user(id, out);
+    }
   });
-  return found ? ApiAnswer::okText(std::move(*found)) : notFound("用户");
+  return found ? ApiAnswer::okWritten(std::move(out)) : notFound("用户");
 }
 
 // The users `userId` follows (followee) or who follow `userId` (follower).

@@ -107,14 +107,14 @@ void appendJsonString(std::string& out, std::string_view text) {
 JsonWriter& JsonWriter::beginObject() {
   beforeValue();
   text_ += '{';
-  open_.push_back({true, true, memberStarts_.size()});
+  open_.push_back({true, true, members_.size()});
   return *this;
 }
 
 JsonWriter& JsonWriter::endObject() {
   if (open_.empty() || !open_.back().isObject || afterKey_) throw std::logic_error("no object to close");
   putMembersInOrder(open_.back().firstMember);
-  memberStarts_.resize(open_.back().firstMember);
+  members_.resize(open_.back().firstMember);
   open_.pop_back();
   text_ += '}';
   return *this;
@@ -123,7 +123,7 @@ JsonWriter& JsonWriter::endObject() {
 JsonWriter& JsonWriter::beginArray() {
   beforeValue();
   text_ += '[';
-  open_.push_back({false, true, memberStarts_.size()});
+  open_.push_back({false, true, members_.size()});
   return *this;
 }
 
@@ -144,7 +144,7 @@ JsonWriter& JsonWriter::key(std::string_view name) {
   if (!plain) throw std::logic_error("a member name that needs escaping");
   if (!open_.back().empty) text_ += ',';
   open_.back().empty = false;
-  memberStarts_.push_back(text_.size());
+  members_.push_back({text_.size(), name.size()});
   text_ += '"';
   text_ += name;
   text_ += "\":";
@@ -195,43 +195,37 @@ void JsonWriter::beforeValue() {
   open_.back().empty = false;
 }
 
-std::string_view JsonWriter::nameAt(size_t offset) const {
-  const size_t end = text_.find('"', offset + 1);
-  return std::string_view(text_).substr(offset + 1, end - offset - 1);
+std::string_view JsonWriter::nameOf(const Member& member) const {
+  return std::string_view(text_).substr(member.start + 1, member.nameLength);
 }
 
 // Sorts the members from `firstMember` on by name, as a std::map keeps them;
-// most objects are written in order already and are left as they are.
+// objects written in order already are left as they are.
 void JsonWriter::putMembersInOrder(size_t firstMember) {
-  const auto begin = memberStarts_.begin() + static_cast<ptrdiff_t>(firstMember);
-  const auto end = memberStarts_.end();
-  const auto byName = [this](size_t a, size_t b) { return nameAt(a) < nameAt(b); };
-  const auto sameName = [this](size_t a, size_t b) { return nameAt(a) == nameAt(b); };
-  if (std::is_sorted(begin, end, byName)) {
-    if (std::adjacent_find(begin, end, sameName) != end) throw std::logic_error("a member written twice");
-    return;
+  const auto begin = members_.begin() + static_cast<ptrdiff_t>(firstMember);
+  const auto end = members_.end();
+  const auto byName = [this](const Member& a, const Member& b) { return nameOf(a) < nameOf(b); };
+  const auto sameName = [this](const Member& a, const Member& b) { return nameOf(a) == nameOf(b); };
+  if (!std::is_sorted(begin, end, byName)) {
+    // Each member runs from its name to the comma before the next one (or
+    // the end); the sort moves the ends with the starts.
+    const size_t regionStart = begin->start;
+    std::vector<std::pair<Member, size_t>> spans;
+    for (auto it = begin; it != end; ++it)
+      spans.emplace_back(*it, it + 1 == end ? text_.size() : (it + 1)->start - 1);
+    std::sort(spans.begin(), spans.end(),
+              [&](const auto& a, const auto& b) { return byName(a.first, b.first); });
+    reordered_.clear();
+    for (auto& [member, spanEnd] : spans) {
+      if (!reordered_.empty()) reordered_ += ',';
+      const size_t start = regionStart + reordered_.size();
+      reordered_.append(text_, member.start, spanEnd - member.start);
+      member.start = start;
+    }
+    text_.replace(regionStart, text_.size() - regionStart, reordered_);
+    std::transform(spans.begin(), spans.end(), begin, [](const auto& span) { return span.first; });
   }
-  // Each member runs from its name to the comma before the next one.
-  const size_t regionStart = *begin;
-  const size_t regionEnd = text_.size();
-  std::vector<std::pair<size_t, size_t>> members;
-  for (auto it = begin; it != end; ++it) {
-    const size_t next = it + 1 == end ? regionEnd + 1 : *(it + 1);
-    members.emplace_back(*it, next - 1);
-  }
-  std::sort(members.begin(), members.end(),
-            [&](const auto& a, const auto& b) { return byName(a.first, b.first); });
-  if (std::adjacent_find(members.begin(), members.end(), [&](const auto& a, const auto& b) {
-        return sameName(a.first, b.first);
-      }) != members.end()) {
-    throw std::logic_error("a member written twice");
-  }
-  reordered_.clear();
-  for (const auto& [from, to] : members) {
-    if (!reordered_.empty()) reordered_ += ',';
-    reordered_.append(text_, from, to - from);
-  }
-  text_.replace(regionStart, regionEnd - regionStart, reordered_);
+  if (std::adjacent_find(begin, end, sameName) != end) throw std::logic_error("a member written twice");
 }
 
 }  // namespace server

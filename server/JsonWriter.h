@@ -44,7 +44,12 @@ class JsonWriter {
   struct Open {
     bool isObject;
     bool empty = true;
-    size_t firstMember;  // index into memberStarts_
+    size_t firstMember;  // index into members_
+  };
+  // A member of an open object: where it starts (at its name's quote).
+  struct Member {
+    size_t start;
+    size_t nameLength;
   };
 
   JsonWriter& literal(std::string_view text);
@@ -52,12 +57,11 @@ class JsonWriter {
   // Writes the comma before an array's next element.
   void beforeValue();
   void putMembersInOrder(size_t firstMember);
-  std::string_view nameAt(size_t offset) const;
+  std::string_view nameOf(const Member& member) const;
 
   std::string text_;
   std::vector<Open> open_;
-  // Where each member of the open objects starts (at its name's quote).
-  std::vector<size_t> memberStarts_;
+  std::vector<Member> members_;
   std::string reordered_;
   bool afterKey_ = false;
 };

@@ -60,9 +60,9 @@ const std::string kSongQuery =
     "SELECT s.name, s.intro, s.lrc, s.tag_names, s.play_count, s.create_time, s.update_time, "
     "(SELECT COUNT(*) FROM votes WHERE song_id = s.id), "
     "(SELECT COUNT(*) FROM bullets WHERE song_id = s.id), " +
-    fileColumns("sc") + ", " + fileColumns("sa") + ", " + userColumns("o") +
-    ", t.id, t.name, t.difficulty, t.original_singer, " + fileColumns("tc") + ", g.id, g.name, " +
-    fileColumns("ga") + " FROM songs s" + fileJoin("sc", "s.cover_key") + fileJoin("sa", "s.audio_key") +
+    fileColumns("sa") + ", " + fileColumns("sc") + ", " + userColumns("o") + ", g.id, g.name, " +
+    fileColumns("ga") + ", t.id, t.name, t.difficulty, t.original_singer, " + fileColumns("tc") +
+    " FROM songs s" + fileJoin("sc", "s.cover_key") + fileJoin("sa", "s.audio_key") +
     userJoin("o", "s.owner_id") + " LEFT JOIN tunes t ON t.id = s.tune_id" + fileJoin("tc", "t.cover_key") +
     " LEFT JOIN singers g ON g.id = s.singer_id" + fileJoin("ga", "g.avatar_key") + " WHERE s.id = ?";
 
@@ -123,38 +123,48 @@ class Columns {
 Views::Views(Connection& db, const ServiceSettings& settings, std::optional<Viewer> viewer)
     : db_(db), settings_(settings), viewer_(std::move(viewer)) {}
 
+// Files, users and songs fill every list, so their members are written in
+// the order they go out in (by name), which spares the writer sorting them.
+
 // The file of fileColumns(), set as `member` when it is recorded.
 void Views::addFile(JsonWriter& out, const char* member, Columns& columns) const {
   const std::string_view key = columns.text();
   if (columns.isNull()) return columns.skip(4);
+  const std::string_view id = columns.text();
+  const std::string_view name = columns.text();
+  const int64_t size = columns.integer();
   out.key(member)
       .beginObject()
-      .member("_id", columns.text())
-      .member("url", settings_.fileBaseUrl + std::string(key))
-      .member("name", columns.text())
-      .member("size", columns.integer())
-      .member("path", key)
-      .member("status", 1)
+      .member("_id", id)
       .member("createTime", columns.real())
+      .member("name", name)
+      .member("path", key)
+      .member("size", size)
+      .member("status", 1)
+      .member("url", settings_.fileBaseUrl + std::string(key))
       .endObject();
 }
 
 void Views::addUserMembers(JsonWriter& out, Columns& columns, bool followMark) const {
   const std::string_view id = columns.text();
-  out.member("_id", id).member("status", 1);
-  addText(out, "nickname", columns.text());
-  addText(out, "intro", columns.text());
-  out.member("gender", columns.integer());
-  out.member("createTime", columns.real());
-  out.member("updateTime", columns.real());
+  const std::string_view nickname = columns.text();
+  const std::string_view intro = columns.text();
+  const int64_t gender = columns.integer();
+  const double created = columns.real();
+  const double updated = columns.real();
+  out.member("_id", id);
   addFile(out, "avatar", columns);
+  out.member("createTime", created);
   out.member("followeeCount", columns.integer());
   out.member("followerCount", columns.integer());
-  out.member("songCount", columns.integer());
+  out.member("gender", gender);
   if (followMark) {
     out.member("hasFollowed", exists("SELECT 1 FROM follows WHERE follower_id = ? AND followee_id = ?",
                                      viewer_->userId, std::string(id)));
   }
+  addText(out, "intro", intro);
+  addText(out, "nickname", nickname);
+  out.member("songCount", columns.integer()).member("status", 1).member("updateTime", updated);
 }
 
 void Views::addUser(JsonWriter& out, const char* member, Columns& columns) const {
@@ -213,38 +223,52 @@ void Views::self(JsonWriter& out) const {
 
 bool Views::song(const std::string& id, JsonWriter& out) const {
   return one(kSongQuery, id, out, [&](Columns& columns) {
-    out.member("_id", id).member("name", columns.text()).member("status", 1);
-    addText(out, "intro", columns.text());
-    addText(out, "lrc", columns.text());
-    addTagNames(out, columns.text());
-    out.member("playCount", columns.integer());
-    out.member("createTime", columns.real());
-    out.member("updateTime", columns.real());
-    out.member("voteCount", columns.integer());
-    out.member("bulletCount", columns.integer());
-    addFile(out, "cover", columns);
+    const std::string_view name = columns.text();
+    const std::string_view intro = columns.text();
+    const std::string_view lrc = columns.text();
+    const std::string_view tagNames = columns.text();
+    const int64_t plays = columns.integer();
+    const double created = columns.real();
+    const double updated = columns.real();
+    const int64_t votes = columns.integer();
+    const int64_t bullets = columns.integer();
+    out.member("_id", id);
     addFile(out, "audio", columns);
-    addUser(out, "owner", columns);
-    // Nested tune and singer carry what song pages and grids show; their own
-    // pages fetch the rest.
-    if (columns.isNull()) {
-      columns.skip(kNestedTuneColumnCount);
-    } else {
-      out.key("tune").beginObject().member("_id", columns.text()).member("name", columns.text());
-      out.member("difficulty", columns.integer());
-      addText(out, "originalSinger", columns.text());
-      addFile(out, "cover", columns);
-      out.endObject();
-    }
-    if (!columns.isNull()) {
-      out.key("singer").beginObject().member("_id", columns.text()).member("name", columns.text());
-      addFile(out, "avatar", columns);
-      out.endObject();
-    }
+    out.member("bulletCount", bullets);
+    addFile(out, "cover", columns);
+    out.member("createTime", created);
     if (viewer_) {
       out.member("hasVoted",
                  exists("SELECT 1 FROM votes WHERE song_id = ? AND user_id = ?", id, viewer_->userId));
     }
+    addText(out, "intro", intro);
+    addText(out, "lrc", lrc);
+    out.member("name", name);
+    addUser(out, "owner", columns);
+    out.member("playCount", plays);
+    // Nested singer and tune carry what song pages and grids show; their own
+    // pages fetch the rest.
+    if (columns.isNull()) {
+      columns.skip(kNestedSingerColumnCount);
+    } else {
+      out.key("singer").beginObject().member("_id", columns.text());
+      const std::string_view singerName = columns.text();
+      addFile(out, "avatar", columns);
+      out.member("name", singerName).endObject();
+    }
+    out.member("status", 1);
+    addTagNames(out, tagNames);
+    if (!columns.isNull()) {
+      out.key("tune").beginObject().member("_id", columns.text());
+      const std::string_view tuneName = columns.text();
+      const int64_t difficulty = columns.integer();
+      const std::string_view originalSinger = columns.text();
+      addFile(out, "cover", columns);
+      out.member("difficulty", difficulty).member("name", tuneName);
+      addText(out, "originalSinger", originalSinger);
+      out.endObject();
+    }
+    out.member("updateTime", updated).member("voteCount", votes);
   });
 }
 

@@ -52,9 +52,9 @@ class Views {
   std::string selfText() const;
 
  private:
-  // Columns read by addUserMembers() and by a nested tune.
+  // Columns read by addUserMembers() and by a nested singer.
   static constexpr int kUserColumnCount = 14;
-  static constexpr int kNestedTuneColumnCount = 9;
+  static constexpr int kNestedSingerColumnCount = 7;
 
   // The row of `sql` (one "?" for `id`) written by `write`.
   template <typename Write>
