@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 
@@ -21,6 +23,17 @@ std::optional<int> portValue(const QCommandLineParser& parser, const QCommandLin
   const int port = parser.value(option).toInt(&ok);
   if (!ok || port < 0 || port > 65535) return std::nullopt;
   return port;
+}
+
+// Answers are written on worker threads and freed on the I/O threads once
+// sent. With glibc's defaults nearly every such free trims the worker's
+// arena, a madvise that flushes the TLB of every core (12 % of a busy
+// server's time, and as much again in cross-core interrupts). Free memory
+// up to 64 MiB stays in an arena, and blocks up to 4 MiB (a page of a long
+// list) come from it rather than from a mapping of their own.
+void keepFreedMemory() {
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
 }
 
 sigset_t stopSignals() {
@@ -36,6 +49,7 @@ sigset_t stopSignals() {
 int main(int argc, char** argv) {
   // The server draws its seed pictures and never opens a window.
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  keepFreedMemory();
   // Block the stop signals before any thread starts, so only sigwait sees them.
   const sigset_t stopSet = stopSignals();
   pthread_sigmask(SIG_BLOCK, &stopSet, nullptr);
