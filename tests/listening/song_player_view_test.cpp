@@ -120,7 +120,7 @@ TEST_F(SongPlayerViewTest, ANewSongPlaysFromTheStartAndTheSameSongResumes) {
   view_->setUpWithSong(first);
   EXPECT_EQ(player()->delegate(), view_);
   EXPECT_TRUE(isPlayingState()) << "the set-up's pause report comes before its play report";
-  playUntil(0.6);
+  playUntil(0.3);
 
   view_->playBtnPressed();
   EXPECT_FALSE(player()->isPlaying());
@@ -170,7 +170,7 @@ TEST_F(SongPlayerViewTest, TheProgressHoldsStillWhileTheSliderIsHeld) {
 }
 
 TEST_F(SongPlayerViewTest, AtTheEndTheButtonSliderAndLabelResetAndATapPlaysAgain) {
-  const auto shortSong = song("short", 0.8);
+  const auto shortSong = song("short", 0.5);
   view_->setUpWithSong(shortSong);
   ASSERT_TRUE(waitUntil([&] { return view_->progressSlider()->fraction() > 0; }));
   ASSERT_TRUE(waitUntil([&] { return !player()->isPlaying(); }, std::chrono::milliseconds(8000)));

@@ -20,6 +20,7 @@
 #include <thread>
 
 using tunora::test::LoopbackFileServer;
+using tunora::test::waitUntil;
 
 namespace {
 
@@ -88,7 +89,7 @@ class AudioPlayerTest : public ::testing::Test {
       EXPECT_TRUE(waitForLength()) << "the file never finished loading";
       if (player_->isPlaying()) {
         const double from = player_->currentTime();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return player_->currentTime() > from; }, 30000))
+        EXPECT_TRUE(waitUntil([&] { return player_->currentTime() > from; }))
             << "the playing file's position never moved";
       }
     }
@@ -97,7 +98,7 @@ class AudioPlayerTest : public ::testing::Test {
   }
 
   [[nodiscard]] bool waitForLength() {
-    return QTest::qWaitFor([this] { return !std::isnan(player_->duration()); }, 30000);
+    return waitUntil([this] { return !std::isnan(player_->duration()); });
   }
 
   QTemporaryDir folder_;
@@ -166,9 +167,12 @@ void PrintTo(const Source& source, std::ostream* out) { *out << source.name; }
 
 class AudioPlaybackTest : public AudioPlayerTest, public ::testing::WithParamInterface<Source> {
  protected:
+  // Played through in real time: as short as a length can be told apart.
+  static constexpr double kShortLength = 0.3;
+
   std::shared_ptr<QVFileModel> shortWave() {
-    if (!GetParam().overHttp) return localWave("short.wav", 0.6);
-    return fileWithUrl(files_.serve("/media/short.wav", tunora::test::sineWave(0.6), "audio/wav"));
+    if (!GetParam().overHttp) return localWave("short.wav", kShortLength);
+    return fileWithUrl(files_.serve("/media/short.wav", tunora::test::sineWave(kShortLength), "audio/wav"));
   }
   LoopbackFileServer files_;
 };
@@ -177,10 +181,10 @@ TEST_P(AudioPlaybackTest, PlaysToTheEndThenStops) {
   const auto wave = shortWave();
   player_->setUpWithAudio(wave);
   ASSERT_TRUE(waitForLength());
-  EXPECT_NEAR(player_->duration(), 0.6, 0.05);
+  EXPECT_NEAR(player_->duration(), kShortLength, 0.05);
   player_->play();
 
-  ASSERT_TRUE(QTest::qWaitFor([this] { return delegate_.names().contains("finish"); }, 60000));
+  ASSERT_TRUE(waitUntil([this] { return delegate_.names().contains("finish"); }, std::chrono::seconds(60)));
   EXPECT_EQ(settledReports(), (QStringList{"pause", "play", "pause", "finish"}));
   EXPECT_FALSE(player_->isCurrentPlaying(wave)) << "the end of the file stops the player";
   EXPECT_EQ(player_->audio(), wave);
@@ -199,21 +203,21 @@ INSTANTIATE_TEST_SUITE_P(Sources, AudioPlaybackTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AudioPlayerTest, ReportsReachTheDelegateOnTheMainThread) {
-  player_->setUpWithAudio(localWave("short.wav", 0.4));
+  player_->setUpWithAudio(localWave("short.wav", 0.2));
   player_->play();
   std::thread poster(
       [] { platform::NotificationCenter::defaultCenter().post(QVAudioPlayer::kShouldPauseNotification); });
   poster.join();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return delegate_.reports.size() >= 4; }, 30000));
+  ASSERT_TRUE(waitUntil([this] { return delegate_.reports.size() >= 4; }));
   player_->play();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return delegate_.names().contains("finish"); }, 60000));
+  ASSERT_TRUE(waitUntil([this] { return delegate_.names().contains("finish"); }, std::chrono::seconds(60)));
   for (const Report& report : delegate_.reports) {
     EXPECT_TRUE(report.onMainThread) << report.name.toStdString();
   }
 }
 
 TEST_F(AudioPlayerTest, TheEndOfAReplacedFileIsIgnored) {
-  constexpr double kReplacedLength = 0.3;
+  constexpr double kReplacedLength = 0.15;
   player_->setUpWithAudio(localWave("ending.wav", kReplacedLength));
   player_->play();
   const auto next = localWave("next.wav", 3.0);
@@ -221,7 +225,7 @@ TEST_F(AudioPlayerTest, TheEndOfAReplacedFileIsIgnored) {
   EXPECT_EQ(takeReports(), (QStringList{"pause", "play", "pause"}));
   // The next file playing past the replaced one's length: its end would have come by then.
   player_->play();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return player_->currentTime() > 2 * kReplacedLength; }, 30000));
+  ASSERT_TRUE(waitUntil([this] { return player_->currentTime() > 2 * kReplacedLength; }));
   EXPECT_EQ(settledReports(), QStringList{"play"});
   EXPECT_TRUE(player_->isCurrentPlaying(next));
 }
@@ -275,9 +279,9 @@ TEST_F(AudioPlayerTest, SeekGoesToTheWholeSecondAndKeepsTheState) {
   settledReports();
   std::optional<bool> finished;
   player_->seekToTime(2.7, [&finished](bool done) { finished = done; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, 30000));
+  ASSERT_TRUE(waitUntil([&] { return finished.has_value(); }));
   EXPECT_TRUE(*finished);
-  EXPECT_TRUE(QTest::qWaitFor([this] { return std::abs(player_->currentTime() - 2.0) < 0.05; }, 30000))
+  EXPECT_TRUE(waitUntil([this] { return std::abs(player_->currentTime() - 2.0) < 0.05; }))
       << player_->currentTime();
   EXPECT_FALSE(player_->isPlaying());
   EXPECT_TRUE(settledReports().isEmpty());
@@ -289,7 +293,7 @@ TEST_F(AudioPlayerTest, ALaterSeekInterruptsAnEarlierOne) {
   std::vector<bool> results;
   player_->seekToTime(1, [&results](bool done) { results.push_back(done); });
   player_->seekToTime(3, [&results](bool done) { results.push_back(done); });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, 30000));
+  ASSERT_TRUE(waitUntil([&] { return results.size() == 2; }));
   EXPECT_EQ(results, (std::vector<bool>{false, true}));
 }
 

@@ -6,9 +6,9 @@
 namespace tunora::test {
 
 LoopbackFileServer::LoopbackFileServer() {
-  // Media players keep their connection open after a file; stopping waits
-  // out the idle ones, so a short idle time keeps each case's end quick.
-  server_.routes().set_keep_alive_timeout(1);
+  // Each answer closes its connection: stopping the server waits out every
+  // connection still open, and a media player keeps its own open after a file.
+  server_.routes().set_keep_alive_max_count(1);
   server_.routes().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     answer(request, response);
   });

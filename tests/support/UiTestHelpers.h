@@ -12,9 +12,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <chrono>
-#include <functional>
-
 namespace tunora::test {
 
 // The text a widget shows ("text" property of labels, buttons, fields), or "".
@@ -92,15 +89,6 @@ inline bool turnWheel(QWidget* widget, QPoint at, QPoint angle) {
     if (target->isWindow()) break;
   }
   return false;
-}
-
-// Runs the event loop until `condition` holds or the time is up. The default
-// bound is generous: on a loaded machine an answer or a delayed redraw may
-// take seconds, and a wait that holds returns as soon as it holds. Whether it
-// held must be checked: a wait that ran out proves nothing.
-[[nodiscard]] inline bool waitUntil(const std::function<bool()>& condition,
-                                    std::chrono::milliseconds timeout = std::chrono::milliseconds(30000)) {
-  return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
 }
 
 }  // namespace tunora::test
