@@ -82,15 +82,24 @@ class HostileServer {
     routes.Get("/to-file", [](const httplib::Request&, httplib::Response& response) {
       response.set_redirect("file:///etc/hostname");
     });
-    routes.Get("/slow", [](const httplib::Request&, httplib::Response& response) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // Answers only once the server stops: later than any client waits.
+    slow_.hold();
+    routes.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
+      slow_.pass();
       response.set_content("late", "text/plain");
     });
     server_.start();
   }
+  ~HostileServer() {
+    slow_.release();
+    server_.stop();
+  }
+  HostileServer(const HostileServer&) = delete;
+  HostileServer& operator=(const HostileServer&) = delete;
   QString url(const char* path) const { return server_.baseUrl() + path; }
 
  private:
+  Gate slow_;
   LoopbackHttpServer server_;
 };
 

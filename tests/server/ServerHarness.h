@@ -72,6 +72,7 @@ class ApiClient {
   ApiClient(int port, std::string deviceKey = "device-A")
       : http_("127.0.0.1", port), deviceKey_(std::move(deviceKey)) {
     http_.set_keep_alive(true);
+    http_.set_tcp_nodelay(true);
   }
 
   // Requests from now on carry the user signature of this session.
