@@ -253,6 +253,8 @@ TEST_F(NotificationsTest, ReadAllMarksEveryNoticeAndZeroesTheCountOnlyOnSuccess)
     QVNotificationListVC* list = open();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(waitUntil([&] { return rows(*list) == 3; }));
+    // The list's own load is over, so what shows next is the marking's activity.
+    ASSERT_TRUE(waitUntil([] { return !platform::NetworkActivityIndicator::shared().isVisible(); }));
     answers_.hold();
     tapRightBarButton(*list);
     for (int row = 0; row < 3; ++row) EXPECT_TRUE(notice(*list, row)->hasRead) << row;
