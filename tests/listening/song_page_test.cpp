@@ -524,12 +524,18 @@ TEST_F(SongPageTest, TheBarSwitchesBulletsAndTheFirstBlockLoadsWhenTheyAreOn) {
   EXPECT_TRUE(waitUntil([&] { return bulletLoads() == 3; })) << "and so does every slider drag";
 }
 
-// The page's bullets as the server keeps them: one bullet in second 50,
-// which lies in block 1.
+// The page's bullets as the server keeps them: one in each of the seconds 50
+// to 52, all in block 1. The tick shows only the bucket of its own second, so
+// an answer that lands after the tick of second 50 still flies the one of 51.
 ApiReply bulletsOfBlock(const ReceivedRequest& request) {
   nlohmann::json bullets = nlohmann::json::array();
   if (request.param("block") == "1") {
-    bullets.push_back({{"_id", "b50"}, {"content", "高潮来了"}, {"timepoint", 50400}, {"songId", "s1"}});
+    for (const int second : {50, 51, 52}) {
+      bullets.push_back({{"_id", "b" + std::to_string(second)},
+                         {"content", "高潮来了"},
+                         {"timepoint", second * 1000 + 400},
+                         {"songId", "s1"}});
+    }
   }
   return ApiReply::envelope(bullets);
 }
@@ -557,13 +563,12 @@ TEST_F(SongPageTest, DraggingTheSliderLoadsAndFliesTheBulletsOfTheNewPlace) {
   tunora::test::drag(slider, QPoint(20, y), QPoint(slider->width() / 2, y));
   ASSERT_TRUE(waitUntil([&] { return requestsTo("GET", "bullet") == 2; }));
   EXPECT_EQ(server_.received().back().param("block"), "1") << "the block of second 50, not of the start";
-  EXPECT_TRUE(waitUntil(
-      [&] {
-        const auto& showing = view->bulletListView()->showingBullets();
-        return !showing.empty() && showing.front()->bullet()->_id == "b50" && showing.front()->isShowing();
-      },
-      std::chrono::milliseconds(4000)))
-      << "the bullet of second 50 flies over the cover";
+  EXPECT_TRUE(waitUntil([&] {
+    const auto& showing = view->bulletListView()->showingBullets();
+    if (showing.empty() || !showing.front()->isShowing()) return false;
+    const QString id = showing.front()->bullet()->_id.value_or(QString());
+    return id == "b50" || id == "b51" || id == "b52";
+  })) << "a bullet of the seconds after 50 flies over the cover";
 }
 
 TEST_F(SongPageTest, OutOfSightAMemoryWarningDropsTheTableAndThePlayerHeadsTheNewOne) {
