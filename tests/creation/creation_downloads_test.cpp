@@ -104,7 +104,14 @@ TEST_F(CreationDownloadsTest, OfflineNothingIsDownloadedOrAsked) {
 TEST_F(CreationDownloadsTest, APresentTuneStartsNothingWhateverTheNetwork) {
   auto tune = servedTune();
   helper.setTune(tune);  // on Wi-Fi: downloads it
-  ASSERT_TRUE(waitUntil([&] { return helper.isTuneAvailable(); }, 10s));
+  // The files are in place a moment before their tasks end; a switch to
+  // mobile data meanwhile would ask about the bytes of tasks still active.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return helper.isTuneAvailable() && !downloads.isDownloading(*helper.bgmPath()) &&
+               !downloads.isDownloading(*helper.notesPath());
+      },
+      10s));
   const int requests = files.requestCount();
   for (auto status : {Reachability::Status::ViaWWAN, Reachability::Status::ViaWiFi}) {
     Reachability::shared().setOverride(status);
