@@ -32,9 +32,8 @@ ApiAnswer ApiAnswer::error(int code, const std::string& message) {
 SentAnswer SentAnswer::of(ApiAnswer answer) {
   if (!answer.text.empty())
     return {answer.status, std::make_shared<const std::string>(std::move(answer.text))};
-  // Texts are checked on the way in; replace keeps a stray byte from failing an answer.
-  return {answer.status, std::make_shared<const std::string>(
-                             answer.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))};
+  // Texts are checked on the way in; dumpJson still replaces a stray byte.
+  return {answer.status, std::make_shared<const std::string>(dumpJson(answer.body))};
 }
 
 }  // namespace server

@@ -87,8 +87,7 @@ void appendJsonString(std::string& out, std::string_view text) {
       if (length == 0) {
         // A stray byte: dump() puts U+FFFD in its place, in its own way.
         out.resize(start);
-        out +=
-            nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        out += dumpJson(std::string(text));
         return;
       }
       i += length;
@@ -102,6 +101,10 @@ void appendJsonString(std::string& out, std::string_view text) {
   }
   out.append(text.data() + plain, text.size() - plain);
   out += '"';
+}
+
+std::string dumpJson(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 JsonWriter& JsonWriter::beginObject() {

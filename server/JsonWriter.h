@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <concepts>
 #include <cstdint>
 #include <string>
@@ -68,5 +70,9 @@ class JsonWriter {
 
 // `text` as a JSON string (quotes included), as dump() writes it.
 void appendJsonString(std::string& out, std::string_view text);
+
+// `value` as dump() writes it, a stray byte in a text replaced by U+FFFD
+// rather than failing the answer.
+std::string dumpJson(const nlohmann::json& value);
 
 }  // namespace server

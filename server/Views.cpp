@@ -21,7 +21,7 @@ void addTagNames(JsonWriter& out, std::string_view stored) {
   if (tags.is_discarded()) {
     out.beginArray().endArray();
   } else {
-    out.raw(tags.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    out.raw(dumpJson(tags));
   }
 }
 
