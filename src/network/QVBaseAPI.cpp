@@ -97,7 +97,16 @@ void QVBaseAPI::waitUntilFinished() const { finished_.wait(false, std::memory_or
 
 void QVBaseAPI::callbackWithMappedResponse(const QVMappedResponse&) {}
 
-void QVBaseAPI::addToQueue() { QVAPIQueue::shared().addOperation(shared_from_this()); }
+void QVBaseAPI::addToQueue() {
+  // Sent from the main thread, the request turns the indicator on right
+  // here: a trip back from its worker would cost every request a wake-up of
+  // the main thread.
+  if (platform::isMainThread() && !cancelled_) {
+    platform::NetworkActivityIndicator::shared().setVisible(true);
+    activityShownOnSend_ = true;
+  }
+  QVAPIQueue::shared().addOperation(shared_from_this());
+}
 
 std::optional<QVHTTPRequest> QVBaseAPI::buildRequest() const {
   const QVRequestMethod method = requestMethod();
@@ -143,6 +152,8 @@ void QVBaseAPI::start() {
 void QVBaseAPI::startOn(platform::HttpTransferLoop& loop, platform::WorkerPool& handlers,
                         std::function<void()> finished) {
   if (cancelled_) {
+    // Turned on when it was sent: off again.
+    if (activityShownOnSend_) finish(std::nullopt);
     markFinished();
     return finished();
   }
@@ -184,7 +195,7 @@ std::optional<platform::HttpRequest> QVBaseAPI::begin() {
     std::lock_guard lock(mutex_);
     response_.reset();
   }
-  showNetworkActivity();
+  if (!activityShownOnSend_) showNetworkActivity();
   auto request = buildRequest();
   if (!request) return std::nullopt;
   return transferRequest(*request);

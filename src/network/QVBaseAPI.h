@@ -100,8 +100,9 @@ class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
   friend class QVRequestGroup;
   // Hands the request to QVAPIQueue::shared().
   void addToQueue();
-  // Before the transfer: the local fetch and the indicator; the transfer
-  // to send, or nullopt for an unknown method code.
+  // Before the transfer: the local fetch and the indicator (unless it was
+  // turned on as the request was sent); the transfer to send, or nullopt for
+  // an unknown method code.
   std::optional<platform::HttpRequest> begin();
   // After it: `reply` is null when nothing was sent.
   void end(const platform::HttpResponse* reply);
@@ -121,6 +122,9 @@ class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
   ErrorHandler errorHandler_;
 
   std::atomic<bool> cancelled_{false};
+  // Set on the main thread before the request goes to the queue, which hands
+  // it over to the worker that reads it.
+  bool activityShownOnSend_ = false;
 
   std::atomic<bool> finished_{false};
   mutable std::mutex mutex_;

@@ -425,6 +425,25 @@ TEST_F(RequestPipelineTest, IndicatorGoesOffWhenTheFirstRequestEnds) {
   EXPECT_FALSE(settings.back());
 }
 
+TEST_F(RequestPipelineTest, CancelledAsItIsSentTheIndicatorGoesOffAgain) {
+  auto api = probe();
+  std::vector<bool> settings;
+  // The indicator turns on as the request is sent from the main thread,
+  // before the queue starts it: cancelled there, it never starts.
+  auto observation = platform::NotificationCenter::defaultCenter().addObserver(
+      platform::NetworkActivityIndicator::kDidChange, [&](const platform::Notification& note) {
+        settings.push_back(note.userInfo.value("visible").toBool());
+        api->cancel();
+      });
+  requests.send(api);
+  api->waitUntilFinished();
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
+
+  EXPECT_EQ(settings, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(platform::NetworkActivityIndicator::shared().isVisible());
+  EXPECT_EQ(server.receivedCount(), 0u);
+}
+
 // The request cache.
 
 std::shared_ptr<ProbeAPI> cachedProbe(QVAPIParams params = {}) {
