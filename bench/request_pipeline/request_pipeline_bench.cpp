@@ -236,16 +236,16 @@ BENCHMARK(BM_PipelineOnCallingThread)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
-// The queue's hand-over alone: work posted to a transfer loop's thread that
-// wakes the waiting caller, as a request's end does, with no transfer.
-void BM_LoopHandOver(benchmark::State& state) {
-  platform::HttpTransferLoop loop(1);
+// The queue's hand-overs alone, with no transfer: work handed to another
+// thread that wakes the waiting caller, as a request's end does. `handOver`
+// runs its argument on the other thread.
+void handOverAndWait(benchmark::State& state, const std::function<void(std::function<void()>)>& handOver) {
   std::mutex mutex;
   std::condition_variable doneChanged;
   const CostCounter cost(state);
   for (auto _ : state) {
     bool done = false;
-    loop.post([&] {
+    handOver([&] {
       {
         const std::lock_guard lock(mutex);
         done = true;
@@ -256,7 +256,25 @@ void BM_LoopHandOver(benchmark::State& state) {
     doneChanged.wait(lock, [&] { return done; });
   }
 }
+
+// To a transfer loop's thread, as a transfer sent while another is under way.
+void BM_LoopHandOver(benchmark::State& state) {
+  platform::HttpTransferLoop loop(1);
+  handOverAndWait(state, [&loop](std::function<void()> work) { loop.post(std::move(work)); });
+}
 BENCHMARK(BM_LoopHandOver)
+    ->Iterations(kRequests)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// To a worker of a pool, as every request sent to the queue.
+void BM_WorkerHandOver(benchmark::State& state) {
+  platform::WorkerPool workers(1);
+  handOverAndWait(state, [&workers](std::function<void()> work) { workers.start(std::move(work)); });
+}
+BENCHMARK(BM_WorkerHandOver)
     ->Iterations(kRequests)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true)
