@@ -6,10 +6,20 @@
 #include <QFileInfo>
 
 #include <curl/curl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -535,9 +545,104 @@ HttpResponse HttpClient::perform(const HttpRequest& request, const HttpOptions& 
   return response;
 }
 
-// The thread that drives a multi handle. Everything that touches the multi
-// handle or the exchanges runs there; other threads only queue work and
-// wake it.
+namespace {
+
+// A file descriptor, closed with its owner.
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  ~OwnedFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The sockets curl asks to have watched, and a bell other threads ring to
+// wake the waiting thread, in one epoll set: a wait ends on the first of
+// them and tells only the sockets that are ready.
+class SocketWatch {
+ public:
+  SocketWatch() : epoll_(::epoll_create1(EPOLL_CLOEXEC)), bell_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = bell_.get();
+    if (epoll_.get() < 0 || bell_.get() < 0 ||
+        ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, bell_.get(), &event) != 0)
+      throw std::system_error(errno, std::generic_category(), "cannot watch sockets");
+  }
+
+  // Follows what curl wants of `socket` (a CURL_POLL_* value).
+  void follow(curl_socket_t socket, int what) {
+    const auto index = static_cast<std::size_t>(socket);
+    if (index >= watched_.size()) watched_.resize(index + 1, false);
+    const bool known = watched_[index];
+    watched_[index] = what != CURL_POLL_REMOVE;
+    if (what == CURL_POLL_REMOVE) {
+      ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, socket, nullptr);
+      return;
+    }
+    epoll_event event{};
+    event.events =
+        ((what & CURL_POLL_IN) != 0 ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) != 0 ? EPOLLOUT : 0u);
+    event.data.fd = socket;
+    if (::epoll_ctl(epoll_.get(), known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, socket, &event) == 0) return;
+    // A number closed and handed out again has left the set (ENOENT); one
+    // that curl forgot but the set still holds is there already (EEXIST).
+    if (errno == ENOENT) ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, socket, &event);
+    if (errno == EEXIST) ::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, socket, &event);
+  }
+
+  // The sockets watched now, into `sockets`.
+  void listWatched(std::vector<curl_socket_t>& sockets) const {
+    sockets.clear();
+    for (std::size_t index = 0; index < watched_.size(); ++index) {
+      if (watched_[index]) sockets.push_back(static_cast<curl_socket_t>(index));
+    }
+  }
+
+  void ring() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(bell_.get(), &one, sizeof one);
+  }
+
+  // Waits up to `timeoutMs` (-1: until something happens) and hands each
+  // ready socket to `ready` with curl's CURL_CSELECT_* bits.
+  template <typename Ready>
+  void wait(int timeoutMs, const Ready& ready) {
+    const int count = ::epoll_wait(epoll_.get(), events_.data(), static_cast<int>(events_.size()), timeoutMs);
+    for (int i = 0; i < count; ++i) {
+      const epoll_event& event = events_[static_cast<std::size_t>(i)];
+      if (event.data.fd == bell_.get()) {
+        std::uint64_t rings = 0;
+        [[maybe_unused]] const ssize_t taken = ::read(bell_.get(), &rings, sizeof rings);
+        continue;
+      }
+      const int bits = ((event.events & EPOLLIN) != 0 ? CURL_CSELECT_IN : 0) |
+                       ((event.events & EPOLLOUT) != 0 ? CURL_CSELECT_OUT : 0) |
+                       ((event.events & (EPOLLERR | EPOLLHUP)) != 0 ? CURL_CSELECT_ERR : 0);
+      ready(static_cast<curl_socket_t>(event.data.fd), bits);
+    }
+  }
+
+ private:
+  OwnedFd epoll_;
+  OwnedFd bell_;
+  std::array<epoll_event, 64> events_{};
+  // By socket number.
+  std::vector<bool> watched_;
+};
+
+}  // namespace
+
+// The thread that drives a multi handle through curl's socket interface:
+// a turn acts only on the sockets that are ready and on the timer curl
+// asked for. Everything that touches the multi handle or the exchanges
+// runs there; other threads only queue work and wake it.
 class HttpTransferLoop::Loop {
  public:
   explicit Loop(long maxConnections) : maxConnections_(maxConnections), multi_(newMulti()) {
@@ -549,18 +654,17 @@ class HttpTransferLoop::Loop {
 
   ~Loop() { stop(); }
 
-  // Takes `work` unless the loop has stopped taking work. Only the first
-  // of a batch wakes the loop: until it takes the batch, it is bound to see
-  // what joins it.
+  // Takes `work` unless the loop has stopped taking work. Only a loop that
+  // sleeps is woken: one that is awake takes the work before it sleeps.
   bool tryPost(std::function<void()>& work) {
-    bool first = false;
+    bool wake = false;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return false;
-      first = work_.empty();
       work_.push_back(std::move(work));
+      wake = sleeping_.exchange(false, std::memory_order_relaxed);
     }
-    if (first) wake();
+    if (wake) sockets_.ring();
     return true;
   }
 
@@ -601,11 +705,13 @@ class HttpTransferLoop::Loop {
   }
 
   void closeIdleConnections() {
+    bool wake = false;
     {
       std::lock_guard lock(mutex_);
       closeIdlePending_ = true;
+      wake = sleeping_.exchange(false, std::memory_order_relaxed);
     }
-    wake();
+    if (wake) sockets_.ring();
   }
 
   bool isStopping() const {
@@ -615,11 +721,13 @@ class HttpTransferLoop::Loop {
 
   // Lets what runs finish, then ends the thread.
   void stop() {
+    bool wake = false;
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
+      wake = sleeping_.exchange(false, std::memory_order_relaxed);
     }
-    wake();
+    if (wake) sockets_.ring();
     if (thread_.joinable()) thread_.join();
   }
 
@@ -628,6 +736,7 @@ class HttpTransferLoop::Loop {
     void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
   };
   using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+  using Clock = std::chrono::steady_clock;
 
   struct Running {
     Running(EasyHandle easy, HttpRequest request, HttpOptions options, Completion done)
@@ -639,49 +748,107 @@ class HttpTransferLoop::Loop {
     Completion completion;
   };
 
-  MultiHandle newMulti() const {
+  MultiHandle newMulti() {
     initialiseCurl();
     MultiHandle multi(curl_multi_init());
     // Transfers past this many wait in curl for a free connection.
     curl_multi_setopt(multi.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, maxConnections_);
     curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, maxConnections_);
+    curl_multi_setopt(multi.get(), CURLMOPT_SOCKETFUNCTION, onSocket);
+    curl_multi_setopt(multi.get(), CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi.get(), CURLMOPT_TIMERFUNCTION, onTimer);
+    curl_multi_setopt(multi.get(), CURLMOPT_TIMERDATA, this);
     return multi;
   }
 
-  void wake() {
-    std::lock_guard lock(multiMutex_);
-    curl_multi_wakeup(multi_.get());
+  // curl's socket callback: what to watch a socket for, or to stop.
+  static int onSocket(CURL*, curl_socket_t socket, int what, void* loop, void*) noexcept {
+    static_cast<Loop*>(loop)->sockets_.follow(socket, what);
+    return 0;
+  }
+
+  // curl's timer callback: when to act on time-outs next, or never (-1).
+  static int onTimer(CURLM*, long timeoutMs, void* loop) noexcept {
+    auto* self = static_cast<Loop*>(loop);
+    self->timerSet_ = timeoutMs >= 0;
+    if (self->timerSet_) self->deadline_ = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    return 0;
   }
 
   void run() {
     for (;;) {
-      std::vector<std::function<void()>> work;
       bool closeIdle = false;
-      bool stopping = false;
       {
         std::lock_guard lock(mutex_);
-        work.swap(work_);
+        taken_.swap(work_);
         std::swap(closeIdle, closeIdlePending_);
-        stopping = stopping_;
       }
       // Before the work that was posted after it.
       if (closeIdle) closeIdleWhenQuiet();
-      for (auto& task : work) {
+      for (auto& task : taken_) {
         task();
         task = nullptr;  // what the task holds goes on this thread
       }
-      int stillRunning = 0;
-      curl_multi_perform(multi_.get(), &stillRunning);
+      // Kept with its room for the next batch.
+      taken_.clear();
+      actOnTimer();
+      askStalledTransfers();
       endFinished();
       if (running_.empty() && closeIdleWaiting_) closeIdleWhenQuiet();
-      if (stopping && running_.empty() && !hasWork()) break;
-      if (!hasWork()) curl_multi_poll(multi_.get(), nullptr, 0, kPollMilliseconds, nullptr);
+      if (!waitForSockets()) return;
     }
   }
 
-  bool hasWork() const {
-    std::lock_guard lock(mutex_);
-    return !work_.empty();
+  void actOnTimer() {
+    if (!timerSet_ || Clock::now() < deadline_) return;
+    timerSet_ = false;
+    int stillRunning = 0;
+    curl_multi_socket_action(multi_.get(), CURL_SOCKET_TIMEOUT, 0, &stillRunning);
+  }
+
+  // curl asks after a transfer (its progress callback, which tells of a
+  // cancellation) on its socket's events and its own timers; one stalled
+  // without an idle bound has neither, so each transfer's socket is acted
+  // on now and then as if it were ready.
+  void askStalledTransfers() {
+    const Clock::time_point now = Clock::now();
+    if (running_.empty() || now < nextAsking_) return;
+    nextAsking_ = now + kAskEvery;
+    sockets_.listWatched(asked_);
+    for (const curl_socket_t socket : asked_) {
+      int stillRunning = 0;
+      curl_multi_socket_action(multi_.get(), socket, 0, &stillRunning);
+    }
+  }
+
+  // Sleeps until a socket is ready, curl's timer is due or work is posted,
+  // and acts on the ready sockets. False once the loop is to end.
+  bool waitForSockets() {
+    const bool timed = timerSet_ || !running_.empty();
+    Clock::time_point until = Clock::time_point::max();
+    if (timerSet_) until = deadline_;
+    if (!running_.empty()) until = std::min(until, nextAsking_);
+    int timeoutMs = -1;
+    if (timed) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+      timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left, 0, std::numeric_limits<int>::max()));
+    }
+    {
+      std::lock_guard lock(mutex_);
+      if (!work_.empty() || closeIdlePending_) {
+        timeoutMs = 0;
+      } else if (stopping_ && running_.empty()) {
+        return false;
+      } else if (timeoutMs != 0) {
+        sleeping_.store(true, std::memory_order_relaxed);
+      }
+    }
+    sockets_.wait(timeoutMs, [this](curl_socket_t socket, int bits) {
+      int stillRunning = 0;
+      curl_multi_socket_action(multi_.get(), socket, bits, &stillRunning);
+    });
+    sleeping_.store(false, std::memory_order_relaxed);
+    return true;
   }
 
   void endFinished() {
@@ -718,12 +885,15 @@ class HttpTransferLoop::Loop {
       return;
     }
     closeIdleWaiting_ = false;
-    MultiHandle fresh = newMulti();
-    std::lock_guard lock(multiMutex_);
-    multi_.swap(fresh);
+    MultiHandle old = std::exchange(multi_, newMulti());
+    // The old handle's idle connections are not watched; closing them needs
+    // no word to this loop.
+    curl_multi_setopt(old.get(), CURLMOPT_SOCKETFUNCTION, nullptr);
+    curl_multi_setopt(old.get(), CURLMOPT_TIMERFUNCTION, nullptr);
+    timerSet_ = false;
   }
 
-  static constexpr int kPollMilliseconds = 1000;
+  static constexpr std::chrono::seconds kAskEvery{1};
 
   const long maxConnections_;
   std::atomic<int> underWay_{0};
@@ -731,12 +901,20 @@ class HttpTransferLoop::Loop {
   std::vector<std::function<void()>> work_;
   bool closeIdlePending_ = false;
   bool stopping_ = false;
+  // Set under `mutex_` when the loop is about to wait with nothing posted;
+  // whoever posts next rings.
+  std::atomic<bool> sleeping_{false};
 
-  // Guards the multi handle's replacement against a wake from elsewhere.
-  std::mutex multiMutex_;
+  // Made before the multi handle, which tells it of sockets until it goes.
+  SocketWatch sockets_;
   MultiHandle multi_;
 
   // The loop thread's own.
+  std::vector<std::function<void()>> taken_;
+  bool timerSet_ = false;
+  Clock::time_point deadline_;
+  Clock::time_point nextAsking_;
+  std::vector<curl_socket_t> asked_;
   HandlePool handles_;
   std::unordered_map<CURL*, std::unique_ptr<Running>> running_;
   bool closeIdleWaiting_ = false;

@@ -603,6 +603,67 @@ class HoldingServer {
   LoopbackHttpServer server_;
 };
 
+// A transfer whose answer never comes ends by its idle time, or soon after it
+// is cancelled, also without an idle bound. The total time-out is a safety
+// net far beyond either, and beyond the connect time-out's timer too.
+TEST(HttpClientStallTest, AStalledTransferEndsByItsIdleTimeOrWhenCancelled) {
+  using std::chrono::seconds;
+  struct Case {
+    const char* name;
+    seconds idleTimeout;
+    bool cancel;
+    HttpError::Kind expected;
+  };
+  const Case cases[] = {{"idle time", seconds(1), false, HttpError::Kind::TimedOut},
+                        {"cancelled", seconds(60), true, HttpError::Kind::Cancelled},
+                        {"cancelled, no idle bound", seconds(0), true, HttpError::Kind::Cancelled}};
+  constexpr seconds kSafetyNet(30);
+  constexpr seconds kSoon(5);
+  for (const Driver& driver : drivers()) {
+    for (const Case& c : cases) {
+      HoldingServer server;
+      server.gate().hold();
+      // Cancelled once the transfer has been asked after the request arrived,
+      // so that the stall outlasts whatever curl had set off before it.
+      std::mutex mutex;
+      std::condition_variable asked;
+      bool arrived = false;
+      bool askedSince = false;
+      bool cancelled = false;
+      HttpOptions options;
+      options.idleTimeout = c.idleTimeout;
+      options.totalTimeout = kSafetyNet;
+      if (c.cancel) {
+        options.isCancelled = [&] {
+          std::lock_guard lock(mutex);
+          askedSince = arrived;
+          asked.notify_all();
+          return cancelled;
+        };
+      }
+      HttpRequest request;
+      request.url = server.url("/held");
+      const auto started = std::chrono::steady_clock::now();
+      auto answer = std::async(std::launch::async, [&] { return driver.exchange(request, options); });
+      ASSERT_TRUE(server.waitForArrivals(1)) << driver.name << ", " << c.name;
+      if (c.cancel) {
+        std::unique_lock lock(mutex);
+        arrived = true;
+        ASSERT_TRUE(asked.wait_for(lock, seconds(10), [&] { return askedSince; }))
+            << driver.name << ", " << c.name;
+        cancelled = true;
+      }
+      const HttpResponse response = answer.get();
+      const auto took = std::chrono::steady_clock::now() - started;
+      server.gate().release();
+      ASSERT_TRUE(response.error.has_value()) << driver.name << ", " << c.name;
+      EXPECT_EQ(response.error->kind, c.expected)
+          << driver.name << ", " << c.name << ": " << response.error->message.toStdString();
+      EXPECT_LT(took, kSoon) << driver.name << ", " << c.name;
+    }
+  }
+}
+
 // A connection kept for reuse holds a thread of a loopback server, which
 // waits it out before it can stop; closing the idle connections frees them,
 // and one that was busy in a transfer then goes when the transfer ends.
