@@ -565,6 +565,14 @@ class OwnedFd {
 // The sockets curl asks to have watched, and a bell other threads ring to
 // wake the waiting thread, in one epoll set: a wait ends on the first of
 // them and tells only the sockets that are ready.
+//
+// curl lets go of a connection's socket at the end of every transfer and
+// asks for it again for the next transfer on that connection, mostly for
+// the same events. A connection's socket let go of therefore stays in the
+// set, and the set changes only when the events asked for change, when the
+// socket shows an event while let go of (then it leaves the set), or when it
+// is closed. Other sockets curl watches (its resolver's) leave the set when
+// let go of: curl closes them without a word.
 class SocketWatch {
  public:
   SocketWatch() : epoll_(::epoll_create1(EPOLL_CLOEXEC)), bell_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
@@ -576,32 +584,47 @@ class SocketWatch {
       throw std::system_error(errno, std::generic_category(), "cannot watch sockets");
   }
 
+  // A connection's socket, just made. Its number may have been watched
+  // before, but that socket is closed and gone from the set.
+  void connectionOpened(curl_socket_t socket) { at(socket) = Watched{false, 0, true}; }
+
   // Follows what curl wants of `socket` (a CURL_POLL_* value).
   void follow(curl_socket_t socket, int what) {
-    const auto index = static_cast<std::size_t>(socket);
-    if (index >= watched_.size()) watched_.resize(index + 1, false);
-    const bool known = watched_[index];
-    watched_[index] = what != CURL_POLL_REMOVE;
-    if (what == CURL_POLL_REMOVE) {
-      ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, socket, nullptr);
+    Watched& watched = at(socket);
+    watched.wanted = what != CURL_POLL_REMOVE;
+    if (!watched.wanted) {
+      if (!watched.connection) leave(socket, watched);
       return;
     }
-    epoll_event event{};
-    event.events =
+    std::uint32_t events =
         ((what & CURL_POLL_IN) != 0 ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) != 0 ? EPOLLOUT : 0u);
+    if (events == watched.inSet) return;
+    epoll_event event{};
+    event.events = events;
     event.data.fd = socket;
-    if (::epoll_ctl(epoll_.get(), known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, socket, &event) == 0) return;
-    // A number closed and handed out again has left the set (ENOENT); one
-    // that curl forgot but the set still holds is there already (EEXIST).
-    if (errno == ENOENT) ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, socket, &event);
-    if (errno == EEXIST) ::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, socket, &event);
+    const int first = watched.inSet != 0 ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
+    if (::epoll_ctl(epoll_.get(), first, socket, &event) != 0) {
+      // Closed behind our back and its number handed out again (ENOENT), or
+      // still in the set under a number thought free (EEXIST).
+      const int second = errno == ENOENT ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
+      if (::epoll_ctl(epoll_.get(), second, socket, &event) != 0) events = 0;
+    }
+    watched.inSet = events;
   }
 
-  // The sockets watched now, into `sockets`.
+  // Before curl closes `socket`: out of the set, also where another process
+  // still holds the socket open.
+  void forget(curl_socket_t socket) {
+    Watched& watched = at(socket);
+    leave(socket, watched);
+    watched = {};
+  }
+
+  // The sockets curl wants watched now, into `sockets`.
   void listWatched(std::vector<curl_socket_t>& sockets) const {
     sockets.clear();
     for (std::size_t index = 0; index < watched_.size(); ++index) {
-      if (watched_[index]) sockets.push_back(static_cast<curl_socket_t>(index));
+      if (watched_[index].wanted) sockets.push_back(static_cast<curl_socket_t>(index));
     }
   }
 
@@ -622,19 +645,44 @@ class SocketWatch {
         [[maybe_unused]] const ssize_t taken = ::read(bell_.get(), &rings, sizeof rings);
         continue;
       }
+      const curl_socket_t socket = event.data.fd;
+      Watched& watched = at(socket);
+      if (!watched.wanted) {
+        // An idle kept connection the far end closed or wrote to: curl finds
+        // out when it next uses it.
+        leave(socket, watched);
+        continue;
+      }
       const int bits = ((event.events & EPOLLIN) != 0 ? CURL_CSELECT_IN : 0) |
                        ((event.events & EPOLLOUT) != 0 ? CURL_CSELECT_OUT : 0) |
                        ((event.events & (EPOLLERR | EPOLLHUP)) != 0 ? CURL_CSELECT_ERR : 0);
-      ready(static_cast<curl_socket_t>(event.data.fd), bits);
+      ready(socket, bits);
     }
   }
 
  private:
+  struct Watched {
+    bool wanted = false;      // curl waits for an event on it
+    std::uint32_t inSet = 0;  // the events it is in the set for, 0 when not in it
+    bool connection = false;  // closed through forget()
+  };
+
+  void leave(curl_socket_t socket, Watched& watched) {
+    if (watched.inSet != 0) ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, socket, nullptr);
+    watched.inSet = 0;
+  }
+
+  Watched& at(curl_socket_t socket) {
+    const auto index = static_cast<std::size_t>(socket);
+    if (index >= watched_.size()) watched_.resize(index + 1);
+    return watched_[index];
+  }
+
   OwnedFd epoll_;
   OwnedFd bell_;
   std::array<epoll_event, 64> events_{};
   // By socket number.
-  std::vector<bool> watched_;
+  std::vector<Watched> watched_;
 };
 
 }  // namespace
@@ -696,6 +744,10 @@ class HttpTransferLoop::Loop {
       return;
     }
     CURL* curl = running->handle.get();
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, onCloseSocket);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, onSocketMade);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
     if (curl_multi_add_handle(multi_.get(), curl) != CURLM_OK) {
       end(std::move(running),
           failedResponse(HttpError::Kind::Transport, QStringLiteral("cannot start a transfer")));
@@ -765,6 +817,18 @@ class HttpTransferLoop::Loop {
   static int onSocket(CURL*, curl_socket_t socket, int what, void* loop, void*) noexcept {
     static_cast<Loop*>(loop)->sockets_.follow(socket, what);
     return 0;
+  }
+
+  // Set on each transfer's handle, so every connection of the loop's
+  // multi handle tells of its socket when it is made and closes it through
+  // onCloseSocket.
+  static int onSocketMade(void* loop, curl_socket_t socket, curlsocktype purpose) noexcept {
+    if (purpose == CURLSOCKTYPE_IPCXN) static_cast<Loop*>(loop)->sockets_.connectionOpened(socket);
+    return CURL_SOCKOPT_OK;
+  }
+  static int onCloseSocket(void* loop, curl_socket_t socket) noexcept {
+    static_cast<Loop*>(loop)->sockets_.forget(socket);
+    return ::close(socket);
   }
 
   // curl's timer callback: when to act on time-outs next, or never (-1).
