@@ -950,8 +950,8 @@ class HttpTransferLoop::Loop {
     }
     closeIdleWaiting_ = false;
     MultiHandle old = std::exchange(multi_, newMulti());
-    // The old handle's idle connections are not watched; closing them needs
-    // no word to this loop.
+    // The old handle's connections leave the set as they close (through
+    // onCloseSocket); nothing else of it is to reach this loop.
     curl_multi_setopt(old.get(), CURLMOPT_SOCKETFUNCTION, nullptr);
     curl_multi_setopt(old.get(), CURLMOPT_TIMERFUNCTION, nullptr);
     timerSet_ = false;
