@@ -2,6 +2,8 @@
 opens its tune's page, its singer's page and a tag's song list; each shows
 what the service holds for it, and going back returns to where it came from."""
 
+from harness.failure import JourneyFailure
+
 from .steps import SeededData, expect, grid_cells, open_first_song, pass_intro
 
 # The width of one Chinese character and of anything narrower (digits, "/",
@@ -16,6 +18,24 @@ def position_of(label, part):
     x, y, _, height = label.box()
     before = sum(WIDE if ord(c) > 0x2E80 else NARROW for c in text[:index])
     return x + before + WIDE // 2, y + height // 2
+
+
+def tap_in_song_line(session, part, opened, what, tries=2):
+    """Taps `part` of the song information's line and waits for what it opens.
+    The song's own answer can land while the finger is down: the page lays its
+    rows out afresh, which ends the press, and nothing opens; a person who sees
+    the song page still there taps again."""
+    screen = session.screen
+    for _ in range(tries):
+        line = screen.find("filler", contains="歌手/")
+        if line is None:
+            break  # the page is on its way
+        screen.click(position_of(line, part))
+        try:
+            return screen.wait_until(opened, what, seconds=5)
+        except JourneyFailure:
+            screen.program.check_alive()
+    return screen.wait_until(opened, what)
 
 
 def back_to(session, check, what):
@@ -75,17 +95,15 @@ def pages_from_song(session):
         tune = line.name.split("原曲/")[1].split()[0]
         singer = line.name.split("歌手/")[1].split()[0]
     with session.step("the tune's name opens the tune's page with its songs"):
-        screen.click(position_of(line, tune))
-        screen.wait_for("push button", name="选此歌曲进行创作")
+        tap_in_song_line(session, tune, lambda: screen.find("push button", name="选此歌曲进行创作"), "the tune's page")
         screen.wait_for("label", name=tune)
         cells = screen.wait_until(lambda: grid_cells(screen), "the tune's songs")
         expect(all(tune_label.name == f"原曲/{tune}" for _, tune_label in cells),
                f"the tune page lists songs of other tunes: {[t.name for _, t in cells]}")
     back_to(session, lambda: screen.find("filler", contains="歌手/"), "the song page again")
     with session.step("the singer's name opens the singer's page"):
-        line = screen.wait_for("filler", contains="歌手/")
-        screen.click(position_of(line, singer))
-        screen.wait_for("label", name=singer)
+        screen.wait_for("filler", contains="歌手/")
+        tap_in_song_line(session, singer, lambda: screen.find("label", name=singer), "the singer's page")
         screen.wait_until(lambda: grid_cells(screen), "the singer's songs")
     back_to(session, lambda: screen.find("filler", contains="歌手/"), "the song page again")
     with session.step("a tag opens the list of songs with that tag"):
