@@ -467,6 +467,9 @@ namespace {
 // anew) and, outside a multi handle, its open connections kept.
 class HandlePool {
  public:
+  // `prepare` sets what the owner's transfers share on each handle made.
+  explicit HandlePool(std::function<void(CURL*)> prepare = {}) : prepare_(std::move(prepare)) {}
+
   EasyHandle take() {
     EasyHandle handle;
     {
@@ -476,7 +479,10 @@ class HandlePool {
         idle_.pop_back();
       }
     }
-    if (!handle) handle = newPreparedHandle();
+    if (!handle) {
+      handle = newPreparedHandle();
+      if (handle && prepare_) prepare_(handle.get());
+    }
     if (handle) {
       std::lock_guard lock(mutex_);
       out_.insert(handle.get());
@@ -505,6 +511,7 @@ class HandlePool {
   }
 
  private:
+  const std::function<void(CURL*)> prepare_;
   std::mutex mutex_;
   std::vector<EasyHandle> idle_;
   std::unordered_set<CURL*> out_;
@@ -744,10 +751,6 @@ class HttpTransferLoop::Loop {
       return;
     }
     CURL* curl = running->handle.get();
-    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, onCloseSocket);
-    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
-    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, onSocketMade);
-    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
     if (curl_multi_add_handle(multi_.get(), curl) != CURLM_OK) {
       end(std::move(running),
           failedResponse(HttpError::Kind::Transport, QStringLiteral("cannot start a transfer")));
@@ -819,9 +822,9 @@ class HttpTransferLoop::Loop {
     return 0;
   }
 
-  // Set on each transfer's handle, so every connection of the loop's
-  // multi handle tells of its socket when it is made and closes it through
-  // onCloseSocket.
+  // Set on each of the loop's handles as it is made, so every connection of
+  // the loop's multi handle tells of its socket when it is made and closes
+  // it through onCloseSocket.
   static int onSocketMade(void* loop, curl_socket_t socket, curlsocktype purpose) noexcept {
     if (purpose == CURLSOCKTYPE_IPCXN) static_cast<Loop*>(loop)->sockets_.connectionOpened(socket);
     return CURL_SOCKOPT_OK;
@@ -979,7 +982,13 @@ class HttpTransferLoop::Loop {
   Clock::time_point deadline_;
   Clock::time_point nextAsking_;
   std::vector<curl_socket_t> asked_;
-  HandlePool handles_;
+  // Made with the socket callbacks above.
+  HandlePool handles_{[this](CURL* curl) {
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, onCloseSocket);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, onSocketMade);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
+  }};
   std::unordered_map<CURL*, std::unique_ptr<Running>> running_;
   bool closeIdleWaiting_ = false;
   std::thread thread_;
