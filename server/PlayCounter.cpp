@@ -4,6 +4,7 @@
 #include "server/Database.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace server {
 namespace {
@@ -50,6 +51,8 @@ PlayCounter::~PlayCounter() {
   wake_.notify_one();
   thread_.join();
   flush();
+  std::lock_guard lock(mutex_);
+  if (!waiting_.empty()) std::fprintf(stderr, "tunora-server: %zu plays were not counted\n", waiting_.size());
 }
 
 void PlayCounter::note(Play play) {
@@ -65,17 +68,25 @@ void PlayCounter::flush() {
     std::lock_guard lock(mutex_);
     plays.swap(waiting_);
   }
-  if (!plays.empty()) write(plays);
+  if (plays.empty() || write(plays)) return;
+  // A full disk, say: the pages still read, and the plays wait for the next
+  // write ahead of those noted since.
+  std::lock_guard lock(mutex_);
+  plays.insert(plays.end(), std::make_move_iterator(waiting_.begin()),
+               std::make_move_iterator(waiting_.end()));
+  if (plays.size() > kMaxWaiting) plays.resize(kMaxWaiting);
+  waiting_ = std::move(plays);
 }
 
-void PlayCounter::write(const std::vector<Play>& plays) {
+bool PlayCounter::write(const std::vector<Play>& plays) {
   try {
     db_.write([&](Connection& db) {
       for (const Play& play : plays) count(db, limits_, play);
     });
+    return true;
   } catch (const SQLite::Exception& failure) {
-    // A full disk, say: the pages still read, these plays go uncounted.
-    std::fprintf(stderr, "tunora-server: %zu plays were not counted: %s\n", plays.size(), failure.what());
+    std::fprintf(stderr, "tunora-server: %zu plays wait to be counted: %s\n", plays.size(), failure.what());
+    return false;
   }
 }
 

@@ -35,12 +35,14 @@ class PlayCounter {
   PlayCounter& operator=(const PlayCounter&) = delete;
 
   void note(Play play);
-  // Writes the plays noted so far before it returns.
+  // Writes the plays noted so far before it returns; those it cannot write
+  // are kept for the next try.
   void flush();
 
  private:
   void run();
-  void write(const std::vector<Play>& plays);
+  // Whether the plays were written; on failure none of them are.
+  bool write(const std::vector<Play>& plays);
 
   // Past this many waiting plays (a flood of made-up device keys) more are
   // not kept until the next write.

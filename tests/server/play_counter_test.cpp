@@ -43,5 +43,28 @@ TEST(PlayCounterTest, NotedPlaysAreWrittenWithoutAnyoneAsking) {
   EXPECT_EQ(writtenPlays(server), start + 1);
 }
 
+// A write of the plays that fails (as on a full disk) loses none of them: they
+// are counted by the next write that succeeds.
+TEST(PlayCounterTest, PlaysAWriteFailedOnAreCountedByTheNextWrite) {
+  TestServer server;
+  const int64_t start = server.playCount(kSong);
+  auto& db = server.service().database();
+  db.write([](server::Connection& connection) {
+    connection.exec(
+        "CREATE TRIGGER refuse_plays BEFORE UPDATE OF play_count ON songs "
+        "BEGIN SELECT RAISE(ABORT, 'no space left'); END");
+  });
+  for (const char* device : {"full-1", "full-2"}) {
+    ASSERT_EQ(server.client(device).get(std::string("song/") + kSong).code(), 0) << device;
+  }
+  server.service().plays().flush();
+  ASSERT_EQ(writtenPlays(server), start);
+
+  db.write([](server::Connection& connection) { connection.exec("DROP TRIGGER refuse_plays"); });
+  ASSERT_EQ(server.client("full-3").get(std::string("song/") + kSong).code(), 0);
+  server.service().plays().flush();
+  EXPECT_EQ(writtenPlays(server), start + 3);
+}
+
 }  // namespace
 }  // namespace tunora::test
