@@ -17,6 +17,15 @@ def _wait_for(condition, seconds, what):
         time.sleep(0.05)
 
 
+def _lock_holder(number):
+    """The process id in the display's lock file, or None."""
+    try:
+        with open(f"/tmp/.X{number}-lock") as lock:
+            return int(lock.read().strip())
+    except (OSError, ValueError):
+        return None
+
+
 class Desktop:
     WIDTH, HEIGHT = 1024, 800
 
@@ -56,10 +65,14 @@ class Desktop:
                 stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.out_dir, "xvfb.log"), "w"))
             socket = f"/tmp/.X11-unix/X{number}"
             _wait_for(lambda: os.path.exists(socket) or xvfb.poll() is not None, 30, f"Xvfb on :{number}")
-            if xvfb.poll() is None:
+            # The socket may be another server's that took the display since the
+            # look at its lock: the lock names the server that holds the display.
+            if xvfb.poll() is None and _lock_holder(number) == xvfb.pid:
                 self._processes.append(xvfb)
                 os.environ["DISPLAY"] = f":{number}"
                 return
+            xvfb.terminate()
+            xvfb.wait()
         raise JourneyFailure(f"no free X display in {first}-{last}")
 
     def _start_window_manager(self):
