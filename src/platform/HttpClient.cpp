@@ -709,18 +709,13 @@ class HttpTransferLoop::Loop {
 
   ~Loop() { stop(); }
 
-  // Takes `work` unless the loop has stopped taking work. Only a loop that
-  // sleeps is woken: one that is awake takes the work before it sleeps.
+  // Takes `work` unless the loop has stopped taking work.
   bool tryPost(std::function<void()>& work) {
-    bool wake = false;
-    {
-      std::lock_guard lock(mutex_);
+    return tellLoop([&] {
       if (stopping_) return false;
       work_.push_back(std::move(work));
-      wake = sleeping_.exchange(false, std::memory_order_relaxed);
-    }
-    if (wake) sockets_.ring();
-    return true;
+      return true;
+    });
   }
 
   bool isLoopThread() const { return std::this_thread::get_id() == thread_.get_id(); }
@@ -760,13 +755,10 @@ class HttpTransferLoop::Loop {
   }
 
   void closeIdleConnections() {
-    bool wake = false;
-    {
-      std::lock_guard lock(mutex_);
+    tellLoop([this] {
       closeIdlePending_ = true;
-      wake = sleeping_.exchange(false, std::memory_order_relaxed);
-    }
-    if (wake) sockets_.ring();
+      return true;
+    });
   }
 
   bool isStopping() const {
@@ -776,13 +768,10 @@ class HttpTransferLoop::Loop {
 
   // Lets what runs finish, then ends the thread.
   void stop() {
-    bool wake = false;
-    {
-      std::lock_guard lock(mutex_);
+    tellLoop([this] {
       stopping_ = true;
-      wake = sleeping_.exchange(false, std::memory_order_relaxed);
-    }
-    if (wake) sockets_.ring();
+      return true;
+    });
     if (thread_.joinable()) thread_.join();
   }
 
@@ -958,6 +947,21 @@ class HttpTransferLoop::Loop {
     curl_multi_setopt(old.get(), CURLMOPT_SOCKETFUNCTION, nullptr);
     curl_multi_setopt(old.get(), CURLMOPT_TIMERFUNCTION, nullptr);
     timerSet_ = false;
+  }
+
+  // Runs `tell` under the lock; when it says it told the loop something, a
+  // loop that sleeps is woken. Only a loop that sleeps: one that is awake
+  // looks at what it was told before it sleeps.
+  template <typename Tell>
+  bool tellLoop(const Tell& tell) {
+    bool wake = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (!tell()) return false;
+      wake = sleeping_.exchange(false, std::memory_order_relaxed);
+    }
+    if (wake) sockets_.ring();
+    return true;
   }
 
   static constexpr std::chrono::seconds kAskEvery{1};
