@@ -28,6 +28,9 @@ struct QVAudioPlayer::Backend {
   std::unique_ptr<QMediaPlayer, LaterDeleter> player;
   std::unique_ptr<QAudioOutput, LaterDeleter> output;
   QUrl location;
+  // A source that could not be read (the host unreachable, a broken file)
+  // stays failed in the back end: setting up the same file loads it afresh.
+  bool failed = false;
 };
 
 QVAudioPlayerDelegate::~QVAudioPlayerDelegate() {
@@ -80,7 +83,7 @@ bool QVAudioPlayer::isCurrentPlaying(const std::shared_ptr<QVFileModel>& audio) 
 }
 
 void QVAudioPlayer::setUpWithAudio(const std::shared_ptr<QVFileModel>& audio) {
-  if (isCurrentPlaying(audio) || !audio || !audio->url) return;
+  if ((isCurrentPlaying(audio) && !backend_->failed) || !audio || !audio->url) return;
   stop();
   audio_ = audio;
   backend_ = std::make_unique<Backend>();
@@ -104,15 +107,17 @@ void QVAudioPlayer::setUpWithAudio(const std::shared_ptr<QVFileModel>& audio) {
 // the back end halting or resuming on its own.
 void QVAudioPlayer::observeBackend() {
   QMediaPlayer* player = backend_->player.get();
-  connect(player, &QMediaPlayer::errorOccurred, this, [this] { setRate(0); });
+  connect(player, &QMediaPlayer::errorOccurred, this, &QVAudioPlayer::backendFailed);
   connect(player, &QMediaPlayer::mediaStatusChanged, this, &QVAudioPlayer::backendStatusChanged);
 }
 
 void QVAudioPlayer::backendStatusChanged(int status) {
   switch (status) {
     case QMediaPlayer::StalledMedia:
-    case QMediaPlayer::InvalidMedia:
       setRate(0);
+      break;
+    case QMediaPlayer::InvalidMedia:
+      backendFailed();
       break;
     case QMediaPlayer::BufferedMedia:
       // Enough data again after a stall while asked to play.
@@ -124,6 +129,11 @@ void QVAudioPlayer::backendStatusChanged(int status) {
     default:
       break;
   }
+}
+
+void QVAudioPlayer::backendFailed() {
+  backend_->failed = true;
+  setRate(0);
 }
 
 void QVAudioPlayer::backendReachedEnd() {

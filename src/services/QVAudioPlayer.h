@@ -52,7 +52,8 @@ class QVAudioPlayer : public QObject {
   static QVAudioPlayer* sharedPlayer();
 
   // Loads the file without starting it. Does nothing for the file already
-  // loaded or for a file without url; otherwise stops the current file.
+  // loaded (unless it failed to load) or for a file without url; otherwise
+  // stops the current file.
   void setUpWithAudio(const std::shared_ptr<QVFileModel>& audio);
   // Whether this file is the one loaded (not whether it sounds).
   bool isCurrentPlaying(const std::shared_ptr<QVFileModel>& audio) const;
@@ -87,6 +88,7 @@ class QVAudioPlayer : public QObject {
   void observeBackend();
   void backendStatusChanged(int status);
   void backendReachedEnd();
+  void backendFailed();
   // The back end's rate as the delegate sees it: 1 playing, 0 halted.
   void setRate(int rate);
   void reportPlay();

@@ -202,6 +202,30 @@ INSTANTIATE_TEST_SUITE_P(Sources, AudioPlaybackTest,
                          ::testing::Values(Source{"LocalFile", false}, Source{"Http", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A song opened while its host was down: once the host is back, pressing
+// play again plays it instead of reporting a start the failed back end never makes.
+TEST_F(AudioPlayerTest, AFileThatFailedToLoadLoadsAfreshWhenSetUpAgain) {
+  LoopbackFileServer files;
+  const auto wave =
+      fileWithUrl(files.serve("/media/later.wav", tunora::test::sineWave(3.0), "audio/wav", {.status = 503}));
+  player_->setUpWithAudio(wave);
+  player_->play();
+  ASSERT_TRUE(waitUntil([this] {
+    return delegate_.names() == QStringList{"pause", "play", "pause"};
+  })) << "the failure halts what play started: "
+      << delegate_.names().join(' ').toStdString();
+  const int failedRequests = files.requestCount();
+  EXPECT_GT(failedRequests, 0);
+
+  files.setServing("/media/later.wav", {});
+  player_->setUpWithAudio(wave);
+  player_->play();
+  ASSERT_TRUE(waitUntil([this] { return player_->currentTime() > 0.2; }))
+      << "the file is asked for again and plays; requests: " << files.requestCount();
+  EXPECT_GT(files.requestCount(), failedRequests);
+  EXPECT_TRUE(player_->isCurrentPlaying(wave));
+}
+
 TEST_F(AudioPlayerTest, ReportsReachTheDelegateOnTheMainThread) {
   player_->setUpWithAudio(localWave("short.wav", 0.2));
   player_->play();
