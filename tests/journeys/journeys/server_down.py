@@ -1,10 +1,11 @@
 """The service goes away while the program is in use: where a request's failure
 is shown, the message says to check the connection, and nothing freezes; once
-the service is back, pulling the list down loads it again."""
+the service is back, pulling the list down loads it again, and a song opened
+while it was away plays when its play button is pressed."""
 
 from harness.failure import JourneyFailure
 
-from .steps import SeededData, expect, grid_cells, pass_intro
+from .steps import SeededData, expect, grid_cells, open_first_song, pass_intro, seconds_shown
 
 
 def pull_to_refresh(screen):
@@ -54,5 +55,15 @@ def run(session):
     with session.step("with the service back, pulling the newest songs down loads them"):
         expect(not newest_song_shown(screen, newest), "the newest songs showed before the pull")
         pull_until(screen, lambda: newest_song_shown(screen, newest), f"the newest song {newest!r}")
+    session.server.stop()
+    with session.step("a song opened without the service shows its page, stopped at 00:00"):
+        open_first_song(session)
+        screen.wait_for("push button", name="播放")
+        expect(seconds_shown(screen) == 0, "the song's time moved without its file")
+    session.server.start()
+    with session.step("with the service back, pressing play plays the song"):
+        screen.wait_gone("label", name="请检查网络连接")
+        screen.tap("push button", name="播放")
+        screen.wait_until(lambda: (seconds_shown(screen) or 0) >= 2, "the time to pass 2 s")
     with session.step("quitting ends the program cleanly"):
         session.program.quit()
