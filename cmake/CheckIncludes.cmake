@@ -1,22 +1,74 @@
-# cmake -DLIBRARY=name -DFILES=a|b -DFORBIDDEN=x|y -DSTAMP=file -P CheckIncludes.cmake
-# Stops the build when one of a library's files includes a header from a
-# folder the library may not use; writes STAMP when none does.
-string(REPLACE "|" ";" files "${FILES}")
-string(REPLACE "|" ";" forbidden "${FORBIDDEN}")
+# cmake -DNAME=name -DFILES=a|b -DALLOWED=dir|dir -DFENCED=dir|dir -DROOTS=dir|dir
+#       [-DSTAMP=file] -P CheckIncludes.cmake
+# Stops the build when one of FILES includes a header of the FENCED trees that
+# lies in none of the ALLOWED folders; writes STAMP when none does. An include
+# is resolved as the compiler resolves it (a quoted one against the including
+# file's folder first, then against the include ROOTS in order), so every
+# spelling of a path counts: "ui/X.h", <ui/X.h>, "../ui/X.h". A folder allows
+# only the headers directly inside it, not those of its subfolders. Headers
+# outside the fenced trees (the system's, generated ones) are not looked at.
+cmake_minimum_required(VERSION 3.25)
+foreach(list_arg FILES ALLOWED FENCED ROOTS)
+  string(REPLACE "|" ";" ${list_arg} "${${list_arg}}")
+endforeach()
+list(REMOVE_DUPLICATES ROOTS)
+
+function(resolve_include file spelled quoted result)
+  set(candidates "")
+  if(quoted)
+    get_filename_component(own_folder "${file}" DIRECTORY)
+    list(APPEND candidates "${own_folder}")
+  endif()
+  list(APPEND candidates ${ROOTS})
+  foreach(root IN LISTS candidates)
+    set(path "${root}/${spelled}")
+    if(EXISTS "${path}" AND NOT IS_DIRECTORY "${path}")
+      cmake_path(NORMAL_PATH path)
+      set(${result} "${path}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${result} "" PARENT_SCOPE)
+endfunction()
+
+function(is_fenced path result)
+  foreach(tree IN LISTS FENCED)
+    cmake_path(IS_PREFIX tree "${path}" NORMALIZE inside)
+    if(inside)
+      set(${result} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${result} FALSE PARENT_SCOPE)
+endfunction()
+
 set(faults "")
-foreach(file IN LISTS files)
-  file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+foreach(file IN LISTS FILES)
+  file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(include IN LISTS includes)
-    foreach(folder IN LISTS forbidden)
-      if(include MATCHES "\"${folder}/")
-        string(APPEND faults "  ${file}: ${include}\n")
-      endif()
-    endforeach()
+    if(NOT include MATCHES "include[ \t]*([<\"])([^>\"]+)[>\"]")
+      continue()
+    endif()
+    set(spelled "${CMAKE_MATCH_2}")
+    set(quoted FALSE)
+    if(CMAKE_MATCH_1 STREQUAL "\"")
+      set(quoted TRUE)
+    endif()
+    resolve_include("${file}" "${spelled}" ${quoted} header)
+    if(NOT header)
+      continue()
+    endif()
+    is_fenced("${header}" fenced)
+    get_filename_component(folder "${header}" DIRECTORY)
+    if(fenced AND NOT folder IN_LIST ALLOWED)
+      string(APPEND faults "  ${file}: ${include}\n")
+    endif()
   endforeach()
 endforeach()
 if(faults)
-  list(JOIN forbidden ", " folders)
-  message(FATAL_ERROR "${LIBRARY} may not include headers of ${folders} "
-    "(a sibling or a layer above it):\n${faults}")
+  message(FATAL_ERROR "${NAME} may include only headers of its own folder, the lower folders of "
+    "its library and the libraries it links; these include others:\n${faults}")
 endif()
-file(TOUCH "${STAMP}")
+if(STAMP)
+  file(TOUCH "${STAMP}")
+endif()

@@ -99,36 +99,87 @@ function(tunora_precompile target)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
-# tunora_forbid_includes(NAME FILES FOLDERS): a check run before NAME compiles
-# and again whenever one of FILES changes.
-function(tunora_forbid_includes name files folders)
-  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_includes.stamp)
-  set(script ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake)
-  list(JOIN files "|" file_arg)
-  list(JOIN folders "|" folder_arg)
-  add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DLIBRARY=${name} -DFILES=${file_arg} -DFORBIDDEN=${folder_arg}
-      -DSTAMP=${stamp} -P ${script}
-    DEPENDS ${files} ${script}
-    COMMENT "Checking what ${name} includes" VERBATIM)
-  add_custom_target(${name}_includes DEPENDS ${stamp})
-  add_dependencies(${name} ${name}_includes)
+# Folders whose headers TARGET may include because it links their library:
+# directly, or through what the libraries it links pass on to their users.
+function(tunora_linked_folders target result)
+  get_target_property(pending ${target} LINK_LIBRARIES)
+  set(seen "")
+  set(folders "")
+  while(pending)
+    list(POP_FRONT pending current)
+    if(NOT TARGET ${current} OR current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    get_target_property(own ${current} TUNORA_FOLDERS)
+    if(own)
+      list(APPEND folders ${own})
+    endif()
+    get_target_property(passed_on ${current} INTERFACE_LINK_LIBRARIES)
+    if(passed_on)
+      list(APPEND pending ${passed_on})
+    endif()
+  endwhile()
+  set(${result} ${folders} PARENT_SCOPE)
 endfunction()
 
-# tunora_library(NAME DIRS dir... [PUBLIC deps...] [PRIVATE deps...] [NO_JSON]
-#                [FORBID folder...])
+# tunora_fence(TARGET): the build of TARGET stops when a file of its folders
+# (TUNORA_FOLDERS, the top layer first) includes a header of src/, server/ or
+# tests/ from anywhere but its own folder, the folders listed after it, the
+# folders of the libraries it links, and the folders in its TUNORA_FENCE_ALSO.
+# Set up at the end of the calling folder, once every link is known; checked
+# again whenever a file of the folder changes.
+function(tunora_fence target)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL tunora_fence_now [[${target}]])")
+endfunction()
+
+function(tunora_fence_now target)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake)
+  set(fenced ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/server ${PROJECT_SOURCE_DIR}/tests)
+  list(JOIN fenced "|" fenced_arg)
+  set(roots "$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,|>")
+  get_target_property(own ${target} TUNORA_FOLDERS)
+  tunora_linked_folders(${target} linked)
+  get_target_property(also ${target} TUNORA_FENCE_ALSO)
+  if(NOT also)
+    set(also "")
+  endif()
+  set(layers ${own})
+  set(stamps "")
+  foreach(folder IN LISTS own)
+    file(GLOB files CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
+    set(allowed ${layers} ${linked} ${also})
+    list(POP_FRONT layers)
+    list(JOIN files "|" file_arg)
+    list(JOIN allowed "|" allowed_arg)
+    string(MD5 folder_key "${folder}")
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_${folder_key}_includes.stamp)
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -DNAME=${folder} -DFILES=${file_arg} -DALLOWED=${allowed_arg}
+        -DFENCED=${fenced_arg} -DROOTS=${roots} -DSTAMP=${stamp} -P ${script}
+      DEPENDS ${files} ${script}
+      COMMENT "Checking what ${folder} includes" VERBATIM)
+    list(APPEND stamps ${stamp})
+  endforeach()
+  add_custom_target(${target}_includes DEPENDS ${stamps})
+  add_dependencies(${target} ${target}_includes)
+endfunction()
+
+# tunora_library(NAME DIRS dir... [PUBLIC deps...] [PRIVATE deps...] [NO_JSON])
 # Every .cpp and .h directly inside the listed folders belongs to the library;
 # src/ is the include root, so headers are included as "network/QVBaseAPI.h".
+# The folders are listed from the top layer down: a folder's files may include
+# headers of the folders after it and of the libraries linked, and the build
+# stops when one includes any other header of the project (tunora_fence).
 # NO_JSON: the library's sources, and every header they include, must not
 # include the full JSON header (cmake/no-json stands in for it and stops the
 # build); the JSON declarations alone may come in.
-# FORBID: the library's files must not include headers of these folders of
-# src/ (its siblings and the layers above it); the build stops when one does.
-# A main.cpp is left out: it belongs to an executable.
+# A main.cpp is left out: it belongs to an executable (its includes are
+# checked with the folder's).
 # A folder with no sources yet gives an interface library, so the tree
 # configures while a module is being started.
 function(tunora_library name)
-  cmake_parse_arguments(ARG "NO_JSON" "" "DIRS;PUBLIC;PRIVATE;FORBID" ${ARGN})
+  cmake_parse_arguments(ARG "NO_JSON" "" "DIRS;PUBLIC;PRIVATE" ${ARGN})
   set(files "")
   foreach(dir ${ARG_DIRS})
     file(GLOB dir_files CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
@@ -147,9 +198,8 @@ function(tunora_library name)
     endif()
     tunora_unity(${name})
     tunora_precompile(${name})
-    if(ARG_FORBID)
-      tunora_forbid_includes(${name} "${files}" "${ARG_FORBID}")
-    endif()
+    set_target_properties(${name} PROPERTIES TUNORA_FOLDERS "${ARG_DIRS}")
+    tunora_fence(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -171,6 +221,8 @@ function(tunora_tests dir)
   set(target ${folder}_tests)
   add_executable(${target} ${tests})
   target_link_libraries(${target} PRIVATE ${ARGN} tunora_options)
+  set_target_properties(${target} PROPERTIES TUNORA_FOLDERS ${dir})
+  tunora_fence(${target})
   tunora_unity(${target})
   tunora_precompile(${target} <gtest/gtest.h> <gmock/gmock.h>)
   # A suite's time-out: sanitized builds run several times slower, the

@@ -1,9 +1,9 @@
 #include "services/QVShareHelper.h"
 
 #include "platform/BuildSettings.h"
-#include "ui/QVImages.h"
 
 #include <QBuffer>
+#include <QImage>
 
 #include <algorithm>
 #include <mutex>
@@ -32,7 +32,7 @@ QImage pictureOrSlogan(const QImage& image) {
   if (!image.isNull()) return image;
   static std::once_flag loaded;
   std::call_once(loaded, initServiceImages);
-  return QVImages::named(QVShareHelper::kSloganImageName).toImage();
+  return QImage(QVShareHelper::kSloganImagePath);
 }
 
 QByteArray encoded(const QImage& image, const char* format, int quality = -1) {

@@ -34,7 +34,7 @@ class QVShareHelper {
   using Fail = std::function<void(const QVAPIError& error)>;
 
   static inline const QString kShareErrorDomain = QStringLiteral("share");
-  static inline const QString kSloganImageName = QStringLiteral("share_slogan");
+  static inline const QString kSloganImagePath = QStringLiteral(":/images/share_slogan.png");
 
   // Registers the three services' keys with the share component.
   static void setUp();

@@ -3,7 +3,6 @@
 #include "SocialScreenFixture.h"
 #include "StoredFiles.h"
 #include "TrackedRecords.h"
-#include "creation/QVLyricEditVC.h"
 #include "making/QVDraftHelper.h"
 #include "making/QVSongCreateHelper.h"
 #include "platform/CredentialStore.h"
@@ -84,7 +83,8 @@ nlohmann::json songs(int count) {
 class MinePageTest : public tunora::test::SocialScreenTest {
  protected:
   MinePageTest() {
-    ScreenRouter::shared().registerRoute<tunora::test::RoutedScreen>(QVLyricEditVC::kRoute, "QVLyricEditVC");
+    ScreenRouter::shared().registerRoute<tunora::test::RoutedScreen>("/create.flow/lyric.edit/",
+                                                                     "QVLyricEditVC");
     removeAllDrafts();
     QVDraftHelper::shared().needReload = false;
     server.reply("GET", "song", ApiReply::envelope(songs(20)));
