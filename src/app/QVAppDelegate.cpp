@@ -19,6 +19,7 @@
 #include "ui/QVImages.h"
 #include "ui/QVPortraitNavigationController.h"
 #include "ui/QVRouting.h"
+#include "ui/Routes.h"
 #include "ui/ScreenRouter.h"
 
 using platform::UserDefaults;
@@ -43,7 +44,7 @@ QVAppDelegate::~QVAppDelegate() {
 QVPortraitNavigationController* QVAppDelegate::navigationController() {
   if (!navigationController_) {
     navigationController_ = new QVPortraitNavigationController;
-    if (auto home = ScreenRouter::shared().screenForRoute(QStringLiteral("/home"))) {
+    if (auto home = ScreenRouter::shared().screenForRoute(Routes::kHome)) {
       navigationController_->pushScreen(home.release(), false);
     }
   }

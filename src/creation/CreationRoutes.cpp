@@ -6,14 +6,15 @@
 #include "creation/QVSongSubmitVC.h"
 #include "creation/QVTuneListVC.h"
 #include "creation/QVTuneSearchVC.h"
+#include "ui/Routes.h"
 #include "ui/ScreenRouter.h"
 
 void registerCreationRoutes() {
   auto& router = ScreenRouter::shared();
-  router.registerRoute<QVLyricEditVC>(QVLyricEditVC::kRoute, QStringLiteral("QVLyricEditVC"));
-  router.registerRoute<QVCoverAddVC>(QVCoverAddVC::kRoute, QStringLiteral("QVCoverAddVC"));
-  router.registerRoute<QVTuneListVC>(QVTuneListVC::kRoute, QStringLiteral("QVTuneListVC"));
-  router.registerRoute<QVTuneSearchVC>(QVTuneSearchVC::kRoute, QStringLiteral("QVTuneSearchVC"));
-  router.registerRoute<QVSingerListVC>(QVSingerListVC::kRoute, QStringLiteral("QVSingerListVC"));
-  router.registerRoute<QVSongSubmitVC>(QVSongSubmitVC::kRoute, QStringLiteral("QVSongSubmitVC"));
+  router.registerRoute<QVLyricEditVC>(Routes::kLyricEdit, QStringLiteral("QVLyricEditVC"));
+  router.registerRoute<QVCoverAddVC>(Routes::kCoverAdd, QStringLiteral("QVCoverAddVC"));
+  router.registerRoute<QVTuneListVC>(Routes::kTuneSelect, QStringLiteral("QVTuneListVC"));
+  router.registerRoute<QVTuneSearchVC>(Routes::kTuneSearch, QStringLiteral("QVTuneSearchVC"));
+  router.registerRoute<QVSingerListVC>(Routes::kSingerSelect, QStringLiteral("QVSingerListVC"));
+  router.registerRoute<QVSongSubmitVC>(Routes::kSongSubmit, QStringLiteral("QVSongSubmitVC"));
 }

@@ -20,6 +20,7 @@
 #include "ui/QVSongLyricView.h"
 #include "ui/QVStyle.h"
 #include "ui/QVTimeHelper.h"
+#include "ui/Routes.h"
 
 #include <QDir>
 #include <QEvent>
@@ -326,6 +327,6 @@ void QVCoverAddVC::nextStep() {
   }
   QVTracker::trackEvent(kCoverNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
   if (platform::ui::NavigationController* navigation = navigationController()) {
-    pushViewControllerWithRoute(*navigation, kSubmitRoute);
+    pushViewControllerWithRoute(*navigation, Routes::kSongSubmit);
   }
 }

@@ -24,8 +24,6 @@ class ScrollView;
 class QVCoverAddVC : public QVBaseVC, public QVAudioPlayerDelegate {
   Q_OBJECT
  public:
-  static inline const QString kRoute = QStringLiteral("/create.flow/cover.add/");
-  static inline const QString kSubmitRoute = QStringLiteral("/create.flow/song.submit/");
   static inline const QString kPageView = QStringLiteral("create.flow_preview_view");
   static constexpr std::chrono::milliseconds kProgressInterval{100};
   static constexpr std::chrono::milliseconds kMixTimeout{300000};

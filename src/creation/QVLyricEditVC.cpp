@@ -16,6 +16,7 @@
 #include "services/QVTracker.h"
 #include "ui/QVBarButtons.h"
 #include "ui/QVRouting.h"
+#include "ui/Routes.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -259,7 +260,7 @@ void QVLyricEditVC::autoCompleteLyrics() {
 void QVLyricEditVC::changeSinger() {
   QVTracker::trackEvent(QStringLiteral("create.flow_write.lyric_singer.edit"));
   if (NavigationController* navigation = navigationController()) {
-    pushViewControllerWithRoute(*navigation, kSingerEditRoute);
+    pushViewControllerWithRoute(*navigation, Routes::singerSelectToEdit());
   }
 }
 
@@ -293,7 +294,7 @@ void QVLyricEditVC::nextStep() {
   state.editLyric = words;
   state.editLyrics = lyrics_;
   if (NavigationController* navigation = navigationController())
-    pushViewControllerWithRoute(*navigation, kCoverRoute);
+    pushViewControllerWithRoute(*navigation, Routes::kCoverAdd);
 }
 
 void QVLyricEditVC::saveDraft() {

@@ -26,9 +26,6 @@ class QVLyricEditVC : public QVBaseVC,
                       public platform::ui::ScrollViewDelegate {
   Q_OBJECT
  public:
-  static inline const QString kRoute = QStringLiteral("/create.flow/lyric.edit/");
-  static inline const QString kCoverRoute = QStringLiteral("/create.flow/cover.add/");
-  static inline const QString kSingerEditRoute = QStringLiteral("/create.flow/singer.select/?edit=1");
   static inline const QString kPageView = QStringLiteral("create.flow_write.lyric_view");
   static constexpr std::size_t kNoLine = QVLinePreview::kNoLine;
   static constexpr std::chrono::milliseconds kSaveDraftInterval{10000};

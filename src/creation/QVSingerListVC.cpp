@@ -1,12 +1,12 @@
 #include "creation/QVSingerListVC.h"
 
-#include "creation/QVLyricEditVC.h"
 #include "making/QVSongCreateHelper.h"
 #include "model/QVSingerModel.h"
 #include "network/QVNetHelper.h"
 #include "platform/ui/NavigationController.h"
 #include "services/QVTracker.h"
 #include "ui/QVRouting.h"
+#include "ui/Routes.h"
 
 #include <QPointer>
 
@@ -140,7 +140,7 @@ void QVSingerListVC::pickSinger(const std::shared_ptr<QVSingerModel>& singer, in
     if (stack != nullptr) stack->popScreen(true);
     return;
   }
-  if (stack != nullptr) pushViewControllerWithRoute(*stack, QVLyricEditVC::kRoute);
+  if (stack != nullptr) pushViewControllerWithRoute(*stack, Routes::kLyricEdit);
   state.cancelBlock = [screen = QPointer<QVSingerListVC>(this)] {
     if (!screen) return;
     if (platform::ui::NavigationController* screenStack = screen->navigationController()) {

@@ -16,8 +16,6 @@ class QVSingerListVC : public QVBaseTableVC,
                        public QVAudioPlayerDelegate {
   Q_OBJECT
  public:
-  static inline const QString kRoute = QStringLiteral("/create.flow/singer.select/");
-
   explicit QVSingerListVC(QObject* parent = nullptr);
   ~QVSingerListVC() override;
 

@@ -16,6 +16,7 @@
 #include "ui/QVSignInGate.h"
 #include "ui/QVSongPage.h"
 #include "ui/QVStyle.h"
+#include "ui/Routes.h"
 #include "ui/ScreenRouter.h"
 
 #include <QPlainTextEdit>
@@ -171,7 +172,7 @@ void QVSongSubmitVC::published(const std::shared_ptr<QVSongModel>& song) {
   QPointer<platform::ui::NavigationController> navigation = navigationController();
   if (navigation) {
     QList<platform::ui::ScreenController*> stack{navigation->screens().value(0)};
-    auto page = ScreenRouter::shared().screenForRoute(QStringLiteral("/song/%1/?isCreate=1").arg(*song->_id));
+    auto page = ScreenRouter::shared().screenForRoute(Routes::publishedSong(*song->_id));
     if (auto* songPage = dynamic_cast<QVSongPage*>(page.get())) {
       songPage->setSong(song);
       setUpBackBtn(*page, [navigation] {

@@ -17,7 +17,6 @@ class QVSongModel;
 class QVSongSubmitVC : public QVBaseVC {
   Q_OBJECT
  public:
-  static inline const QString kRoute = QStringLiteral("/create.flow/song.submit/");
   static inline const QString kPageView = QStringLiteral("create.flow_fill.info_view");
 
   explicit QVSongSubmitVC(QObject* parent = nullptr);

@@ -12,6 +12,7 @@
 #include "services/QVTracker.h"
 #include "ui/QVBarButtons.h"
 #include "ui/QVRouting.h"
+#include "ui/Routes.h"
 
 using platform::ui::IndexPath;
 using platform::ui::TableView;
@@ -71,7 +72,7 @@ void QVTuneListVC::viewDidLoad() {
   const QPixmap search = creationImage(QStringLiteral("tune_button_search"));
   setUpRightBtnWithImage(*this, search, search, [this] {
     QVTracker::trackEvent(QStringLiteral("create.flow_select.tune_search.click"));
-    navigationToRoute(*this, QStringLiteral("/create.flow/tune.search/"));
+    navigationToRoute(*this, Routes::kTuneSearch);
   })->setAccessibleName(QStringLiteral("搜索"));
   showTipOnFirstVisit();
 }

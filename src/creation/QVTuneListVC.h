@@ -17,7 +17,6 @@
 class QVTuneListVC : public QVBaseTableVC, public QVTabViewDelegate {
   Q_OBJECT
  public:
-  static inline const QString kRoute = QStringLiteral("/create.flow/tune.select/");
   static constexpr int kTabCount = 7;
 
   explicit QVTuneListVC(QObject* parent = nullptr);

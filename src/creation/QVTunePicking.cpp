@@ -1,11 +1,10 @@
 #include "creation/QVTunePicking.h"
 
-#include "creation/QVLyricEditVC.h"
-#include "creation/QVSingerListVC.h"
 #include "making/QVSongCreateHelper.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/QVBaseVC.h"
 #include "ui/QVRouting.h"
+#include "ui/Routes.h"
 
 #include <QPointer>
 
@@ -13,7 +12,7 @@ void pickTune(QVBaseVC& picker, const std::shared_ptr<QVTuneModel>& tune) {
   if (!tune) return;
   auto& state = QVSongCreateHelper::shared();
   if (platform::ui::NavigationController* stack = picker.navigationController()) {
-    pushViewControllerWithRoute(*stack, state.singer() ? QVLyricEditVC::kRoute : QVSingerListVC::kRoute);
+    pushViewControllerWithRoute(*stack, state.singer() ? Routes::kLyricEdit : Routes::kSingerSelect);
   }
   state.cancelBlock = [screen = QPointer<QVBaseVC>(&picker)] {
     if (!screen) return;

@@ -16,7 +16,6 @@ class QLineEdit;
 class QVTuneSearchVC : public QVBaseTableVC, public QVIncludeTuneViewDelegate {
   Q_OBJECT
  public:
-  static inline const QString kRoute = QStringLiteral("/create.flow/tune.search/");
   static constexpr int kMaxKeywordLength = 30;
   static inline const QString kKeywordTooLong = QStringLiteral("搜索关键字不能超过 30 个字 >.<");
 

@@ -6,14 +6,15 @@
 #include "listening/QVSongListVC.h"
 #include "listening/QVSongVC.h"
 #include "listening/QVTuneVC.h"
+#include "ui/Routes.h"
 #include "ui/ScreenRouter.h"
 
 void registerListeningRoutes() {
   ScreenRouter& router = ScreenRouter::shared();
-  router.registerRoute<QVHomeVC>(QVHomeVC::kRoute, QStringLiteral("QVHomeVC"));
-  router.registerRoute<QVSongListVC>(QVSongListVC::kRoute, QStringLiteral("QVSongListVC"));
-  router.registerRoute<QVSongVC>(QVSongVC::kRoute, QStringLiteral("QVSongVC"));
-  router.registerRoute<QVTuneVC>(QVTuneVC::kRoute, QStringLiteral("QVTuneVC"));
-  router.registerRoute<QVSingerVC>(QVSingerVC::kRoute, QStringLiteral("QVSingerVC"));
-  router.registerRoute<QVEventVC>(QVEventVC::kRoute, QStringLiteral("QVEventVC"));
+  router.registerRoute<QVHomeVC>(Routes::kHome, QStringLiteral("QVHomeVC"));
+  router.registerRoute<QVSongListVC>(Routes::kSongList, QStringLiteral("QVSongListVC"));
+  router.registerRoute<QVSongVC>(Routes::kSong, QStringLiteral("QVSongVC"));
+  router.registerRoute<QVTuneVC>(Routes::kTune, QStringLiteral("QVTuneVC"));
+  router.registerRoute<QVSingerVC>(Routes::kSinger, QStringLiteral("QVSingerVC"));
+  router.registerRoute<QVEventVC>(Routes::kEvent, QStringLiteral("QVEventVC"));
 }

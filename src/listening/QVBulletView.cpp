@@ -6,6 +6,7 @@
 #include "songgrid/QVBrowseStyle.h"
 #include "ui/QVImageLoading.h"
 #include "ui/QVStyle.h"
+#include "ui/Routes.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -76,7 +77,7 @@ void QVBulletView::resumeLayer() {
 
 void QVBulletView::avatarBtnPressed() {
   if (delegate_ == nullptr || !bullet_ || !bullet_->owner) return;
-  delegate_->showVCWithRoute(QStringLiteral("/user/%1").arg(bullet_->owner->_id.value_or(QString())));
+  delegate_->showVCWithRoute(Routes::user(bullet_->owner->_id.value_or(QString())));
 }
 
 void QVBulletView::paintEvent(QPaintEvent* /*event*/) {

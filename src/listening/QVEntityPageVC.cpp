@@ -5,6 +5,7 @@
 #include "platform/ui/NavigationController.h"
 #include "services/QVTracker.h"
 #include "ui/QVRouting.h"
+#include "ui/Routes.h"
 
 QVEntityPageVC::QVEntityPageVC(QObject* parent) : QVBrowseCollectionVC(parent) {}
 
@@ -51,7 +52,7 @@ void QVEntityPageVC::enableCreateBar() {
 
 void QVEntityPageVC::pushSongReporting(const std::shared_ptr<QVSongModel>& song, const QString& event) {
   if (platform::ui::NavigationController* stack = navigationController()) {
-    pushViewControllerWithRoute(*stack, QStringLiteral("/song/%1").arg(song->_id.value_or(QString())), song);
+    pushViewControllerWithRoute(*stack, Routes::song(song->_id.value_or(QString())), song);
   }
   QVTracker::trackEvent(
       event,

@@ -8,6 +8,7 @@
 #include "songgrid/QVBrowseStyle.h"
 #include "ui/QVNavigationBarFade.h"
 #include "ui/QVStyle.h"
+#include "ui/Routes.h"
 
 #include <QPropertyAnimation>
 
@@ -89,12 +90,12 @@ void QVEventVC::placeBottomBar() {
 void QVEventVC::creatBtnPress() {
   QVTracker::trackEvent(QStringLiteral("event_create"));
   QVSongCreateHelper::shared().eventId = routeId();
-  pushRoute(QStringLiteral("/create.flow/tune.select/"));
+  pushRoute(Routes::kTuneSelect);
 }
 
 void QVEventVC::didSelectSong(const std::shared_ptr<QVSongModel>& song, int /*row*/) {
   QVTracker::trackEvent(QStringLiteral("event_song.click"));
-  pushRoute(QStringLiteral("/song/%1").arg(song->_id.value_or(QString())));
+  pushRoute(Routes::song(song->_id.value_or(QString())));
 }
 
 QVBrowseCollectionVC::BottomBar QVEventVC::bottomBar() const {

@@ -11,7 +11,6 @@
 class QVEventVC : public QVEntityPageVC, public QVEventHeaderViewDelegate {
   Q_OBJECT
  public:
-  static inline const QString kRoute = QStringLiteral("/event/:eventId");
   // The header's bottom strip, the gap above it, its button, the bar and the
   // status bar: once scrolled past, the header's button is under the bar.
   static constexpr double kHeaderButtonReach = 50 + 24 + 44 + 44 + 20;

@@ -12,6 +12,7 @@
 #include "ui/QVRouting.h"
 #include "ui/QVSignInGate.h"
 #include "ui/QVStyle.h"
+#include "ui/Routes.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -174,7 +175,7 @@ void QVHomeVC::updateNotificationNumber() {
 
 void QVHomeVC::userBtnClick() {
   QVTracker::trackEvent(QStringLiteral("home_user.center.click"));
-  presentThroughSignInGate(QStringLiteral("/mine"));
+  presentThroughSignInGate(Routes::kMine);
 }
 
 void QVHomeVC::noticeBtnClick() {
@@ -182,7 +183,7 @@ void QVHomeVC::noticeBtnClick() {
   QVTracker::trackEventWithValues(
       QStringLiteral("home_notification.click"),
       QJsonObject{{QStringLiteral("unread"), static_cast<qint64>(user ? user->noticeCount : 0)}});
-  presentThroughSignInGate(QStringLiteral("/notification"));
+  presentThroughSignInGate(Routes::kNotification);
 }
 
 void QVHomeVC::presentThroughSignInGate(const QString& signedInRoute) {
@@ -192,7 +193,7 @@ void QVHomeVC::presentThroughSignInGate(const QString& signedInRoute) {
 void QVHomeVC::showCreateSong() {
   QVTracker::trackEvent(QStringLiteral("home_create"));
   if (platform::ui::NavigationController* stack = navigationController()) {
-    pushViewControllerWithRoute(*stack, QStringLiteral("/create.flow/tune.select/"));
+    pushViewControllerWithRoute(*stack, Routes::kTuneSelect);
   }
 }
 
@@ -210,7 +211,7 @@ void QVHomeVC::didSelectSong(const std::shared_ptr<QVSongModel>& song, int row) 
                           selectedTabIndex() == 0 ? QStringLiteral("recommend") : QStringLiteral("latest")},
                          {QStringLiteral("position"), QString::number(row + 1)}});
   if (platform::ui::NavigationController* stack = navigationController()) {
-    pushViewControllerWithRoute(*stack, QStringLiteral("/song/%1").arg(song->_id.value_or(QString())), song);
+    pushViewControllerWithRoute(*stack, Routes::song(song->_id.value_or(QString())), song);
   }
 }
 

@@ -18,8 +18,6 @@ class QVUserModel;
 class QVHomeVC : public QVBrowseCollectionVC, public QVBannerScrollViewDelegate {
   Q_OBJECT
  public:
-  static inline const QString kRoute = QStringLiteral("/home");
-
   explicit QVHomeVC(QObject* parent = nullptr);
   ~QVHomeVC() override;
 

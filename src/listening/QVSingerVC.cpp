@@ -8,6 +8,7 @@
 #include "ui/QVBarButtons.h"
 #include "ui/QVImages.h"
 #include "ui/QVStyle.h"
+#include "ui/Routes.h"
 
 std::shared_ptr<QVBaseViewModel> QVSingerVC::makeObjectViewModel() const {
   return std::make_shared<QVSingerViewModel>();
@@ -87,5 +88,5 @@ void QVSingerVC::createSong() {
   QVSongCreateHelper& state = QVSongCreateHelper::shared();
   state.cancelBlock = returnHereBlock();
   state.setSinger(singer);
-  pushRoute(QStringLiteral("/create.flow/tune.select/"));
+  pushRoute(Routes::kTuneSelect);
 }

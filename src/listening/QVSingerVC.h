@@ -10,8 +10,6 @@
 class QVSingerVC : public QVEntityPageVC {
   Q_OBJECT
  public:
-  static inline const QString kRoute = QStringLiteral("/singer/:singerId");
-
   explicit QVSingerVC(QObject* parent = nullptr) : QVEntityPageVC(parent) {}
 
   std::shared_ptr<QVSingerViewModel> singerViewModel() {

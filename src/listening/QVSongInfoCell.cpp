@@ -14,6 +14,7 @@
 #include "ui/QVFollowButton.h"
 #include "ui/QVImageLoading.h"
 #include "ui/QVStyle.h"
+#include "ui/Routes.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -230,12 +231,12 @@ void QVSongInfoCell::setUpTuneAndSinger() {
   if (tuneRange) {
     originalSongSingerLabel_->addLink(
         *tuneRange, QVStyle::kAccentColor,
-        linkTo(QStringLiteral("song_tune.click"), QStringLiteral("/tune/%1").arg(textOf(song_->tune->_id))));
+        linkTo(QStringLiteral("song_tune.click"), Routes::tune(textOf(song_->tune->_id))));
   }
   if (singerRange) {
-    originalSongSingerLabel_->addLink(*singerRange, QVStyle::kAccentColor,
-                                      linkTo(QStringLiteral("song_singer.click"),
-                                             QStringLiteral("/singer/%1").arg(textOf(song_->singer->_id))));
+    originalSongSingerLabel_->addLink(
+        *singerRange, QVStyle::kAccentColor,
+        linkTo(QStringLiteral("song_singer.click"), Routes::singer(textOf(song_->singer->_id))));
   }
 }
 
@@ -309,7 +310,7 @@ void QVSongInfoCell::layOutLowerBlock() {
 
 void QVSongInfoCell::avatarBtnPressed() {
   if (!delegate_ || !song_ || !song_->owner) return;
-  delegate_->showVCWithRoute(QStringLiteral("/user/%1").arg(textOf(song_->owner->_id)));
+  delegate_->showVCWithRoute(Routes::user(textOf(song_->owner->_id)));
 }
 
 void QVSongInfoCell::followBtnPressed() {

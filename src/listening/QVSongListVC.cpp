@@ -9,6 +9,7 @@
 #include "songgrid/QVSongCollectionViewCell.h"
 #include "ui/QVNavigationBarFade.h"
 #include "ui/QVRouting.h"
+#include "ui/Routes.h"
 
 #include <QUrl>
 
@@ -106,7 +107,7 @@ void QVSongListVC::didSelectItemAtIndexPath(CollectionView& /*collectionView*/, 
                         {{QStringLiteral("type"), QStringLiteral("recommend")},
                          {QStringLiteral("position"), QString::number(indexPath.item + 1)}});
   if (platform::ui::NavigationController* stack = navigationController()) {
-    pushViewControllerWithRoute(*stack, QStringLiteral("/song/%1").arg(song->_id.value_or(QString())), song);
+    pushViewControllerWithRoute(*stack, Routes::song(song->_id.value_or(QString())), song);
   }
 }
 

@@ -11,8 +11,6 @@
 class QVSongListVC : public QVBaseCollectionVC, public platform::ui::WaterfallLayoutDelegate {
   Q_OBJECT
  public:
-  static inline const QString kRoute = QStringLiteral("/song/");
-
   explicit QVSongListVC(QObject* parent = nullptr);
   ~QVSongListVC() override;
 

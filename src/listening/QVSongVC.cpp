@@ -25,8 +25,7 @@
 #include "ui/QVNavigationBarFade.h"
 #include "ui/QVRouting.h"
 #include "ui/QVSignInGate.h"
-
-#include <QUrl>
+#include "ui/Routes.h"
 
 using platform::ui::AlertAction;
 using platform::ui::AlertController;
@@ -260,8 +259,7 @@ void QVSongVC::showVCWithRoute(const QString& route) {
 // stay part of the name.
 void QVSongVC::tagPressWithName(const QString& name) {
   QVTracker::trackEvent(QStringLiteral("song_tag.click"));
-  navigationToRoute(*this,
-                    QStringLiteral("/song/?tagName=") + QString::fromLatin1(QUrl::toPercentEncoding(name)));
+  navigationToRoute(*this, Routes::songList(name));
 }
 
 void QVSongVC::follow() { sendFollow(true); }

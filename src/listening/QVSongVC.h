@@ -29,7 +29,6 @@ class QVSongVC : public QVBaseTableVC,
                  public QVSongPlayerViewDelegate {
   Q_OBJECT
  public:
-  static inline const QString kRoute = QStringLiteral("/song/:songId");
   // Posted by the user page with the user followed or unfollowed.
   static inline const QString kUserNotification = QStringLiteral("QVUserModel");
 

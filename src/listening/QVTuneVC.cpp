@@ -4,6 +4,7 @@
 #include "model/QVTuneModel.h"
 #include "services/QVTracker.h"
 #include "ui/QVStyle.h"
+#include "ui/Routes.h"
 
 std::shared_ptr<QVBaseViewModel> QVTuneVC::makeObjectViewModel() const {
   return std::make_shared<QVTuneViewModel>();
@@ -42,7 +43,7 @@ void QVTuneVC::createSong() {
   const auto tune = tuneViewModel()->objectAs<QVTuneModel>();
   if (!tune) return;
   QVTracker::trackEvent(QStringLiteral("tune_create"));
-  pushRoute(QStringLiteral("/create.flow/singer.select/"));
+  pushRoute(Routes::kSingerSelect);
   QVSongCreateHelper& state = QVSongCreateHelper::shared();
   state.cancelBlock = returnHereBlock();
   state.setTune(tune);

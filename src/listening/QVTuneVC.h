@@ -9,8 +9,6 @@
 class QVTuneVC : public QVEntityPageVC {
   Q_OBJECT
  public:
-  static inline const QString kRoute = QStringLiteral("/tune/:tuneId");
-
   explicit QVTuneVC(QObject* parent = nullptr) : QVEntityPageVC(parent) {}
 
   std::shared_ptr<QVTuneViewModel> tuneViewModel() {

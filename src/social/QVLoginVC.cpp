@@ -17,6 +17,7 @@
 #include "ui/QVBarButtons.h"
 #include "ui/QVImages.h"
 #include "ui/QVRouting.h"
+#include "ui/Routes.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -243,7 +244,7 @@ void QVLoginVC::signedIn(bool isNew) {
   ProgressOverlay::dismiss();
   const auto user = QVUserModel::currentUser();
   if (isNew && user) {
-    navigationToRoute(*this, QStringLiteral("/user/%1/edit").arg(user->_id.value_or(QString())));
+    navigationToRoute(*this, Routes::userEdit(user->_id.value_or(QString())));
   } else {
     backBtnClick();
   }

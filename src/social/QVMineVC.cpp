@@ -13,6 +13,7 @@
 #include "ui/QVBarButtons.h"
 #include "ui/QVRouting.h"
 #include "ui/QVSignInGate.h"
+#include "ui/Routes.h"
 
 using platform::ui::CollectionView;
 using platform::ui::IndexPath;
@@ -160,7 +161,7 @@ void QVMineVC::didSelectItem(const std::shared_ptr<QVBaseModel>& item, int /*row
   }
   if (const auto song = std::dynamic_pointer_cast<QVSongModel>(item)) {
     QVTracker::trackEvent(QStringLiteral("mine_song.click"));
-    pushViewControllerWithRoute(*stack, QStringLiteral("/song/%1").arg(song->_id.value_or(QString())), song);
+    pushViewControllerWithRoute(*stack, Routes::song(song->_id.value_or(QString())), song);
   }
 }
 
@@ -180,20 +181,19 @@ void QVMineVC::openDraft(const QVDraftModel& draft) {
   state.coverImage = QVDraftHelper::shared().imageForDraft(draft);
   state.editLyrics = draft.editLyrics;
   if (platform::ui::NavigationController* stack = navigationController())
-    pushViewControllerWithRoute(*stack, QStringLiteral("/create.flow/lyric.edit/"));
+    pushViewControllerWithRoute(*stack, Routes::kLyricEdit);
 }
 
 void QVMineVC::followingButtonClickWithView(QVMineHeaderView* /*view*/) {
-  openRelationList(QStringLiteral("following"));
+  openRelationList(Routes::userFollowing);
 }
 
 void QVMineVC::followerButtonClickWithView(QVMineHeaderView* /*view*/) {
-  openRelationList(QStringLiteral("follower"));
+  openRelationList(Routes::userFollower);
 }
 
-void QVMineVC::openRelationList(const QString& relation) {
-  if (const auto id = signedInUserId())
-    navigationToRoute(*this, QStringLiteral("/user/%1/%2").arg(*id, relation));
+void QVMineVC::openRelationList(QString (*relationList)(const QString& userId)) {
+  if (const auto id = signedInUserId()) navigationToRoute(*this, relationList(*id));
 }
 
 void QVMineVC::logout() {

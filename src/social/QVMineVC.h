@@ -56,7 +56,7 @@ class QVMineVC : public QVHeaderGridVC, public QVMineHeaderViewDelegate {
  private:
   void selectTab(int index);
   void openDraft(const QVDraftModel& draft);
-  void openRelationList(const QString& relation);
+  void openRelationList(QString (*relationList)(const QString& userId));
   // Closes the page and puts the sign-in gate in its place.
   void leaveForSignIn();
 

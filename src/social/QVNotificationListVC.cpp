@@ -12,6 +12,7 @@
 #include "social/QVSocialResources.h"
 #include "ui/QVBarButtons.h"
 #include "ui/QVRouting.h"
+#include "ui/Routes.h"
 
 using platform::ui::IndexPath;
 using platform::ui::TableView;
@@ -105,7 +106,7 @@ void QVNotificationListVC::markAllNotificationsRead() {
 }
 
 void QVNotificationListVC::userAvatarPressed(const std::shared_ptr<QVUserModel>& sender) {
-  if (sender) open(QStringLiteral("/user/%1/").arg(sender->_id.value_or(QString())));
+  if (sender) open(Routes::user(sender->_id.value_or(QString())));
 }
 
 void QVNotificationListVC::open(const QString& route) {

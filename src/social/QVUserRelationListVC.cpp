@@ -7,6 +7,7 @@
 #include "platform/Dispatch.h"
 #include "social/QVSocialResources.h"
 #include "ui/QVRouting.h"
+#include "ui/Routes.h"
 
 using platform::ui::IndexPath;
 using platform::ui::TableView;
@@ -63,7 +64,7 @@ void QVUserRelationListVC::didSelectRowAtIndexPath(TableView& tableView, const I
   tableView.deselectRowAtIndexPath(indexPath, true);
   const auto users = viewModel_->objectsAs<QVUserModel>();
   if (static_cast<std::size_t>(indexPath.row()) >= users.size()) return;
-  navigationToRoute(*this, QStringLiteral("/user/%1").arg(users[indexPath.row()]->_id.value_or(QString())));
+  navigationToRoute(*this, Routes::user(users[indexPath.row()]->_id.value_or(QString())));
 }
 
 void QVUserRelationListVC::follow(const std::shared_ptr<QVUserModel>& user) { setFollowed(user, true); }

@@ -12,6 +12,7 @@
 #include "social/QVSocialResources.h"
 #include "ui/QVBarButtons.h"
 #include "ui/QVRouting.h"
+#include "ui/Routes.h"
 
 using platform::ui::CollectionView;
 using platform::ui::IndexPath;
@@ -93,15 +94,15 @@ void QVUserVC::setFollowed(const std::shared_ptr<QVUserModel>& shown, bool follo
   updateFollowBtn();
 }
 
-void QVUserVC::followingButtonClick() { openRelationList(QStringLiteral("following")); }
+void QVUserVC::followingButtonClick() { openRelationList(Routes::userFollowing); }
 
-void QVUserVC::followerButtonClick() { openRelationList(QStringLiteral("follower")); }
+void QVUserVC::followerButtonClick() { openRelationList(Routes::userFollower); }
 
 // Before the user has loaded there is no id to open a list for.
-void QVUserVC::openRelationList(const QString& relation) {
+void QVUserVC::openRelationList(QString (*relationList)(const QString& userId)) {
   const auto shown = user();
   if (!shown || !shown->_id) return;
-  navigationToRoute(*this, QStringLiteral("/user/%1/%2").arg(*shown->_id, relation));
+  navigationToRoute(*this, relationList(*shown->_id));
 }
 
 void QVUserVC::registerHeaderClass(CollectionView& collectionView) {
@@ -120,5 +121,5 @@ void QVUserVC::didSelectItem(const std::shared_ptr<QVBaseModel>& item, int /*row
   platform::ui::NavigationController* stack = navigationController();
   if (!song || stack == nullptr) return;
   QVTracker::trackEvent(QStringLiteral("user_song.click"));
-  pushViewControllerWithRoute(*stack, QStringLiteral("/song/%1").arg(song->_id.value_or(QString())), song);
+  pushViewControllerWithRoute(*stack, Routes::song(song->_id.value_or(QString())), song);
 }

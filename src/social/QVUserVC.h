@@ -49,7 +49,7 @@ class QVUserVC : public QVHeaderGridVC, public QVUserHeaderViewDelegate {
  private:
   std::shared_ptr<QVUserModel> user();
   void setFollowed(const std::shared_ptr<QVUserModel>& user, bool followed);
-  void openRelationList(const QString& relation);
+  void openRelationList(QString (*relationList)(const QString& userId));
 
   std::shared_ptr<QVUserViewModel> userViewModel_;
   std::shared_ptr<QVSongListViewModel> songListViewModel_;

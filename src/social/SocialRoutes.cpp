@@ -6,18 +6,16 @@
 #include "social/QVUserEditVC.h"
 #include "social/QVUserRelationListVC.h"
 #include "social/QVUserVC.h"
+#include "ui/Routes.h"
 #include "ui/ScreenRouter.h"
 
 void registerSocialRoutes() {
   ScreenRouter& router = ScreenRouter::shared();
-  router.registerRoute<QVLoginVC>(QStringLiteral("/login"), QStringLiteral("QVLoginVC"));
-  router.registerRoute<QVMineVC>(QStringLiteral("/mine"), QStringLiteral("QVMineVC"));
-  router.registerRoute<QVNotificationListVC>(QStringLiteral("/notification"),
-                                             QStringLiteral("QVNotificationListVC"));
-  router.registerRoute<QVUserEditVC>(QStringLiteral("/user/:userId/edit"), QStringLiteral("QVUserEditVC"));
-  router.registerRoute<QVUserVC>(QStringLiteral("/user/:userId"), QStringLiteral("QVUserVC"));
-  router.registerRoute<QVUserFolloweeListVC>(QStringLiteral("/user/:userId/following"),
-                                             QStringLiteral("QVUserFolloweeListVC"));
-  router.registerRoute<QVUserFollowerListVC>(QStringLiteral("/user/:userId/follower"),
-                                             QStringLiteral("QVUserFollowerListVC"));
+  router.registerRoute<QVLoginVC>(Routes::kLogin, QStringLiteral("QVLoginVC"));
+  router.registerRoute<QVMineVC>(Routes::kMine, QStringLiteral("QVMineVC"));
+  router.registerRoute<QVNotificationListVC>(Routes::kNotification, QStringLiteral("QVNotificationListVC"));
+  router.registerRoute<QVUserEditVC>(Routes::kUserEdit, QStringLiteral("QVUserEditVC"));
+  router.registerRoute<QVUserVC>(Routes::kUser, QStringLiteral("QVUserVC"));
+  router.registerRoute<QVUserFolloweeListVC>(Routes::kUserFollowing, QStringLiteral("QVUserFolloweeListVC"));
+  router.registerRoute<QVUserFollowerListVC>(Routes::kUserFollower, QStringLiteral("QVUserFollowerListVC"));
 }

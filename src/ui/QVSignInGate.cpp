@@ -2,6 +2,7 @@
 
 #include "model/QVUserModel.h"
 #include "ui/QVRouting.h"
+#include "ui/Routes.h"
 
 bool passSignInGate(platform::ui::ScreenController& screen) {
   switch (QVUserModel::loginState()) {
@@ -9,12 +10,12 @@ bool passSignInGate(platform::ui::ScreenController& screen) {
       return true;
     case QVUserModel::LoginStateProfileIncomplete: {
       const auto user = QVUserModel::currentUser();
-      presentViewControllerWithRoute(
-          screen, QStringLiteral("/user/%1/edit").arg(user ? user->_id.value_or(QString()) : QString()));
+      presentViewControllerWithRoute(screen,
+                                     Routes::userEdit(user ? user->_id.value_or(QString()) : QString()));
       return false;
     }
     default:
-      presentViewControllerWithRoute(screen, QStringLiteral("/login"));
+      presentViewControllerWithRoute(screen, Routes::kLogin);
       return false;
   }
 }

@@ -17,6 +17,7 @@
 #include "ui/QVImages.h"
 #include "ui/QVPortraitNavigationController.h"
 #include "ui/QVProgressSlider.h"
+#include "ui/Routes.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -62,8 +63,7 @@ class HeldPicker : public ImagePicker {
 class CoverScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ScreenRouter::shared().registerRoute<tunora::test::RoutedScreen>(QVCoverAddVC::kSubmitRoute,
-                                                                     "QVSongSubmitVC");
+    ScreenRouter::shared().registerRoute<tunora::test::RoutedScreen>(Routes::kSongSubmit, "QVSongSubmitVC");
     static int tunes = 0;
     coverState().clear();
     coverState().hasMixed = false;
@@ -255,7 +255,7 @@ TEST_F(CoverScreenTest, ACoverIsNeededForTheNextStep) {
   screen->nextStep();
   ASSERT_TRUE(waitUntil([&] { return stack_->topScreen() != screen; }));
   EXPECT_EQ(qobject_cast<QVBaseVC*>(stack_->topScreen())->routeParameters().value("route"),
-            QVCoverAddVC::kSubmitRoute);
+            Routes::kSongSubmit);
 }
 
 TEST_F(CoverScreenTest, ADraftsCoverShowsAtOnce) {

@@ -38,6 +38,7 @@
 #include "services/QVAudioPlayer.h"
 #include "services/QVQiniuUploadHelper.h"
 #include "ui/QVPortraitNavigationController.h"
+#include "ui/Routes.h"
 #include "ui/ScreenRouter.h"
 
 #include <QApplication>
@@ -147,7 +148,7 @@ class CreationFlowTest : public ::testing::Test {
     registerListeningRoutes();
     registerCreationRoutes();
     auto& router = ScreenRouter::shared();
-    router.registerRoute(QVSongSubmitVC::kRoute, QStringLiteral("QVSongSubmitVC"),
+    router.registerRoute(Routes::kSongSubmit, QStringLiteral("QVSongSubmitVC"),
                          [this](const platform::RouteParameters& parameters) {
                            auto screen = std::make_unique<QVSongSubmitVC>(uploader_);
                            screen->setRouteParameters(parameters);
@@ -242,7 +243,7 @@ class CreationFlowTest : public ::testing::Test {
 };
 
 TEST_F(CreationFlowTest, ASongIsMadeFromTheHomePageToItsOwnPage) {
-  auto home = ScreenRouter::shared().screenForRoute(QVHomeVC::kRoute);
+  auto home = ScreenRouter::shared().screenForRoute(Routes::kHome);
   auto* homePage = qobject_cast<QVHomeVC*>(home.release());
   ASSERT_NE(homePage, nullptr);
   stack_ = new QVPortraitNavigationController(homePage);

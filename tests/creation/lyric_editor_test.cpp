@@ -16,6 +16,7 @@
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
 #include "ui/QVPortraitNavigationController.h"
+#include "ui/Routes.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -95,7 +96,7 @@ class LyricEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto& router = ScreenRouter::shared();
-    router.registerRoute<tunora::test::RoutedScreen>(QVLyricEditVC::kCoverRoute, "QVCoverAddVC");
+    router.registerRoute<tunora::test::RoutedScreen>(Routes::kCoverAdd, "QVCoverAddVC");
     router.registerRoute<tunora::test::RoutedScreen>("/create.flow/singer.select/", "QVSingerSelectVC");
 
     static int tunes = 0;
@@ -334,7 +335,7 @@ TEST_F(LyricEditorTest, NextStepChecksEachLineInOrder) {
       EXPECT_EQ(state().editLyrics, editor->lyrics());
       ASSERT_TRUE(waitUntil([&] { return stack_->topScreen() != editor; }));
       EXPECT_EQ(qobject_cast<QVBaseVC*>(stack_->topScreen())->routeParameters().value("route"),
-                QVLyricEditVC::kCoverRoute);
+                Routes::kCoverAdd);
       // Covered by the cover screen, the editor keeps nothing going.
       ASSERT_TRUE(waitUntil([&] { return editor->appearance() == QVLyricEditVC::Appearance::Disappeared; }));
       EXPECT_FALSE(editor->isAutosaving());
@@ -382,7 +383,7 @@ TEST_F(LyricEditorTest, FilesChosenOfflineAreFetchedOnceTheEditorNeedsThem) {
   editor->nextStep();
   ASSERT_TRUE(waitUntil([&] { return stack_->topScreen() != editor; }));
   EXPECT_EQ(qobject_cast<QVBaseVC*>(stack_->topScreen())->routeParameters().value("route"),
-            QVLyricEditVC::kCoverRoute);
+            Routes::kCoverAdd);
   EXPECT_EQ(host.requestCount(), 2);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/ui/TableView.h"
 #include "services/QVAudioPlayer.h"
 #include "ui/QVBaseVC.h"
+#include "ui/Routes.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -41,7 +42,7 @@ class SingerPickerTest : public PickerScreenTest {
     QVAudioPlayer::sharedPlayer()->setDelegate(nullptr);
     PickerScreenTest::TearDown();
   }
-  void openPicker(const QString& route = QVSingerListVC::kRoute) {
+  void openPicker(const QString& route = Routes::kSingerSelect) {
     picker = open<QVSingerListVC>(route);
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(waitUntil([&] { return picker->tableView()->numberOfRowsInSection(0) == 3; }));
@@ -135,7 +136,7 @@ TEST_F(SingerPickerTest, PoppingThePickerForgetsItsSingerOutsideEditMode) {
     bool kept;
   };
   for (const Case& test :
-       {Case{QVSingerListVC::kRoute, false}, Case{"/create.flow/singer.select/?edit=1", true}}) {
+       {Case{Routes::kSingerSelect, false}, Case{"/create.flow/singer.select/?edit=1", true}}) {
     SCOPED_TRACE(test.route.toStdString());
     stack = new QVPortraitNavigationController(new QVBaseVC);
     window.setRootScreen(stack);
@@ -177,7 +178,7 @@ TEST_F(SingerPickerTest, InEditModeAPickGoesBackAndRefusingKeepsTheEditorsSinger
   openPicker();
   // The editor below, the edit-mode picker on top.
   window.setRootScreen(nullptr);
-  auto editor = ScreenRouter::shared().screenForRoute(QVLyricEditVC::kRoute);
+  auto editor = ScreenRouter::shared().screenForRoute(Routes::kLyricEdit);
   auto* editorScreen = editor.get();
   stack = new QVPortraitNavigationController(editor.release());
   window.setRootScreen(stack);

@@ -10,6 +10,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
 #include "ui/QVTabButton.h"
+#include "ui/Routes.h"
 
 #include <QLabel>
 
@@ -34,7 +35,7 @@ class TunePickerTest : public PickerScreenTest {
   void SetUp() override {
     PickerScreenTest::SetUp();
     server.reply("GET", "tune", pagedTunes);
-    picker = open<QVTuneListVC>(QVTuneListVC::kRoute);
+    picker = open<QVTuneListVC>(Routes::kTuneSelect);
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(waitUntil([&] { return rows() == 20; }));
   }
@@ -106,7 +107,7 @@ TEST_F(TunePickerTest, TheTipShowsOnTheFirstVisitOnly) {
   // The picker of SetUp may not be the process's first; this one is.
   platform::UserDefaults::remove(QVTuneListFirstShowView::kShownKey);
   window.setRootScreen(nullptr);
-  picker = open<QVTuneListVC>(QVTuneListVC::kRoute);
+  picker = open<QVTuneListVC>(Routes::kTuneSelect);
   ASSERT_NE(picker, nullptr);
   ASSERT_NE(picker->tuneListFirstShowView(), nullptr);
   EXPECT_TRUE(picker->tuneListFirstShowView()->isVisible());

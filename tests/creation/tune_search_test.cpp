@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TableView.h"
+#include "ui/Routes.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -29,7 +30,7 @@ class TuneSearchTest : public PickerScreenTest {
     server.reply("GET", "tune", [](const ReceivedRequest& request) {
       return ApiReply::envelope(request.param("keyword") == "有" ? tunePage("k", 0, 3) : json::array());
     });
-    search = open<QVTuneSearchVC>(QVTuneSearchVC::kRoute);
+    search = open<QVTuneSearchVC>(Routes::kTuneSearch);
     ASSERT_NE(search, nullptr);
   }
   void type(const QString& text) {

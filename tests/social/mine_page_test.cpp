@@ -13,6 +13,7 @@
 #include "social/QVLoginVC.h"
 #include "social/QVMineVC.h"
 #include "social/QVUserRelationListVC.h"
+#include "ui/Routes.h"
 
 #include <QLabel>
 
@@ -83,8 +84,7 @@ nlohmann::json songs(int count) {
 class MinePageTest : public tunora::test::SocialScreenTest {
  protected:
   MinePageTest() {
-    ScreenRouter::shared().registerRoute<tunora::test::RoutedScreen>("/create.flow/lyric.edit/",
-                                                                     "QVLyricEditVC");
+    ScreenRouter::shared().registerRoute<tunora::test::RoutedScreen>(Routes::kLyricEdit, "QVLyricEditVC");
     removeAllDrafts();
     QVDraftHelper::shared().needReload = false;
     server.reply("GET", "song", ApiReply::envelope(songs(20)));
