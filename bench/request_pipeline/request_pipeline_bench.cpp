@@ -15,6 +15,7 @@
 #include "network/QVRequestGroup.h"
 #include "platform/CredentialStore.h"
 #include "platform/HttpClient.h"
+#include "platform/HttpTransferLoop.h"
 #include "platform/WorkerPool.h"
 
 #include <QCoreApplication>

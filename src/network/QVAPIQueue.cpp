@@ -1,6 +1,7 @@
 #include "network/QVAPIQueue.h"
 
 #include "network/QVBaseAPI.h"
+#include "platform/HttpClient.h"
 
 #include <algorithm>
 #include <thread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HttpClient.h"
+#include "platform/HttpTransferLoop.h"
 #include "platform/WorkerPool.h"
 
 #include <condition_variable>

@@ -8,6 +8,7 @@
 #include "platform/DeviceInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/HttpClient.h"
+#include "platform/HttpTransferLoop.h"
 #include "platform/NetworkActivityIndicator.h"
 
 #include <nlohmann/json.hpp>

@@ -6,7 +6,7 @@
 #include "network/QVMappedClass.h"
 #include "network/QVMappedResponse.h"
 #include "network/QVResponseMapper.h"
-#include "platform/HttpClient.h"
+#include "platform/HttpTransferLoop.h"
 #include "platform/WorkerPool.h"
 
 #include <nlohmann/json_fwd.hpp>

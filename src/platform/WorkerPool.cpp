@@ -1,6 +1,6 @@
 #include "platform/WorkerPool.h"
 
-#include "platform/HttpClient.h"
+#include "platform/HttpTransferLoop.h"
 #include "platform/SignalStack.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include "RefusingLoopbackPort.h"
 #include "UiTestHelpers.h"
 #include "platform/CrashReporter.h"
-#include "platform/HttpClient.h"
+#include "platform/HttpTransferLoop.h"
 #include "platform/WorkerPool.h"
 
 #include <QDir>

@@ -2,6 +2,7 @@
 #include "LoopbackHttpServer.h"
 #include "RefusingLoopbackPort.h"
 #include "platform/HttpClient.h"
+#include "platform/HttpTransferLoop.h"
 
 #include <QFile>
 #include <QTemporaryDir>
