@@ -235,7 +235,7 @@ void QVBaseAPI::fetchLocal() {
   const auto cached = QVRequestCache(apiPath(), params()).load();
   const QVMappedResponse mapped =
       cached ? QVResponseMapper::map(*cached, mappedClass(), mappingType()) : QVMappedResponse();
-  if (localCompletionHandler_ && !cancelled_) localCompletionHandler_(mapped);
+  if (localCompletionHandler_ && !cancelled_) report([this, mapped] { localCompletionHandler_(mapped); });
 }
 
 void QVBaseAPI::fail(const QVAPIError& error) {
@@ -243,7 +243,7 @@ void QVBaseAPI::fail(const QVAPIError& error) {
     std::lock_guard lock(mutex_);
     error_ = error;
   }
-  if (errorHandler_ && !cancelled_) errorHandler_(error);
+  if (errorHandler_ && !cancelled_) report([this, error] { errorHandler_(error); });
 }
 
 void QVBaseAPI::succeed(nlohmann::json answer) {
@@ -257,11 +257,19 @@ void QVBaseAPI::succeed(nlohmann::json answer) {
   if (cancelled_) return finish(std::nullopt);
 
   // Checked again before each step: the owner may cancel at any moment.
-  if (completionHandler_ && !cancelled_) completionHandler_(mapped);
+  if (completionHandler_ && !cancelled_) report([this, mapped] { completionHandler_(mapped); });
 
   if (localFetchEnabled_ && !stored.is_null() && !cancelled_)
     QVRequestCache(apiPath(), params()).save(stored);
   finish(std::move(mapped));
+}
+
+void QVBaseAPI::report(std::function<void()> call) {
+  if (!delivery_) return call();
+  // The request lives until the call has run; a cancel in between drops it.
+  delivery_([self = shared_from_this(), call = std::move(call)] {
+    if (!self->cancelled_) call();
+  });
 }
 
 void QVBaseAPI::finish(std::optional<QVMappedResponse> mainCallback) {

@@ -34,9 +34,11 @@ enum QVRequestMethod : int {
 //   requests_.send(api);  // the owner's QVRequestGroup
 // Requests go out only through a request group, which an owner (a screen, a
 // view model) keeps so that its requests end with it. The queue keeps the
-// object alive until it has run. The three handlers are
-// called on the queue's thread that runs the request (never the main
-// thread); callbackWithMappedResponse runs on the main thread. Objects must be owned by a std::shared_ptr.
+// object alive until it has run. The answer is decoded and mapped on the
+// queue's thread that runs the request (never the main thread); the three
+// handlers run where the group delivers them: on that thread, or on the main
+// thread while the group's owner lives. callbackWithMappedResponse runs on
+// the main thread. Objects must be owned by a std::shared_ptr.
 class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
  public:
   using CompletionHandler = std::function<void(const QVMappedResponse&)>;
@@ -98,6 +100,12 @@ class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
 
  private:
   friend class QVRequestGroup;
+  // Takes each handler call on the request's thread and runs it where, and
+  // if, the group's owner wants it.
+  using Delivery = std::function<void(std::function<void()>)>;
+  void setDelivery(Delivery delivery) { delivery_ = std::move(delivery); }
+  // Calls a handler, through the delivery when there is one.
+  void report(std::function<void()> call);
   // Hands the request to QVAPIQueue::shared().
   void addToQueue();
   // Before the transfer: the local fetch and the indicator (unless it was
@@ -120,6 +128,8 @@ class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
   CompletionHandler completionHandler_;
   CompletionHandler localCompletionHandler_;
   ErrorHandler errorHandler_;
+  // Set by the group before the request goes to the queue.
+  Delivery delivery_;
 
   std::atomic<bool> cancelled_{false};
   // Set on the main thread before the request goes to the queue, which hands

@@ -1,6 +1,11 @@
 #include "network/QVRequestGroup.h"
 
 #include "network/QVBaseAPI.h"
+#include "platform/Dispatch.h"
+
+#include <utility>
+
+QVRequestGroup::QVRequestGroup(Delivery delivery) : delivery_(delivery) {}
 
 QVRequestGroup::~QVRequestGroup() { cancelAll(); }
 
@@ -19,6 +24,13 @@ void QVRequestGroup::send(const std::shared_ptr<QVBaseAPI>& request) {
       return !held || held->isFinished();
     });
     requests_.push_back(request);
+  }
+  if (delivery_ == Delivery::OnMainThread) {
+    request->setDelivery([alive = std::weak_ptr<const bool>(alive_)](std::function<void()> call) {
+      platform::dispatchMain([alive, call = std::move(call)] {
+        if (!alive.expired()) call();
+      });
+    });
   }
   request->addToQueue();
 }

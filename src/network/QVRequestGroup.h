@@ -6,12 +6,21 @@
 
 class QVBaseAPI;
 
-// The requests of one owner (a view model), cancelled together when the
-// owner goes away: a closed screen's requests then report nothing and write
-// no cache. Safe to use from any thread.
+// The requests of one owner (a view model, a screen), cancelled together
+// when the owner goes away: a closed screen's requests then report nothing
+// and write no cache. A group that delivers on the main thread hands every
+// answer to its request's handlers there, and only while the group lives;
+// as a member of its owner, destroyed with it on the main thread, it lets the
+// handlers use the owner without a check of their own. Answers are still
+// decoded and mapped on the request's thread. Safe to use from any thread.
 class QVRequestGroup {
  public:
-  QVRequestGroup() = default;
+  enum class Delivery {
+    OnRequestThread,  // handlers run on the request's thread
+    OnMainThread,     // handlers run on the main thread while the group lives
+  };
+
+  explicit QVRequestGroup(Delivery delivery = Delivery::OnRequestThread);
   QVRequestGroup(const QVRequestGroup&) = delete;
   QVRequestGroup& operator=(const QVRequestGroup&) = delete;
   // Cancels every request still under way.
@@ -27,6 +36,9 @@ class QVRequestGroup {
   void cancelAll();
 
  private:
+  const Delivery delivery_;
+  // Expires with the group, on its owner's thread.
+  const std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
   std::mutex mutex_;
   // Weak: the queue keeps a request alive while it runs, the group does not.
   std::vector<std::weak_ptr<QVBaseAPI>> requests_;

@@ -166,25 +166,13 @@ bool QVBaseListViewModel::beginPage(PageKind kind) {
   return true;
 }
 
+// The requests' group delivers on the main thread, where screens read the
+// list, and only while this view model lives.
 void QVBaseListViewModel::sendPageRequest(const std::shared_ptr<QVBaseAPI>& api, PageKind kind) {
-  const std::weak_ptr<QVBaseListViewModel> weakSelf = shared_from_this();
-  // The answer is handled on the request's worker thread; the page goes in
-  // on the main thread, where screens read the list.
-  api->setCompletionHandler([weakSelf, kind](const QVMappedResponse& result) {
-    if (const auto self = weakSelf.lock()) {
-      self->applyOnMainThread(
-          [kind, items = itemsOf(result)](QVBaseListViewModel& model) { model.finishPage(items, kind); });
-    }
-  });
-  api->setErrorHandler([weakSelf](const QVAPIError&) {
-    if (const auto self = weakSelf.lock())
-      self->applyOnMainThread([](QVBaseListViewModel& model) { model.failPage(); });
-  });
+  api->setCompletionHandler(
+      [this, kind](const QVMappedResponse& result) { finishPage(itemsOf(result), kind); });
+  api->setErrorHandler([this](const QVAPIError&) { failPage(); });
   sendRequest(api);
-}
-
-void QVBaseListViewModel::applyOnMainThread(std::function<void(QVBaseListViewModel&)> change) {
-  platform::onMainThreadWhileAlive(weak_from_this(), std::move(change));
 }
 
 void QVBaseListViewModel::finishPage(const Objects& items, PageKind kind) {

@@ -110,12 +110,9 @@ class QVBaseListViewModel : public std::enable_shared_from_this<QVBaseListViewMo
   bool beginPage(PageKind kind);
   // Sends `api` for the page under the paging contract.
   void sendPageRequest(const std::shared_ptr<QVBaseAPI>& api, PageKind kind);
-  // Sends `api` as one of this view model's requests, cancelled with it.
+  // Sends `api` as one of this view model's requests, cancelled with it. Its
+  // handlers run on the main thread, and only while this view model lives.
   void sendRequest(const std::shared_ptr<QVBaseAPI>& api) { requests_.send(api); }
-  // Runs `change` on the main thread with this view model, unless it is gone
-  // by then: for answers that must not change the list while a screen on the
-  // main thread reads it between two calls.
-  void applyOnMainThread(std::function<void(QVBaseListViewModel&)> change);
   // The paging contract's success and failure, for subclasses that get their
   // pages another way.
   void finishPage(const Objects& items, PageKind kind);
@@ -139,7 +136,7 @@ class QVBaseListViewModel : public std::enable_shared_from_this<QVBaseListViewMo
   Point previousOffset_;
 
   // Last, so that it cancels the requests first when the view model goes.
-  QVRequestGroup requests_;
+  QVRequestGroup requests_{QVRequestGroup::Delivery::OnMainThread};
 };
 
 template <class T>

@@ -36,24 +36,12 @@ bool QVBaseViewModel::beginLoading() {
   return isLoading_.compare_exchange_strong(idle, true);
 }
 
-void QVBaseViewModel::applyOnMainThread(std::function<void(QVBaseViewModel&)> change) {
-  platform::onMainThreadWhileAlive(weak_from_this(), std::move(change));
-}
-
 void QVBaseViewModel::sendObjectRequest(const std::shared_ptr<QVBaseAPI>& api) {
-  const std::weak_ptr<QVBaseViewModel> weakSelf = shared_from_this();
-  api->setCompletionHandler([weakSelf](const QVMappedResponse& result) {
-    if (const auto self = weakSelf.lock()) {
-      self->applyOnMainThread([object = result.object<QVBaseModel>()](QVBaseViewModel& model) {
-        model.setObject(object);
-        model.setIsLoading(false);
-        model.baseListVC().finishLoadingData();
-      });
-    }
+  api->setCompletionHandler([this](const QVMappedResponse& result) {
+    setObject(result.object<QVBaseModel>());
+    setIsLoading(false);
+    baseListVC().finishLoadingData();
   });
-  api->setErrorHandler([weakSelf](const QVAPIError&) {
-    if (const auto self = weakSelf.lock())
-      self->applyOnMainThread([](QVBaseViewModel& model) { model.setIsLoading(false); });
-  });
+  api->setErrorHandler([this](const QVAPIError&) { setIsLoading(false); });
   sendRequest(api);
 }

@@ -15,8 +15,8 @@ class QVBaseAPI;
 // user). Its screen owns it through a std::shared_ptr; the view model sends
 // the request, keeps the answer in `object` and tells the screen when the
 // load has ended. Its state is written on the main thread only (builds with
-// thread checks stop the program at a write elsewhere): answers arrive on a
-// request's worker thread and go in on the main thread. Any thread may read
+// thread checks, ci among them, stop the program at a write elsewhere): its
+// request group delivers the answers there. Any thread may read
 // it. The screen's finishLoadingData runs
 // once per loaded object, on the main thread (see QVViewModelScreen). The
 // view model's requests are cancelled when it is destroyed.
@@ -53,11 +53,9 @@ class QVBaseViewModel : public std::enable_shared_from_this<QVBaseViewModel> {
   // isLoading is cleared. Both on the main thread, and not at all once this
   // view model is gone.
   void sendObjectRequest(const std::shared_ptr<QVBaseAPI>& api);
-  // Sends `api` as one of this view model's requests, cancelled with it.
+  // Sends `api` as one of this view model's requests, cancelled with it. Its
+  // handlers run on the main thread, and only while this view model lives.
   void sendRequest(const std::shared_ptr<QVBaseAPI>& api) { requests_.send(api); }
-  // Runs `change` on the main thread with this view model, unless it is gone
-  // by then: how a request's answer reaches the view model's state.
-  void applyOnMainThread(std::function<void(QVBaseViewModel&)> change);
 
  private:
   std::atomic<bool> isLoading_{false};
@@ -66,5 +64,5 @@ class QVBaseViewModel : public std::enable_shared_from_this<QVBaseViewModel> {
   std::shared_ptr<QVBaseModel> object_;
 
   // Last, so that it cancels the requests first when the view model goes.
-  QVRequestGroup requests_;
+  QVRequestGroup requests_{QVRequestGroup::Delivery::OnMainThread};
 };

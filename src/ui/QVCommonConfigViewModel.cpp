@@ -8,33 +8,19 @@ void QVCommonConfigViewModel::loadData() {
   auto api = std::make_shared<QVCommonConfigAPI>();
   api->key = key;
   api->setLocalFetchEnabled(true);
-  const std::weak_ptr<QVCommonConfigViewModel> weakSelf =
-      std::static_pointer_cast<QVCommonConfigViewModel>(shared_from_this());
   // Every answer changes the banners on the main thread, where the page
   // reads them. The screen is told only when the network answer is in.
-  api->setLocalCompletionHandler([weakSelf](const QVMappedResponse& cached) {
-    if (const auto self = weakSelf.lock()) {
-      self->applyOnMainThread(
-          [banners = itemsOf(cached)](QVBaseListViewModel& model) { model.setObjects(banners); });
-    }
+  api->setLocalCompletionHandler([this](const QVMappedResponse& cached) { setObjects(itemsOf(cached)); });
+  api->setCompletionHandler([this](const QVMappedResponse& result) {
+    const Objects banners = itemsOf(result);
+    setObjects(banners);
+    setIsEnd(banners.empty());
+    setIsLoading(false);
+    baseListVC().finishLoadingData();
   });
-  api->setCompletionHandler([weakSelf](const QVMappedResponse& result) {
-    const auto self = weakSelf.lock();
-    if (!self) return;
-    self->applyOnMainThread([banners = itemsOf(result)](QVBaseListViewModel& model) {
-      model.setObjects(banners);
-      model.setIsEnd(banners.empty());
-      model.setIsLoading(false);
-      model.baseListVC().finishLoadingData();
-    });
-  });
-  api->setErrorHandler([weakSelf](const QVAPIError&) {
-    const auto self = weakSelf.lock();
-    if (!self) return;
-    self->applyOnMainThread([](QVBaseListViewModel& model) {
-      model.setIsEnd(true);
-      model.setIsLoading(false);
-    });
+  api->setErrorHandler([this](const QVAPIError&) {
+    setIsEnd(true);
+    setIsLoading(false);
   });
   sendRequest(api);
 }

@@ -9,8 +9,8 @@ struct QVScreenAnchor;
 // QVWeakScreen, so a screen may go away at any time.
 //
 // What a screen can rely on when its hooks run:
-// - On the main thread. View models handle answers on request worker threads
-//   and post the hook to the main thread, so a hook may touch widgets.
+// - On the main thread, where view models take their requests' answers; the
+//   hook is posted there from any thread, so a hook may touch widgets.
 // - Once per result: each answer a view model reports (and each failure it
 //   reports, where its contract says so) gives exactly one call.
 // - In the order the view model handled its results. A request's own

@@ -561,4 +561,75 @@ TEST_F(RequestPipelineTest, WithoutLocalFetchNothingIsCached) {
   EXPECT_FALSE(QFile::exists(QVRequestCache("probe", {}).filePath()));
 }
 
+// What one handler saw: which handler, on which thread, and whether the
+// answer was already mapped.
+struct Delivered {
+  std::string handler;
+  bool onMainThread = false;
+  bool mapped = false;
+};
+
+// A group that delivers on the main thread: every handler runs there, the
+// cached answer before the network one, each with the model already made.
+TEST_F(RequestPipelineTest, AMainThreadGroupDeliversEveryHandlerThereInOrder) {
+  struct Case {
+    const char* name;
+    ApiReply reply;
+    std::vector<std::string> handlers;
+  };
+  const Case cases[] = {
+      {"success", ApiReply::envelope(json{{"_id", "u1"}}), {"local", "completion"}},
+      {"failure", ApiReply::envelope(nullptr, 5, "x"), {"local", "error"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.reply("GET", "probe", c.reply);
+    auto delivered = std::make_shared<std::vector<Delivered>>();
+    const auto note = [delivered](const char* handler, bool mapped) {
+      delivered->push_back({handler, platform::isMainThread(), mapped});
+    };
+    auto api = probe();
+    api->setLocalFetchEnabled(true);
+    api->setLocalCompletionHandler([note](const QVMappedResponse&) { note("local", true); });
+    api->setCompletionHandler([note](const QVMappedResponse& result) {
+      note("completion", result.object<QVUserModel>() != nullptr);
+    });
+    api->setErrorHandler([note](const QVAPIError&) { note("error", true); });
+    QVRequestGroup requests(QVRequestGroup::Delivery::OnMainThread);
+    requests.send(api);
+    ASSERT_TRUE(tunora::test::waitUntil([&] { return delivered->size() == c.handlers.size(); }));
+    ASSERT_TRUE(tunora::test::waitForMainQueue());
+    ASSERT_EQ(delivered->size(), c.handlers.size());
+    for (std::size_t i = 0; i < c.handlers.size(); ++i) {
+      EXPECT_EQ((*delivered)[i].handler, c.handlers[i]);
+      EXPECT_TRUE((*delivered)[i].onMainThread);
+      EXPECT_TRUE((*delivered)[i].mapped);
+    }
+  }
+}
+
+// The owner (and its group) gone before the answer reaches the main thread:
+// the handler is dropped, though the request ran to its end. The first
+// request has left the group's list (a later send drops finished ones), so
+// the group's end does not cancel it.
+TEST_F(RequestPipelineTest, AMainThreadGroupGoneBeforeDeliveryDropsTheAnswer) {
+  server.reply("GET", "probe", ApiReply::envelope(json{{"_id", "u1"}}));
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  auto first = probe();
+  first->setCompletionHandler([calls](const QVMappedResponse&) { ++*calls; });
+  {
+    QVRequestGroup requests(QVRequestGroup::Delivery::OnMainThread);
+    requests.send(first);
+    // Its delivery is posted by now; the main thread, blocked here, has not run it.
+    first->waitUntilFinished();
+    auto second = probe();
+    requests.send(second);
+    second->waitUntilFinished();
+  }
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
+  EXPECT_FALSE(first->isCancelled());
+  EXPECT_TRUE(first->mappedResponse().object<QVUserModel>() != nullptr);
+  EXPECT_EQ(calls->load(), 0);
+}
+
 }  // namespace
