@@ -14,6 +14,7 @@ QVSynthesisTask::QVSynthesisTask(Synthesizer synthesizer, std::chrono::milliseco
       synthesizer_(std::move(synthesizer)),
       copyFolder_(copyFolder.isEmpty() ? ownFolder_.path() : copyFolder) {
   if (!synthesizer_) {
+    QVLirraHelper::prepareToMix();
     synthesizer_ = [](const QVLirraHelper::Request& request, QVLirraHelper::SuccessBlock success,
                       QVLirraHelper::FailBlock fail) {
       return QVLirraHelper::shared().mixSongWithBGMPath(request, std::move(success), std::move(fail));

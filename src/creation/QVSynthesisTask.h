@@ -34,7 +34,8 @@ class QVSynthesisTask : public QObject {
 
   static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
 
-  // The shared synthesis wrapper unless another synthesizer is given.
+  // The shared synthesis wrapper unless another synthesizer is given; the
+  // wrapper then starts loading what its mixes need.
   explicit QVSynthesisTask(Synthesizer synthesizer = {}, std::chrono::milliseconds timeout = kDefaultTimeout,
                            const QString& copyFolder = {}, QObject* parent = nullptr);
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <variant>
 
@@ -21,29 +20,28 @@ struct AudioFileInfo {
 };
 
 // What the best audio stream of a file holds, or an error when the file
-// cannot be opened or holds no audio.
+// cannot be opened or holds no audio (or the audio module is missing).
 std::variant<AudioFileInfo, AudioError> probeAudioFile(const std::string& path);
 
 // Decodes one audio file (wav, mp3, m4a, anything FFmpeg reads) from a start
 // time for at most a given number of frames, converted to the mix format.
+// Made by the audio module, which is loaded on the first open.
 class AudioSource {
  public:
   // Opens `path` and positions it at `startSeconds`; at most `frameLimit`
   // frames are delivered after that.
   static std::variant<std::unique_ptr<AudioSource>, AudioError> open(const std::string& path,
                                                                      double startSeconds, int64_t frameLimit);
-  ~AudioSource();
+  virtual ~AudioSource() = default;
   AudioSource(const AudioSource&) = delete;
   AudioSource& operator=(const AudioSource&) = delete;
 
   // Fills up to `frames` frames into `left` and `right`; answers how many were
   // filled (0 at the end) or the decoding error.
-  std::variant<int, AudioError> read(float* left, float* right, int frames);
+  virtual std::variant<int, AudioError> read(float* left, float* right, int frames) = 0;
 
- private:
-  struct Impl;
-  explicit AudioSource(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+ protected:
+  AudioSource() = default;
 };
 
 }  // namespace synthesis

@@ -12,10 +12,11 @@ struct LirraError {
     kVoiceLibraryUnreadable = 2,
     kNotesUnreadable = 3,
     kTrackNotAdded = 4,
-    kVocalNotWritten = 5,    // "temp.wav" could not be written in full
-    kSynthesisFailed = 6,    // the engine refused the bound score
-    kUnusableSpan = 7,       // start or end is negative or not finite
-    kEmptyBackingTrack = 8,  // a whole song over a backing track of (nearly) no audio
+    kVocalNotWritten = 5,     // "temp.wav" could not be written in full
+    kSynthesisFailed = 6,     // the engine refused the bound score
+    kUnusableSpan = 7,        // start or end is negative or not finite
+    kEmptyBackingTrack = 8,   // a whole song over a backing track of (nearly) no audio
+    kAudioModuleMissing = 9,  // the library that decodes and encodes the mix cannot be loaded
   };
 
   QString domain;

@@ -3,6 +3,7 @@
 #include "platform/FilePlaces.h"
 #include "platform/SignalStack.h"
 #include "synthesis/AudioComposition.h"
+#include "synthesis/AudioModule.h"
 #include "synthesis/LyricsText.h"
 #include "synthesis/VectorUnitState.h"
 #include "synthesis/WaveWriter.h"
@@ -77,6 +78,8 @@ QVLirraHelper::~QVLirraHelper() {
     }
   }
 }
+
+void QVLirraHelper::prepareToMix() { synthesis::AudioModule::loadSharedInBackground(); }
 
 void QVLirraHelper::setDataFolder(const QString& folder) {
   std::lock_guard lock(pathsMutex_);
@@ -190,6 +193,15 @@ void QVLirraHelper::mixWithBackingTrack(const Request& request, const SuccessBlo
   const bool isWhole = request.isWhole;
   if (!(startTime < endTime) && !isWhole) {
     if (successBlock) successBlock(tempMusicPath());
+    return;
+  }
+  // Without the audio module nothing can be decoded; that, not the first
+  // track, is what the caller needs to hear about.
+  const auto codecs = synthesis::AudioModule::shared().codecs();
+  if (const auto* missing = std::get_if<AudioError>(&codecs)) {
+    if (failBlock) {
+      failBlock(tunoraError(LirraError::kAudioModuleMissing, QString::fromStdString(missing->message)));
+    }
     return;
   }
   double duration = endTime - startTime;

@@ -59,6 +59,10 @@ class QVLirraHelper {
   // A request waits for a still-running export of an earlier one to finish.
   bool mixSongWithBGMPath(const Request& request, SuccessBlock successBlock, FailBlock failBlock);
 
+  // Loads what a mix needs (FFmpeg) on a worker thread, so that the first mix
+  // does not wait for it. Screens that will ask for mixes call it as they open.
+  static void prepareToMix();
+
   // Where "temp.wav" and "mix.m4a" go; empty means the app's data folder.
   void setDataFolder(const QString& folder);
 

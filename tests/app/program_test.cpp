@@ -3,6 +3,7 @@
 #include "platform/ChildProcess.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
@@ -104,6 +105,10 @@ TEST(Installation, PutsProgramsDesktopEntryAndIconsWhereTheDesktopFindsThemAndTh
     const QFile installed(installation.path(QStringLiteral("bin/") + program));
     EXPECT_TRUE(installed.exists() && (installed.permissions() & QFileDevice::ExeOwner)) << program;
   }
+  // The programs load the audio module from beside themselves when they first mix.
+  const QString module =
+      QDir::cleanPath(installation.path(QStringLiteral("bin/") + TUNORA_AUDIO_MODULE_FROM_PROGRAM));
+  EXPECT_TRUE(QFile::exists(module)) << module.toStdString();
   for (const int side : {16, 24, 32, 48, 64, 128, 256}) {
     const QImage icon(
         installation.path(QStringLiteral("share/icons/hicolor/%1x%1/apps/tunora.png").arg(side)));

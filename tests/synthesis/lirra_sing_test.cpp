@@ -1,6 +1,8 @@
 #include "lirra_support.h"
 #include "platform/ChildProcess.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,9 +18,9 @@ struct SingRun {
   QString out, err;
 };
 
-SingRun sing(const QStringList& arguments,
-             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-  platform::ChildProcess process(TUNORA_SING_COMMAND, arguments, {environment});
+SingRun singWith(const QString& program, const QStringList& arguments,
+                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+  platform::ChildProcess process(program, arguments, {environment});
   SingRun run;
   if (!process.waitForFinished(std::chrono::minutes(1))) {
     ADD_FAILURE() << "tunora-sing did not finish " << process.startError().toStdString();
@@ -28,6 +30,11 @@ SingRun sing(const QStringList& arguments,
   run.out = QString::fromUtf8(process.standardOutput());
   run.err = QString::fromUtf8(process.standardError());
   return run;
+}
+
+SingRun sing(const QStringList& arguments,
+             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+  return singWith(TUNORA_SING_COMMAND, arguments, environment);
 }
 
 // The last line of the output: the result's path.
@@ -111,6 +118,34 @@ TEST_F(LirraSingCommandTest, FfmpegsOwnLogIsShownOnlyWhenAskedFor) {
   const SingRun told = sing(invocation, asking);
   EXPECT_EQ(told.exitCode, 1);
   EXPECT_GT(told.err.trimmed().count('\n'), 0) << told.err.toStdString();
+}
+
+// Copied to a folder of its own, the command has no audio module beside it:
+// it still sings, since the vocal needs no FFmpeg, but a line over its span
+// cannot be mixed, and the error names the module it looked for.
+TEST_F(LirraSingCommandTest, WithoutTheAudioModuleSingsButExplainsThatItCannotMix) {
+  QTemporaryDir installation;
+  ASSERT_TRUE(installation.isValid() && QDir().mkpath(installation.filePath("bin")));
+  const QString copy = installation.filePath("bin/tunora-sing");
+  ASSERT_TRUE(QFile::copy(TUNORA_SING_COMMAND, copy));
+  const auto singCopy = [&](const char* end) {
+    return singWith(copy, voiceAndNotes("一起") << "--range"
+                                                << "3:3"
+                                                << "--start"
+                                                << "2"
+                                                << "--end" << end);
+  };
+
+  const SingRun vocal = singCopy("2");
+  EXPECT_EQ(vocal.exitCode, 0) << vocal.err.toStdString();
+  EXPECT_EQ(resultPath(vocal), data.filePath("temp.wav"));
+
+  const SingRun mix = singCopy("4.5");
+  EXPECT_EQ(mix.exitCode, 1);
+  EXPECT_TRUE(mix.err.contains("cannot load the audio module " + installation.path() + '/'))
+      << mix.err.toStdString();
+  EXPECT_TRUE(mix.err.contains("(tunora 9)")) << mix.err.toStdString();
+  EXPECT_FALSE(QFile::exists(data.filePath("mix.m4a")));
 }
 
 struct BadInvocation {

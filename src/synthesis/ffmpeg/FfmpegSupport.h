@@ -1,7 +1,7 @@
 #pragma once
 
 // FFmpeg handles owned by std::unique_ptr, and error text. Included only by
-// the .cpp files that wrap FFmpeg, so its types never reach other headers.
+// the .cpp files of the audio module, so its types never reach other headers.
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,11 +1,9 @@
-#include "synthesis/M4aWriter.h"
-
-#include "synthesis/AudioSource.h"
-#include "synthesis/FfmpegSupport.h"
+#include "synthesis/ffmpeg/FfmpegCodecs.h"
+#include "synthesis/ffmpeg/FfmpegSupport.h"
 
 #include <cstdio>
 
-namespace synthesis {
+namespace synthesis::ffmpeg {
 namespace {
 
 constexpr int64_t kBitRate = 128000;
@@ -17,29 +15,55 @@ struct OutputDeleter {
   }
 };
 
-}  // namespace
+// The AAC encoder and the "ipod" (M4A) muxer behind one writer.
+// FfmpegCodecs::createM4aWriter sets it up.
+class FfmpegM4aWriter final : public M4aWriter {
+ public:
+  std::optional<AudioError> write(const float* left, const float* right, int frames) override {
+    void* planes[2] = {const_cast<float*>(left), const_cast<float*>(right)};
+    if (av_audio_fifo_write(fifo.get(), planes, frames) < frames) {
+      return AudioError{AVERROR(ENOMEM), "out of memory while encoding"};
+    }
+    const int frameSize = encoder->frame_size;
+    while (av_audio_fifo_size(fifo.get()) >= frameSize) {
+      if (auto failure = encodeFromFifo(frameSize)) return failure;
+    }
+    return std::nullopt;
+  }
 
-struct M4aWriter::Impl {
+  std::optional<AudioError> finish() override {
+    // The AAC encoder takes a short last frame.
+    if (const int rest = av_audio_fifo_size(fifo.get()); rest > 0) {
+      if (auto failure = encodeFromFifo(rest)) return failure;
+    }
+    if (auto failure = encode(nullptr)) return failure;
+    if (int code = av_write_trailer(output.get()); code < 0) {
+      return error(code, "cannot complete the M4A file");
+    }
+    completed = true;
+    return std::nullopt;
+  }
+
   std::unique_ptr<AVFormatContext, OutputDeleter> output;
-  ffmpeg::CodecPtr encoder;
-  ffmpeg::FifoPtr fifo;
-  ffmpeg::FramePtr frame{av_frame_alloc()};
-  ffmpeg::PacketPtr packet{av_packet_alloc()};
+  CodecPtr encoder;
+  FifoPtr fifo;
+  FramePtr frame{av_frame_alloc()};
+  PacketPtr packet{av_packet_alloc()};
   AVStream* stream = nullptr;
   int64_t nextPts = 0;
   std::string createdPath;  // set once the file exists
   bool completed = false;
 
   // A file that was not completed is of no use to anyone.
-  ~Impl() {
+  ~FfmpegM4aWriter() override {
     if (!createdPath.empty() && !completed) std::remove(createdPath.c_str());
   }
 
   std::optional<AudioError> open(const std::string& path) {
-    ffmpeg::keepLogQuiet();
+    keepLogQuiet();
     AVFormatContext* raw = nullptr;
     if (int code = avformat_alloc_output_context2(&raw, nullptr, "ipod", path.c_str()); code < 0) {
-      return ffmpeg::error(code, "cannot create " + path);
+      return error(code, "cannot create " + path);
     }
     output.reset(raw);
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
@@ -52,20 +76,20 @@ struct M4aWriter::Impl {
     av_channel_layout_default(&encoder->ch_layout, 2);
     if (output->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (int code = avcodec_open2(encoder.get(), codec, nullptr); code < 0) {
-      return ffmpeg::error(code, "cannot open the AAC encoder");
+      return error(code, "cannot open the AAC encoder");
     }
     stream = avformat_new_stream(raw, nullptr);
     if (!stream) return AudioError{AVERROR(ENOMEM), "out of memory"};
     stream->time_base = encoder->time_base;
     if (int code = avcodec_parameters_from_context(stream->codecpar, encoder.get()); code < 0) {
-      return ffmpeg::error(code, "cannot set up " + path);
+      return error(code, "cannot set up " + path);
     }
     if (int code = avio_open(&raw->pb, path.c_str(), AVIO_FLAG_WRITE); code < 0) {
-      return ffmpeg::error(code, "cannot create " + path);
+      return error(code, "cannot create " + path);
     }
     createdPath = path;
     if (int code = avformat_write_header(raw, nullptr); code < 0) {
-      return ffmpeg::error(code, "cannot write " + path);
+      return error(code, "cannot write " + path);
     }
     fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, encoder->frame_size * 2));
     if (!fifo || !frame || !packet) return AudioError{AVERROR(ENOMEM), "out of memory"};
@@ -76,16 +100,16 @@ struct M4aWriter::Impl {
   // packet the encoder has ready.
   std::optional<AudioError> encode(AVFrame* input) {
     if (int code = avcodec_send_frame(encoder.get(), input); code < 0) {
-      return ffmpeg::error(code, "cannot encode AAC");
+      return error(code, "cannot encode AAC");
     }
     while (true) {
       int code = avcodec_receive_packet(encoder.get(), packet.get());
       if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return std::nullopt;
-      if (code < 0) return ffmpeg::error(code, "cannot encode AAC");
+      if (code < 0) return error(code, "cannot encode AAC");
       av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
       packet->stream_index = stream->index;
       code = av_interleaved_write_frame(output.get(), packet.get());
-      if (code < 0) return ffmpeg::error(code, "cannot write the M4A file");
+      if (code < 0) return error(code, "cannot write the M4A file");
     }
   }
 
@@ -95,7 +119,7 @@ struct M4aWriter::Impl {
     frame->format = AV_SAMPLE_FMT_FLTP;
     frame->sample_rate = kMixSampleRate;
     av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout);
-    if (int code = av_frame_get_buffer(frame.get(), 0); code < 0) return ffmpeg::error(code, "out of memory");
+    if (int code = av_frame_get_buffer(frame.get(), 0); code < 0) return error(code, "out of memory");
     av_audio_fifo_read(fifo.get(), reinterpret_cast<void**>(frame->data), frames);
     frame->pts = nextPts;
     nextPts += frames;
@@ -103,40 +127,13 @@ struct M4aWriter::Impl {
   }
 };
 
-M4aWriter::M4aWriter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-M4aWriter::~M4aWriter() = default;
+}  // namespace
 
-std::variant<std::unique_ptr<M4aWriter>, AudioError> M4aWriter::create(const std::string& path) {
-  auto impl = std::make_unique<Impl>();
-  if (auto failure = impl->open(path)) return *failure;
-  return std::unique_ptr<M4aWriter>(new M4aWriter(std::move(impl)));
+std::variant<std::unique_ptr<M4aWriter>, AudioError> FfmpegCodecs::createM4aWriter(
+    const std::string& path) const {
+  auto writer = std::make_unique<FfmpegM4aWriter>();
+  if (auto failure = writer->open(path)) return *failure;
+  return writer;
 }
 
-std::optional<AudioError> M4aWriter::write(const float* left, const float* right, int frames) {
-  Impl& d = *impl_;
-  void* planes[2] = {const_cast<float*>(left), const_cast<float*>(right)};
-  if (av_audio_fifo_write(d.fifo.get(), planes, frames) < frames) {
-    return AudioError{AVERROR(ENOMEM), "out of memory while encoding"};
-  }
-  const int frameSize = d.encoder->frame_size;
-  while (av_audio_fifo_size(d.fifo.get()) >= frameSize) {
-    if (auto failure = d.encodeFromFifo(frameSize)) return failure;
-  }
-  return std::nullopt;
-}
-
-std::optional<AudioError> M4aWriter::finish() {
-  Impl& d = *impl_;
-  // The AAC encoder takes a short last frame.
-  if (const int rest = av_audio_fifo_size(d.fifo.get()); rest > 0) {
-    if (auto failure = d.encodeFromFifo(rest)) return failure;
-  }
-  if (auto failure = d.encode(nullptr)) return failure;
-  if (int code = av_write_trailer(d.output.get()); code < 0) {
-    return ffmpeg::error(code, "cannot complete the M4A file");
-  }
-  d.completed = true;
-  return std::nullopt;
-}
-
-}  // namespace synthesis
+}  // namespace synthesis::ffmpeg

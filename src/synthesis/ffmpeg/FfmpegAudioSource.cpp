@@ -1,12 +1,11 @@
-#include "synthesis/AudioSource.h"
-
-#include "synthesis/FfmpegSupport.h"
+#include "synthesis/ffmpeg/FfmpegCodecs.h"
+#include "synthesis/ffmpeg/FfmpegSupport.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-namespace synthesis {
+namespace synthesis::ffmpeg {
 namespace {
 
 constexpr AVSampleFormat kMixFormat = AV_SAMPLE_FMT_FLTP;
@@ -16,32 +15,31 @@ double streamSeconds(const AVStream* stream, int64_t timestamp) {
   return static_cast<double>(timestamp - origin) * av_q2d(stream->time_base);
 }
 
-}  // namespace
+// Decodes the best audio stream of one file, through a fifo in the mix
+// format. FfmpegCodecs::openSource sets it up.
+class FfmpegAudioSource final : public AudioSource {
+ public:
+  explicit FfmpegAudioSource(AudioInput opened) : input(std::move(opened)) {}
 
-std::variant<AudioFileInfo, AudioError> probeAudioFile(const std::string& path) {
-  auto opened = ffmpeg::openAudioInput(path);
-  if (auto* failure = std::get_if<AudioError>(&opened)) return *failure;
-  const auto& input = std::get<ffmpeg::AudioInput>(opened);
-  const AVStream* stream = input.format->streams[input.stream];
-  AudioFileInfo info;
-  info.codec = avcodec_get_name(stream->codecpar->codec_id);
-  info.sampleRate = stream->codecpar->sample_rate;
-  info.channels = stream->codecpar->ch_layout.nb_channels;
-  if (stream->duration != AV_NOPTS_VALUE) {
-    info.duration = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
-  } else if (input.format->duration != AV_NOPTS_VALUE) {
-    info.duration = static_cast<double>(input.format->duration) / AV_TIME_BASE;
+  std::variant<int, AudioError> read(float* left, float* right, int frames) override {
+    const int wanted = static_cast<int>(std::min<int64_t>(frames, framesLeft));
+    while (av_audio_fifo_size(fifo.get()) < wanted && !finished) {
+      if (auto failure = decodeMore()) return *failure;
+    }
+    const int count = std::min(wanted, av_audio_fifo_size(fifo.get()));
+    if (count <= 0) return 0;
+    void* out[2] = {left, right};
+    av_audio_fifo_read(fifo.get(), out, count);
+    framesLeft -= count;
+    return count;
   }
-  return info;
-}
 
-struct AudioSource::Impl {
-  ffmpeg::AudioInput input;
-  ffmpeg::CodecPtr decoder;
-  ffmpeg::ResamplerPtr resampler;
-  ffmpeg::PacketPtr packet{av_packet_alloc()};
-  ffmpeg::FramePtr frame{av_frame_alloc()};
-  ffmpeg::FifoPtr fifo{av_audio_fifo_alloc(kMixFormat, 2, 4096)};
+  AudioInput input;
+  CodecPtr decoder;
+  ResamplerPtr resampler;
+  PacketPtr packet{av_packet_alloc()};
+  FramePtr frame{av_frame_alloc()};
+  FifoPtr fifo{av_audio_fifo_alloc(kMixFormat, 2, 4096)};
   std::vector<float> convertedLeft, convertedRight;
   double startSeconds = 0;
   int64_t framesLeft = 0;
@@ -56,11 +54,11 @@ struct AudioSource::Impl {
     if (!codec) return AudioError{AVERROR_DECODER_NOT_FOUND, "no decoder for the audio of " + path};
     decoder.reset(avcodec_alloc_context3(codec));
     if (int code = avcodec_parameters_to_context(decoder.get(), stream->codecpar); code < 0) {
-      return ffmpeg::error(code, "cannot set up the decoder for " + path);
+      return error(code, "cannot set up the decoder for " + path);
     }
     decoder->pkt_timebase = stream->time_base;
     if (int code = avcodec_open2(decoder.get(), codec, nullptr); code < 0) {
-      return ffmpeg::error(code, "cannot open the decoder for " + path);
+      return error(code, "cannot open the decoder for " + path);
     }
     if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
       const int channels = decoder->ch_layout.nb_channels;
@@ -73,10 +71,10 @@ struct AudioSource::Impl {
     if (int code = swr_alloc_set_opts2(&raw, &stereo, kMixFormat, kMixSampleRate, &decoder->ch_layout,
                                        decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
         code < 0) {
-      return ffmpeg::error(code, "cannot convert the audio of " + path);
+      return error(code, "cannot convert the audio of " + path);
     }
     resampler.reset(raw);
-    if (int code = swr_init(raw); code < 0) return ffmpeg::error(code, "cannot convert the audio of " + path);
+    if (int code = swr_init(raw); code < 0) return error(code, "cannot convert the audio of " + path);
     return std::nullopt;
   }
 
@@ -103,7 +101,7 @@ struct AudioSource::Impl {
     const int converted =
         swr_convert(resampler.get(), out, capacity,
                     source ? const_cast<const uint8_t**>(source->extended_data) : nullptr, inputFrames);
-    if (converted < 0) return ffmpeg::error(converted, "cannot convert audio");
+    if (converted < 0) return error(converted, "cannot convert audio");
     int64_t drop = 0;
     if (!positioned && source) {
       positioned = true;
@@ -133,7 +131,7 @@ struct AudioSource::Impl {
         finished = true;
         return convert(nullptr);
       }
-      if (code != AVERROR(EAGAIN)) return ffmpeg::error(code, "cannot decode audio");
+      if (code != AVERROR(EAGAIN)) return error(code, "cannot decode audio");
       if (flushing) {
         finished = true;
         return std::nullopt;
@@ -144,13 +142,13 @@ struct AudioSource::Impl {
         avcodec_send_packet(decoder.get(), nullptr);
         continue;
       }
-      if (code < 0) return ffmpeg::error(code, "cannot read audio");
+      if (code < 0) return error(code, "cannot read audio");
       if (packet->stream_index == input.stream) {
         code = avcodec_send_packet(decoder.get(), packet.get());
         // A damaged packet is skipped, as players do.
         if (code < 0 && code != AVERROR_INVALIDDATA) {
           av_packet_unref(packet.get());
-          return ffmpeg::error(code, "cannot decode audio");
+          return error(code, "cannot decode audio");
         }
       }
       av_packet_unref(packet.get());
@@ -158,36 +156,37 @@ struct AudioSource::Impl {
   }
 };
 
-AudioSource::AudioSource(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-AudioSource::~AudioSource() = default;
+}  // namespace
 
-std::variant<std::unique_ptr<AudioSource>, AudioError> AudioSource::open(const std::string& path,
-                                                                         double startSeconds,
-                                                                         int64_t frameLimit) {
-  auto opened = ffmpeg::openAudioInput(path);
+std::variant<AudioFileInfo, AudioError> FfmpegCodecs::probe(const std::string& path) const {
+  auto opened = openAudioInput(path);
   if (auto* failure = std::get_if<AudioError>(&opened)) return *failure;
-  auto impl = std::make_unique<Impl>();
-  impl->input = std::move(std::get<ffmpeg::AudioInput>(opened));
-  if (!impl->packet || !impl->frame || !impl->fifo) return AudioError{AVERROR(ENOMEM), "out of memory"};
-  if (auto failure = impl->openDecoder(path)) return *failure;
-  impl->startSeconds = std::max(0.0, startSeconds);
-  impl->framesLeft = std::max<int64_t>(0, frameLimit);
-  impl->seek();
-  return std::unique_ptr<AudioSource>(new AudioSource(std::move(impl)));
-}
-
-std::variant<int, AudioError> AudioSource::read(float* left, float* right, int frames) {
-  Impl& d = *impl_;
-  const int wanted = static_cast<int>(std::min<int64_t>(frames, d.framesLeft));
-  while (av_audio_fifo_size(d.fifo.get()) < wanted && !d.finished) {
-    if (auto failure = d.decodeMore()) return *failure;
+  const auto& input = std::get<AudioInput>(opened);
+  const AVStream* stream = input.format->streams[input.stream];
+  AudioFileInfo info;
+  info.codec = avcodec_get_name(stream->codecpar->codec_id);
+  info.sampleRate = stream->codecpar->sample_rate;
+  info.channels = stream->codecpar->ch_layout.nb_channels;
+  if (stream->duration != AV_NOPTS_VALUE) {
+    info.duration = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+  } else if (input.format->duration != AV_NOPTS_VALUE) {
+    info.duration = static_cast<double>(input.format->duration) / AV_TIME_BASE;
   }
-  const int count = std::min(wanted, av_audio_fifo_size(d.fifo.get()));
-  if (count <= 0) return 0;
-  void* out[2] = {left, right};
-  av_audio_fifo_read(d.fifo.get(), out, count);
-  d.framesLeft -= count;
-  return count;
+  return info;
 }
 
-}  // namespace synthesis
+std::variant<std::unique_ptr<AudioSource>, AudioError> FfmpegCodecs::openSource(const std::string& path,
+                                                                                double startSeconds,
+                                                                                int64_t frameLimit) const {
+  auto opened = openAudioInput(path);
+  if (auto* failure = std::get_if<AudioError>(&opened)) return *failure;
+  auto source = std::make_unique<FfmpegAudioSource>(std::move(std::get<AudioInput>(opened)));
+  if (!source->packet || !source->frame || !source->fifo) return AudioError{AVERROR(ENOMEM), "out of memory"};
+  if (auto failure = source->openDecoder(path)) return *failure;
+  source->startSeconds = std::max(0.0, startSeconds);
+  source->framesLeft = std::max<int64_t>(0, frameLimit);
+  source->seek();
+  return source;
+}
+
+}  // namespace synthesis::ffmpeg

@@ -1,4 +1,4 @@
-#include "synthesis/FfmpegSupport.h"
+#include "synthesis/ffmpeg/FfmpegSupport.h"
 
 #include <cstdlib>
 #include <mutex>
