@@ -103,6 +103,14 @@ void ListenPressToPlayer(benchmark::State& benchState) {
   player->stop();
 }
 BENCHMARK(ListenPressToPlayer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+// The first line heard in a fresh process, before anything the mix needs is loaded. It means that
+// only when run alone (--benchmark_filter=ListenPressToPlayerFirstInProcess), in as many processes as
+// medians need.
+BENCHMARK(ListenPressToPlayer)
+    ->Name("ListenPressToPlayerFirstInProcess")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The same line sung by the wrapper without the mix (equal start and end), by the singer in
 // `singerFolders`, taken in turn: with one folder the loaded singer is kept from line to line, with

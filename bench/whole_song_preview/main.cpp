@@ -95,6 +95,15 @@ BENCHMARK(WholeSongFirstPlayable)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+// The whole song as the first mix of a fresh process, before anything the mix needs is loaded. It
+// means that only when run alone (--benchmark_filter=WholeSongFirstPlayableFirstInProcess).
+BENCHMARK(WholeSongFirstPlayable)
+    ->Name("WholeSongFirstPlayableFirstInProcess")
+    ->ArgName("preview")
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
