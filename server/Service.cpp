@@ -94,8 +94,9 @@ http::Response uploadResponse(const UploadAnswer& answer) {
   return jsonResponse(answer.status, answer.body.dump());
 }
 
-// The database holds numbers and device keys, the folder the server key:
-// only the service's own user may read them.
+// The database holds numbers and device keys, the key signs sessions: only
+// the service's own user may read them, also in a folder an older version
+// left readable.
 void makeOwnerOnly(const std::string& dataDir) {
   const auto ownerAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
   const auto ownerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -103,7 +104,7 @@ void makeOwnerOnly(const std::string& dataDir) {
   for (const QString& sub : {QString(), QStringLiteral("/files")}) {
     if (!QFile::setPermissions(folder + sub, ownerAll)) throw std::runtime_error("cannot protect " + dataDir);
   }
-  for (const char* file : {"/tunora.db", "/tunora.db-wal", "/tunora.db-shm"}) {
+  for (const char* file : {"/tunora.db", "/tunora.db-wal", "/tunora.db-shm", "/server.key"}) {
     const QString path = folder + QString::fromLatin1(file);
     if (QFile::exists(path) && !QFile::setPermissions(path, ownerReadWrite)) {
       throw std::runtime_error("cannot protect " + path.toStdString());

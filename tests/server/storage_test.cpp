@@ -363,17 +363,28 @@ TEST_F(StorageTest, RangesAreAnsweredForWhatTheFileHolds) {
   }
 }
 
-TEST_F(StorageTest, TheDataFolderIsTheServiceUsersAlone) {
+TEST_F(StorageTest, TheDataFolderIsTheServiceUsersAloneAlsoWhenLeftOpen) {
   const QString folder = QString::fromStdString(server.dataDir());
   const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
   const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                       QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-  for (const QString& path : {folder, folder + "/files", folder + "/tunora.db", folder + "/server.key"}) {
-    SCOPED_TRACE(path.toStdString());
-    const auto permissions = QFileInfo(path).permissions();
-    EXPECT_EQ(permissions & others, 0) << std::hex << permissions;
-    EXPECT_EQ(permissions & owner, owner);
+  const QString paths[] = {folder, folder + "/files", folder + "/tunora.db", folder + "/server.key"};
+  const auto expectOwnerOnly = [&] {
+    for (const QString& path : paths) {
+      SCOPED_TRACE(path.toStdString());
+      const auto permissions = QFileInfo(path).permissions();
+      EXPECT_EQ(permissions & others, 0) << std::hex << permissions;
+      EXPECT_EQ(permissions & owner, owner);
+    }
+  };
+  expectOwnerOnly();
+  // What an older version, or a copy made without care, leaves behind.
+  const auto readable = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  for (const QString& path : paths) {
+    ASSERT_TRUE(QFile::setPermissions(path, QFileInfo(path).permissions() | readable));
   }
+  server.restart();
+  expectOwnerOnly();
 }
 
 TEST_F(StorageTest, SymbolicLinksInTheStoreAreNeverFollowed) {
