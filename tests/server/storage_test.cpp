@@ -1,8 +1,10 @@
 // Uploads to the storage host, the file host, publishing with uploaded
 // objects, song activity, and what survives a restart.
 
+#include "PngFixture.h"
 #include "ServerHarness.h"
 
+#include "server/Database.h"
 #include "server/FileStore.h"
 
 #include <QBuffer>
@@ -136,6 +138,9 @@ TEST_F(StorageTest, UploadsThatDoNotCheckOutAreRefused) {
       {"key climbing out", {token, "jpg/../../tunora.db", crcText(picture), picture}, 400},
       {"not a picture", {token, "jpg/1/a", crcText("hello"), "hello"}, 415},
       {"empty file", {token, "jpg/1/a", crcText(""), ""}, 413},
+      {"a picture without a readable size",
+       {token, "jpg/1/a", crcText(picture.substr(0, 30)), picture.substr(0, 30)},
+       415},
   };
   for (const Case& item : cases) {
     SCOPED_TRACE(item.why);
@@ -161,6 +166,33 @@ TEST(StorageExpiryTest, ExpiredUploadTokenIsRefused) {
   EXPECT_EQ(upload(server, {token, "jpg/1/in-time", crcText(picture), picture}), 200);
   server.advanceClock(20);
   EXPECT_EQ(upload(server, {token, "jpg/1/late", crcText(picture), picture}), 401);
+}
+
+TEST_F(StorageTest, PicturesOverTheirPixelLimitAreRefusedByTheirHeader) {
+  const std::string token = tokenFor("qelvo-picture");
+  struct Case {
+    const char* format;
+    QSize claimed;
+    int status;
+  };
+  const Case cases[] = {
+      {"PNG", {4096, 4096}, 200}, {"PNG", {4097, 4096}, 413},  {"PNG", {5600, 5600}, 413},
+      {"JPG", {4096, 4096}, 200}, {"JPG", {16384, 1025}, 413}, {"JPG", {5600, 5600}, 413},
+  };
+  int index = 0;
+  for (const Case& item : cases) {
+    SCOPED_TRACE(std::string(item.format) + " " + std::to_string(item.claimed.width()) + "x" +
+                 std::to_string(item.claimed.height()));
+    const std::string picture = pictureClaiming(item.format, item.claimed).toStdString();
+    const std::string key = "jpg/2/" + std::to_string(index++);
+    nlohmann::json answer;
+    EXPECT_EQ(upload(server, {token, key, crcText(picture), picture}, &answer), item.status);
+    if (item.status == 200) continue;
+    EXPECT_EQ(answer.value("error", ""), "图片太大了，最多 4096×4096 像素，请换一张小一些的图片");
+    const auto stored = client.http().Get(("/files/" + key).c_str());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->status, 404) << "nothing was stored";
+  }
 }
 
 TEST_F(StorageTest, AnotherUsersKeyCannotBeOverwrittenOrUsed) {
