@@ -125,7 +125,7 @@ struct Service::Parts {
   Database db;
   PlayCounter plays;
   FileStore files;
-  FileServer fileServer{files};
+  FileServer fileServer{files, db};
   AnswerCache cache;
   Authenticator authenticator;
   Router router;
@@ -192,12 +192,14 @@ Service::Service(Options options) {
   const auto kept = [&p](const http::Request& request) { return p.keptApiAnswer(request); };
   for (const char* method : {"GET", "POST", "PUT", "DELETE"})
     p.api.add({method, "/api/", kMaxApiBody, api, {}, kept});
-  // Opening a stored file takes less than handing it to a worker, so files
-  // are served on the connection's own thread.
-  const auto file = [&p](const http::Request& request) { return p.fileServer.serve(request.rest, request); };
-  p.api.add({"GET", "/files/", 0, file, {}, [file](const http::Request& request) {
-               return std::optional<http::Response>(file(request));
-             }});
+  // Opening a stored file takes less than handing it to a worker, so a file
+  // whose record was seen before is served on the connection's own thread.
+  p.api.add({"GET",
+             "/files/",
+             0,
+             [&p](const http::Request& request) { return p.fileServer.serve(request.rest, request); },
+             {},
+             [&p](const http::Request& request) { return p.fileServer.serveKnown(request.rest, request); }});
   // The web site: the page a shared song link opens, and the user agreement.
   p.api.add({"GET",
              "/song/",

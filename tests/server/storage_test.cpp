@@ -14,6 +14,7 @@
 #include <QImage>
 
 #include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <csignal>
@@ -68,6 +69,14 @@ class StorageTest : public ::testing::Test {
     const Answer answer = client.get("common/upload_token", {{"bucket", bucket}});
     EXPECT_TRUE(answer.result().is_string()) << answer.body.dump();
     return answer.result().is_string() ? answer.result().get<std::string>() : "";
+  }
+
+  // Writes an object and its record, as a seed does.
+  void storeRecorded(const std::string& key, const std::string& content) {
+    const QByteArray bytes = QByteArray::fromStdString(content);
+    ASSERT_TRUE(server.service().files().write(key, bytes));
+    server.service().database().write(
+        [&](server::Connection& db) { server::recordFile(db, key, "qelvo-picture", bytes, ""); });
   }
 
   TestServer server;
@@ -432,6 +441,47 @@ TEST_F(StorageTest, SymbolicLinksInTheStoreAreNeverFollowed) {
   }
 }
 
+TEST_F(StorageTest, OnlyRecordedFilesWithASingleLinkAreServed) {
+  const std::string data = server.dataDir();
+  const std::string files = data + "/files/";
+  const std::string serverKey = data + "/server.key";
+  storeRecorded("jpg/7/recorded", smallJpeg());
+  storeRecorded("jpg/7/linked", smallJpeg());
+  const auto status = [this](const std::string& key) {
+    const auto answer = client.http().Get(("/files/" + key).c_str());
+    return answer ? answer->status : 0;
+  };
+  // Served once, so what is known of them is kept.
+  ASSERT_EQ(status("jpg/7/recorded"), 200);
+  ASSERT_EQ(status("jpg/7/linked"), 200);
+  ASSERT_EQ(::unlink((files + "jpg/7/recorded").c_str()), 0);
+  ASSERT_EQ(::link(serverKey.c_str(), (files + "jpg/7/recorded").c_str()), 0);
+  ASSERT_EQ(::link((files + "jpg/7/linked").c_str(), (data + "/elsewhere").c_str()), 0);
+  ASSERT_EQ(::link(serverKey.c_str(), (files + "jpg/7/unrecorded").c_str()), 0);
+  {
+    QFile stray(QString::fromStdString(files + "seed/stray.txt"));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.write("never uploaded");
+  }
+  struct Case {
+    const char* why;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"a recorded key now a hard link to the server key", "jpg/7/recorded"},
+      {"a recorded file with a second link", "jpg/7/linked"},
+      {"a hard link to the server key without a record", "jpg/7/unrecorded"},
+      {"a plain file without a record", "seed/stray.txt"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& item : cases) {
+      SCOPED_TRACE(std::string(item.why) + (round == 0 ? "" : ", asked again"));
+      EXPECT_EQ(status(item.key), 404);
+    }
+  }
+  EXPECT_EQ(status("seed/song/song01.m4a"), 200) << "the seed's recorded files are served";
+}
+
 TEST_F(StorageTest, AFileReplacedUnderItsKeyIsServedAsItIsNow) {
   // A key without an extension: its kind comes from the content alone.
   const std::string key = "jpg/9/replaced";
@@ -442,7 +492,7 @@ TEST_F(StorageTest, AFileReplacedUnderItsKeyIsServedAsItIsNow) {
   for (const Stored& stored : {Stored{smallJpeg(), "image/jpeg"}, Stored{smallM4a(), "audio/mp4"},
                                Stored{smallJpeg(), "image/jpeg"}}) {
     SCOPED_TRACE(stored.type);
-    ASSERT_TRUE(server.service().files().write(key, QByteArray::fromStdString(stored.content)));
+    storeRecorded(key, stored.content);
     const auto answer = client.http().Get(("/files/" + key).c_str());
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 200);
