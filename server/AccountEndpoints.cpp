@@ -194,7 +194,7 @@ ApiAnswer editUser(EndpointContext& context, const Call& call) {
   const Viewer& viewer = call.requireUser();
   if (call.pathId("userId") != viewer.userId) throw ApiError(codes::kForbidden, "只能修改自己的资料");
   const Params params(call.request);
-  const auto nickname = params.text("nickname", 16, TextKind::Name);
+  const auto nickname = params.text("nickname", 16);
   if (nickname) {
     const auto characters = decodeUtf8(*nickname);
     if (!characters || !std::all_of(characters->begin(), characters->end(), isNicknameCharacter)) {

@@ -59,7 +59,7 @@ bool isOwnUpload(Connection& db, const std::string& key, const std::string& buck
 ApiAnswer createSong(EndpointContext& context, const Call& call) {
   const Viewer& viewer = call.requireUser();
   const Params params(call.request);
-  const std::string name = trimmed(params.requiredText("name", 30, TextKind::Name));
+  const std::string name = trimmed(params.requiredText("name", 30));
   const auto intro = params.text("intro", 500);
   const auto lrc = params.text("lrc", 20000);
   if (lrc && !QVLrcHelper::parseLyric(QString::fromStdString(*lrc)))
@@ -206,8 +206,8 @@ ApiAnswer report(EndpointContext& context, const Call& call) {
 
 ApiAnswer includeTune(EndpointContext& context, const Call& call) {
   const Params params(call.request);
-  const std::string tuneName = trimmed(params.requiredText("tuneName", 50, TextKind::Name));
-  const std::string singerName = trimmed(params.text("singerName", 50, TextKind::Name).value_or(""));
+  const std::string tuneName = trimmed(params.requiredText("tuneName", 50));
+  const std::string singerName = trimmed(params.text("singerName", 50).value_or(""));
   const std::string requester = requesterOf(call);
   const Refusal refusal = writeOrRefuse(context.db, [&](Connection& db) -> Refusal {
     const AbuseLimits& limits = context.settings.limits;

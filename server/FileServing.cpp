@@ -1,5 +1,6 @@
 #include "server/FileServing.h"
 
+#include "server/Database.h"
 #include "server/FileStore.h"
 #include "server/MimeTypes.h"
 
@@ -54,18 +55,24 @@ std::optional<ByteRange> requestedRange(const std::string& header, uint64_t size
 
 }  // namespace
 
-FileServer::Headers FileServer::headersOf(const std::string& key, int fd, const struct stat& info) {
-  Kept now{info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim), {}};
-  {
-    std::lock_guard lock(mutex_);
-    const auto found = kept_.find(key);
-    if (found != kept_.end()) {
-      const Kept& kept = found->second;
-      if (kept.device == now.device && kept.inode == now.inode && kept.size == now.size &&
-          kept.modifiedNs == now.modifiedNs && kept.changedNs == now.changedNs)
-        return kept.headers;
-    }
-  }
+FileServer::Kept FileServer::Kept::of(const struct stat& info) {
+  return {info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim), {}};
+}
+
+bool FileServer::Kept::isSameFileAs(const Kept& other) const {
+  return device == other.device && inode == other.inode && size == other.size &&
+         modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+}
+
+std::optional<FileServer::Headers> FileServer::keptHeaders(const std::string& key, const struct stat& info) {
+  std::lock_guard lock(mutex_);
+  const auto found = kept_.find(key);
+  if (found == kept_.end() || !found->second.isSameFileAs(Kept::of(info))) return std::nullopt;
+  return found->second.headers;
+}
+
+FileServer::Headers FileServer::keep(const std::string& key, int fd, const struct stat& info) {
+  Kept now = Kept::of(info);
   const int64_t modifiedMs = now.modifiedNs / 1'000'000;
   now.headers = {contentTypeOf(key, fd),
                  "\"" + std::to_string(info.st_size) + "-" + std::to_string(modifiedMs) + "\"",
@@ -76,18 +83,39 @@ FileServer::Headers FileServer::headersOf(const std::string& key, int fd, const 
   return now.headers;
 }
 
+bool FileServer::isRecorded(const std::string& key) {
+  bool recorded = false;
+  db_.read([&](Connection& db) { recorded = findFile(db, key).has_value(); });
+  return recorded;
+}
+
 http::Response FileServer::serve(const std::string& key, const http::Request& request) {
+  return *answer(key, request, true);
+}
+
+std::optional<http::Response> FileServer::serveKnown(const std::string& key, const http::Request& request) {
+  return answer(key, request, false);
+}
+
+std::optional<http::Response> FileServer::answer(const std::string& key, const http::Request& request,
+                                                 bool mayAskDatabase) {
   http::Response response;
   auto file = files_.open(key);
   struct stat info {};
-  if (!file || ::fstat(file->fd(), &info) != 0) {
+  std::optional<Headers> known;
+  if (file && ::fstat(file->fd(), &info) == 0) {
+    known = keptHeaders(key, info);
+    if (!known && !mayAskDatabase) return std::nullopt;
+    if (!known && isRecorded(key)) known = keep(key, file->fd(), info);
+  }
+  if (!known) {
     response.status = 404;
     response.contentType = "text/plain";
     response.body = "not found";
     return response;
   }
+  const Headers& headers = *known;
   const auto size = static_cast<uint64_t>(info.st_size);
-  const Headers headers = headersOf(key, file->fd(), info);
   const std::string& etag = headers.etag;
   const std::string& lastModified = headers.lastModified;
   response.headers = {{"ETag", etag},

@@ -86,7 +86,7 @@ std::shared_ptr<const OpenFile> FileStore::open(const std::string& key) const {
   if (fd < 0) return nullptr;
   auto file = std::make_shared<const OpenFile>(static_cast<int>(fd));
   struct stat info {};
-  if (::fstat(file->fd(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  if (::fstat(file->fd(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) return nullptr;
   return file;
 }
 

@@ -36,7 +36,9 @@ class FileStore {
   // The plain file the key names, opened for reading; nothing unless it is
   // reached without a symbolic link and without leaving the folder (the
   // kernel refuses both while it opens, so nothing can be swapped in
-  // between a check and the open).
+  // between a check and the open), and unless it has no other link (the
+  // store never makes one; a hard link could be to any file of the
+  // service's, its key included).
   std::shared_ptr<const OpenFile> open(const std::string& key) const;
   // Removes the files no record names (an object written just before a
   // crash, before its record was committed; a temporary file); how many.

@@ -1,5 +1,6 @@
 #include "server/Params.h"
 
+#include <QChar>
 #include <QList>
 #include <QStringDecoder>
 
@@ -27,9 +28,22 @@ std::optional<std::u32string> decodeUtf8(const std::string& text) {
   return std::u32string(points.begin(), points.end());
 }
 
-bool isBidiControl(char32_t c) {
-  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
+bool hidesWhatItSays(const std::u32string& text) {
+  constexpr char32_t kZeroWidthJoiner = 0x200D;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (QChar::category(text[i]) != QChar::Other_Format) continue;
+    if (text[i] != kZeroWidthJoiner || i == 0) return true;
+    switch (QChar::category(text[i - 1])) {
+      case QChar::Symbol_Other:     // a pictograph
+      case QChar::Symbol_Modifier:  // a skin tone
+      case QChar::Mark_NonSpacing:  // the emoji presentation selector
+      case QChar::Mark_Enclosing:   // a keycap
+        break;
+      default:
+        return true;
+    }
+  }
+  return false;
 }
 
 std::optional<size_t> codePointCount(const std::string& text) {
@@ -62,22 +76,20 @@ bool isValidId(const std::string& text) {
   return true;
 }
 
-std::optional<std::string> Params::text(const std::string& name, size_t maxLength, TextKind kind) const {
+std::optional<std::string> Params::text(const std::string& name, size_t maxLength) const {
   const auto found = request_.params.find(name);
   if (found == request_.params.end() || found->second.empty()) return std::nullopt;
   const auto characters = decodeUtf8(found->second);
   if (!characters) refuse("参数 " + name + " 不是有效的文字");
   if (characters->size() > maxLength)
     refuse("参数 " + name + " 太长，最多 " + std::to_string(maxLength) + " 个字");
-  // Direction overrides in a name make it read differently from what it is.
-  if (kind == TextKind::Name && std::any_of(characters->begin(), characters->end(), isBidiControl)) {
-    refuse("参数 " + name + " 含有不允许的控制字符");
-  }
+  // Texts are shown to others, who must read what was written.
+  if (hidesWhatItSays(*characters)) refuse("参数 " + name + " 含有不允许的控制字符");
   return found->second;
 }
 
-std::string Params::requiredText(const std::string& name, size_t maxLength, TextKind kind) const {
-  const auto value = text(name, maxLength, kind);
+std::string Params::requiredText(const std::string& name, size_t maxLength) const {
+  const auto value = text(name, maxLength);
   if (!value || trimmed(*value).empty()) refuse("缺少参数 " + name);
   return *value;
 }

@@ -18,10 +18,6 @@ struct Paging {
   int64_t offset = 0;
 };
 
-// A name is shown as a label, so it may not hold direction controls; other
-// texts may (a lyric or an introduction can mix scripts on purpose).
-enum class TextKind { Free, Name };
-
 // Typed reading of request parameters. Every refusal is an ApiError 422 with a
 // message naming what is wrong, so bad input never reaches the database.
 class Params {
@@ -29,11 +25,11 @@ class Params {
   explicit Params(const ApiRequest& request) : request_(request) {}
 
   // A text of at most `maxLength` characters (Unicode code points); absent
-  // or empty gives nothing. Invalid UTF-8 is refused.
-  std::optional<std::string> text(const std::string& name, size_t maxLength,
-                                  TextKind kind = TextKind::Free) const;
+  // or empty gives nothing. Invalid UTF-8 is refused, and so is a text that
+  // would read otherwise than it is (see hidesWhatItSays).
+  std::optional<std::string> text(const std::string& name, size_t maxLength) const;
   // As text(), but absent or blank is refused.
-  std::string requiredText(const std::string& name, size_t maxLength, TextKind kind = TextKind::Free) const;
+  std::string requiredText(const std::string& name, size_t maxLength) const;
   // A decimal integer in [min, max]; absent gives nothing.
   std::optional<int64_t> integer(const std::string& name, int64_t min, int64_t max) const;
   // An id: letters and digits only, so it can never name a path.
@@ -51,8 +47,15 @@ bool isValidId(const std::string& text);
 // (overlong forms, surrogates and code points past U+10FFFF are not) or
 // holds NUL.
 std::optional<std::u32string> decodeUtf8(const std::string& text);
-// U+061C, U+200E/F, U+202A-E and U+2066-9.
-bool isBidiControl(char32_t c);
+// Whether a text holds a character that changes how it reads without
+// showing itself: a direction control (U+061C, U+200E/F, U+202A-E,
+// U+2066-9, which can draw "\u202Eexe.txt" as "txt.exe") or any other
+// invisible format character (Unicode's category Cf: zero-width spaces,
+// word joiners, soft hyphens, tag characters), so that two texts that
+// look the same are the same. The zero-width joiner is kept where emoji
+// sequences need it, after a symbol or a modifier; after a letter or digit
+// it only hides.
+bool hidesWhatItSays(const std::u32string& text);
 // The number of Unicode code points, or nothing when `text` is not UTF-8.
 std::optional<size_t> codePointCount(const std::string& text);
 // The number of UTF-16 units `text` takes (for limits the client counts so).

@@ -94,8 +94,9 @@ http::Response uploadResponse(const UploadAnswer& answer) {
   return jsonResponse(answer.status, answer.body.dump());
 }
 
-// The database holds numbers and device keys, the folder the server key:
-// only the service's own user may read them.
+// The database holds numbers and device keys, the key signs sessions: only
+// the service's own user may read them, also in a folder an older version
+// left readable.
 void makeOwnerOnly(const std::string& dataDir) {
   const auto ownerAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
   const auto ownerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -103,7 +104,7 @@ void makeOwnerOnly(const std::string& dataDir) {
   for (const QString& sub : {QString(), QStringLiteral("/files")}) {
     if (!QFile::setPermissions(folder + sub, ownerAll)) throw std::runtime_error("cannot protect " + dataDir);
   }
-  for (const char* file : {"/tunora.db", "/tunora.db-wal", "/tunora.db-shm"}) {
+  for (const char* file : {"/tunora.db", "/tunora.db-wal", "/tunora.db-shm", "/server.key"}) {
     const QString path = folder + QString::fromLatin1(file);
     if (QFile::exists(path) && !QFile::setPermissions(path, ownerReadWrite)) {
       throw std::runtime_error("cannot protect " + path.toStdString());
@@ -124,7 +125,7 @@ struct Service::Parts {
   Database db;
   PlayCounter plays;
   FileStore files;
-  FileServer fileServer{files};
+  FileServer fileServer{files, db};
   AnswerCache cache;
   Authenticator authenticator;
   Router router;
@@ -191,12 +192,14 @@ Service::Service(Options options) {
   const auto kept = [&p](const http::Request& request) { return p.keptApiAnswer(request); };
   for (const char* method : {"GET", "POST", "PUT", "DELETE"})
     p.api.add({method, "/api/", kMaxApiBody, api, {}, kept});
-  // Opening a stored file takes less than handing it to a worker, so files
-  // are served on the connection's own thread.
-  const auto file = [&p](const http::Request& request) { return p.fileServer.serve(request.rest, request); };
-  p.api.add({"GET", "/files/", 0, file, {}, [file](const http::Request& request) {
-               return std::optional<http::Response>(file(request));
-             }});
+  // Opening a stored file takes less than handing it to a worker, so a file
+  // whose record was seen before is served on the connection's own thread.
+  p.api.add({"GET",
+             "/files/",
+             0,
+             [&p](const http::Request& request) { return p.fileServer.serve(request.rest, request); },
+             {},
+             [&p](const http::Request& request) { return p.fileServer.serveKnown(request.rest, request); }});
   // The web site: the page a shared song link opens, and the user agreement.
   p.api.add({"GET",
              "/song/",

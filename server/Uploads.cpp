@@ -5,6 +5,7 @@
 #include "server/FileStore.h"
 #include "server/MimeTypes.h"
 #include "server/MultipartForm.h"
+#include "server/PictureSize.h"
 #include "server/Security.h"
 
 #include <QByteArray>
@@ -95,6 +96,13 @@ UploadAnswer acceptUpload(Database& db, const FileStore& files, const ServiceSet
   }
   if (pictures ? !isPictureContent(content->content) : !isSongContent(content->content))
     return refused(415, "file is not of the bucket's kind");
+  if (pictures) {
+    // The uploader sees this text.
+    const auto size = declaredPictureSize(content->content);
+    if (!size) return refused(415, "图片无法读取，请换一张图片");
+    if (size->pixels() > kMaxPicturePixels)
+      return refused(413, "图片太大了，最多 4096×4096 像素，请换一张小一些的图片");
+  }
 
   std::optional<UploadAnswer> refusal;
   db.write([&](Connection& connection) {

@@ -20,7 +20,9 @@ struct UploadAnswer {
 // The storage upload host: a multipart form of "token", "key", "crc32" and
 // "file". The token must be one the API issued, unexpired; the key must lie
 // under its bucket's prefix ("jpg/" pictures, "m4a/" audio) and not belong to
-// another user; the CRC-32 and the content kind must match. The object is
+// another user; the CRC-32 and the content kind must match, and a picture
+// may have at most kMaxPicturePixels (refused in words its uploader is
+// shown). The object is
 // written atomically and recorded for its uploader.
 UploadAnswer acceptUpload(Database& db, const FileStore& files, const ServiceSettings& settings,
                           const http::Request& request);

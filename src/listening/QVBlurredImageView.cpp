@@ -46,14 +46,16 @@ void QVBlurredImageView::setImageWithFile(const std::shared_ptr<QVFileModel>& fi
     setImage(QPixmap::fromImage(*done));
     return;
   }
-  platform::ui::ImageLoader::shared().load(this, url, placeholder,
-                                           [this, url, placeholder](const QPixmap& picture) {
-                                             if (picture.cacheKey() == placeholder.cacheKey()) {
-                                               setImage(picture);
-                                             } else {
-                                               showBlurred(url, picture);
-                                             }
-                                           });
+  platform::ui::ImageLoader::shared().load(
+      this, url, placeholder,
+      [this, url, placeholder](const QPixmap& picture) {
+        if (picture.cacheKey() == placeholder.cacheKey()) {
+          setImage(picture);
+        } else {
+          showBlurred(url, picture);
+        }
+      },
+      platform::ui::ImageLoader::pixelsOf(this));
 }
 
 void QVBlurredImageView::showBlurred(const QString& url, const QPixmap& picture) {

@@ -98,7 +98,7 @@ void QVDownloadHelper::removeVideoDownloadTaskSessionConfigurationTimestampKey()
 
 void QVDownloadHelper::downloadWithUrl(const QString& url, const QString& destinationDirectoryPath,
                                        const QString& directoryName, const QString& fileName,
-                                       CompletionHandler completionHandler) {
+                                       CompletionHandler completionHandler, qint64 largestFile) {
   if (!platform::isSafePathSegment(directoryName) || !platform::isSafePathSegment(fileName)) return;
   std::lock_guard lock(*lock_);
   const QString folder = destinationDirectoryPath + QLatin1Char('/') + directoryName;
@@ -121,6 +121,7 @@ void QVDownloadHelper::downloadWithUrl(const QString& url, const QString& destin
   record->fileName = fileName;
   record->filePath = filePath;
   record->completionHandler = std::move(completionHandler);
+  record->largestFile = largestFile;
 
   // The earlier record of this file stops, keeping what it has, and goes;
   // the new transfer waits for it and continues from what it left.
@@ -154,8 +155,9 @@ void QVDownloadHelper::startTask(const std::shared_ptr<QVDownloadTask>& record,
   auto& session = urlSessionManager();
   std::shared_ptr<platform::DownloadTask> task;
   if (!resumeData.isEmpty())
-    task = session.downloadTaskWithResumeData(resumeData, record->filePath, completion);
-  if (!task) task = session.downloadTask(escapedUrl(record->url), record->filePath, completion);
+    task = session.downloadTaskWithResumeData(resumeData, record->filePath, completion, record->largestFile);
+  if (!task)
+    task = session.downloadTask(escapedUrl(record->url), record->filePath, completion, record->largestFile);
   task->setTaskDescription(record->filePath);
   record->downloadTask = task;
   if (record->taskIdentifier == 0) record->taskIdentifier = task->taskIdentifier();

@@ -41,9 +41,11 @@ class QVDownloadHelper {
 
   // Downloads `url` to destination/directoryName/fileName. Names that are
   // not safe path segments, or folders that cannot be made, start nothing.
+  // A file longer than `largestFile` is refused.
   void downloadWithUrl(const QString& url, const QString& destinationDirectoryPath,
                        const QString& directoryName, const QString& fileName,
-                       CompletionHandler completionHandler = {});
+                       CompletionHandler completionHandler = {},
+                       qint64 largestFile = platform::kLargestFileTransfer);
 
   // Cancels and forgets every download and makes the next one use a new
   // session.

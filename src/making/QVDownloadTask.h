@@ -26,6 +26,7 @@ class QVDownloadTask {
   quint64 taskIdentifier = 0;
   QByteArray resumeData;
   CompletionHandler completionHandler;
+  qint64 largestFile = platform::kLargestFileTransfer;  // what the file may come to
 
   // The resume data names a partial file that still exists.
   bool isResumeDataValid() const;

@@ -5,6 +5,7 @@
 #include "making/ZipUnpacker.h"
 #include "platform/Dispatch.h"
 #include "platform/FilePlaces.h"
+#include "platform/FileTransfer.h"
 #include "platform/PathSegment.h"
 #include "platform/Reachability.h"
 #include "platform/ui/ProgressOverlay.h"
@@ -180,7 +181,8 @@ void QVSongCreateHelper::download(const QString& folder, const QVFileModel* file
       if (!error) onDownloaded(filePath);
     };
   }
-  downloads_.downloadWithUrl(*file->url, folder, *file->_id, *file->name, std::move(completion));
+  downloads_.downloadWithUrl(*file->url, folder, *file->_id, *file->name, std::move(completion),
+                             platform::largestTransferFor(static_cast<qint64>(file->size)));
 }
 
 void QVSongCreateHelper::downloadTune(const QVTuneModel& tune) {

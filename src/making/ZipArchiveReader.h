@@ -15,10 +15,6 @@ class ZipEntryWriter {
   virtual QString writeToFile(const char* data, qint64 size) = 0;
 };
 
-// A voice library unpacks to far less: a larger archive is refused before
-// anything of it is written.
-inline constexpr qint64 kLargestUnpackedArchive = 512LL * 1024 * 1024;
-
 // Reads a zip archive and hands its entries to `writer`. Refuses the
 // archive at the first entry that would land outside the folder ("../x",
 // "/tmp/x", "C:x"), that is a symbolic link or that fails its CRC, and
@@ -26,8 +22,6 @@ inline constexpr qint64 kLargestUnpackedArchive = 512LL * 1024 * 1024;
 // `largestUnpacked` bytes in all (no entry comes out longer than it
 // declares). Answers an empty
 // text when every entry came out whole, else what went wrong.
-QString readZipArchive(const QString& archivePath, ZipEntryWriter& writer,
-                       qint64 largestUnpacked = kLargestUnpackedArchive);
+QString readZipArchive(const QString& archivePath, ZipEntryWriter& writer, qint64 largestUnpacked);
 // The same for an archive held in memory.
-QString readZipArchive(const QByteArray& archive, ZipEntryWriter& writer,
-                       qint64 largestUnpacked = kLargestUnpackedArchive);
+QString readZipArchive(const QByteArray& archive, ZipEntryWriter& writer, qint64 largestUnpacked);

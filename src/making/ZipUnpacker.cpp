@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -52,6 +53,16 @@ QString moveIntoPlace(const QString& staging, const QString& destination) {
 }
 
 }  // namespace
+
+qint64 largestUnpackedFor(qint64 archiveBytes) {
+  constexpr qint64 kInflation = 4;
+  constexpr qint64 kMarginBytes = 1024 * 1024;
+  return kInflation * std::max<qint64>(archiveBytes, 0) + kMarginBytes;
+}
+
+QString unzipArchive(const QString& archivePath, const QString& destinationFolder) {
+  return unzipArchive(archivePath, destinationFolder, largestUnpackedFor(QFileInfo(archivePath).size()));
+}
 
 QString unzipArchive(const QString& archivePath, const QString& destinationFolder, qint64 largestUnpacked) {
   if (!QDir().mkpath(destinationFolder)) return QStringLiteral("cannot make %1").arg(destinationFolder);

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <set>
@@ -133,12 +134,13 @@ bool moveIntoPlace(const QString& from, const QString& to) {
 
 DownloadTask::DownloadTask(std::shared_ptr<detail::SessionState> session, QString url,
                            std::shared_ptr<const ResumeInfo> resume, QString destination,
-                           Completion completion)
+                           Completion completion, qint64 largestFile)
     : session_(std::move(session)),
       url_(std::move(url)),
       resume_(std::move(resume)),
       destination_(std::move(destination)),
       completion_(std::move(completion)),
+      largestFile_(largestFile),
       identifier_(nextIdentifier++) {}
 
 DownloadTask::~DownloadTask() = default;
@@ -204,8 +206,9 @@ void DownloadTask::run() {
   while (true) {
     while (!canceling() && !mayTransferNow()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (canceling()) break;
-    FileTransferRequest request{
-        info.url, info.partialPath, info.offset, info.validator, {}, session_->configuration.largestFile};
+    FileTransferRequest request{info.url,    info.partialPath,
+                                info.offset, info.validator,
+                                {},          std::min(largestFile_, session_->configuration.largestFile)};
     request.progress = [this, &canceling](qint64 received, qint64 expected) {
       received_ = received;
       expected_ = std::max<qint64>(expected, 0);
@@ -255,17 +258,21 @@ DownloadSession::~DownloadSession() = default;
 const DownloadSession::Configuration& DownloadSession::configuration() const { return state_->configuration; }
 
 std::shared_ptr<DownloadTask> DownloadSession::downloadTask(const QString& url, const QString& destination,
-                                                            DownloadTask::Completion completion) {
+                                                            DownloadTask::Completion completion,
+                                                            qint64 largestFile) {
   return std::shared_ptr<DownloadTask>(
-      new DownloadTask(state_, url, nullptr, destination, std::move(completion)));
+      new DownloadTask(state_, url, nullptr, destination, std::move(completion), largestFile));
 }
 
-std::shared_ptr<DownloadTask> DownloadSession::downloadTaskWithResumeData(
-    const QByteArray& resumeData, const QString& destination, DownloadTask::Completion completion) {
+std::shared_ptr<DownloadTask> DownloadSession::downloadTaskWithResumeData(const QByteArray& resumeData,
+                                                                          const QString& destination,
+                                                                          DownloadTask::Completion completion,
+                                                                          qint64 largestFile) {
   const auto info = ResumeInfo::read(resumeData);
   if (!info) return nullptr;
-  return std::shared_ptr<DownloadTask>(new DownloadTask(
-      state_, info->url, std::make_shared<const ResumeInfo>(*info), destination, std::move(completion)));
+  return std::shared_ptr<DownloadTask>(new DownloadTask(state_, info->url,
+                                                        std::make_shared<const ResumeInfo>(*info),
+                                                        destination, std::move(completion), largestFile));
 }
 
 }  // namespace platform

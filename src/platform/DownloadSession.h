@@ -59,7 +59,8 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   // A task with `resume` continues from it; one without continues what a
   // paused download of `url` to `destination` left, if anything.
   DownloadTask(std::shared_ptr<detail::SessionState> session, QString url,
-               std::shared_ptr<const detail::ResumeInfo> resume, QString destination, Completion completion);
+               std::shared_ptr<const detail::ResumeInfo> resume, QString destination, Completion completion,
+               qint64 largestFile);
   void run();
   bool mayTransferNow() const;
   void finish(const std::optional<DownloadError>& error);
@@ -69,6 +70,7 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   std::shared_ptr<const detail::ResumeInfo> resume_;
   const QString destination_;
   const Completion completion_;
+  const qint64 largestFile_;
   const quint64 identifier_;
   mutable std::mutex mutex_;
   QString description_;
@@ -114,12 +116,15 @@ class DownloadSession {
   ~DownloadSession();
   const Configuration& configuration() const;
 
+  // `largestFile` bounds this file within the session's own bound.
   std::shared_ptr<DownloadTask> downloadTask(const QString& url, const QString& destination,
-                                             DownloadTask::Completion completion);
+                                             DownloadTask::Completion completion,
+                                             qint64 largestFile = kLargestFileTransfer);
   // None when the resume data cannot be read.
   std::shared_ptr<DownloadTask> downloadTaskWithResumeData(const QByteArray& resumeData,
                                                            const QString& destination,
-                                                           DownloadTask::Completion completion);
+                                                           DownloadTask::Completion completion,
+                                                           qint64 largestFile = kLargestFileTransfer);
 
  private:
   std::shared_ptr<detail::SessionState> state_;

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -26,6 +28,12 @@ qint64 declaredLength(const HttpResponse& response) {
 }
 
 }  // namespace
+
+qint64 largestTransferFor(qint64 declaredBytes) {
+  constexpr qint64 kMarginBytes = 1024 * 1024;
+  if (declaredBytes <= 0) return kLargestFileTransfer;
+  return std::min(kLargestFileTransfer, declaredBytes + declaredBytes / 4 + kMarginBytes);
+}
 
 FileTransferResult transferToFile(const FileTransferRequest& request) {
   FileTransferResult result;

@@ -12,6 +12,12 @@ namespace platform {
 // a false one) must not fill the disk.
 inline constexpr qint64 kLargestFileTransfer = 512LL * 1024 * 1024;
 
+// The longest a file whose model declares it `declaredBytes` long may come:
+// that and a margin (a quarter and 1 MiB, for a host whose record lags its
+// copy), within kLargestFileTransfer; the latter alone when nothing is
+// declared.
+qint64 largestTransferFor(qint64 declaredBytes);
+
 // One HTTP GET written to a partial file, continuing what the file already
 // holds with a Range request. Synchronous: for worker threads.
 struct FileTransferRequest {

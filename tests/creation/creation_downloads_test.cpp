@@ -172,6 +172,38 @@ TEST_F(CreationDownloadsTest, AFailedDownloadNeverMakesTheTuneAvailable) {
   EXPECT_FALSE(QFile::exists(*helper.notesPath()));
 }
 
+// A file may come a little longer than its model says, never megabytes more.
+TEST_F(CreationDownloadsTest, AFileFarLongerThanItsModelDeclaresIsRefused) {
+  const QByteArray backing(3 * 1024 * 1024, 'b');
+  struct Case {
+    const char* name;
+    quint64 declared;
+    bool downloaded;
+  };
+  const Case cases[] = {
+      {"declared a little short", static_cast<quint64>(backing.size() - 1000), true},
+      {"declared a thousandth of it", static_cast<quint64>(backing.size() / 1000), false},
+      {"declaring nothing", 0, true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    QDir(QVSongCreateHelper::tuneDirectoryPath()).removeRecursively();
+    auto tune = tuneFixture("t1");
+    tune->setBgm(
+        fileModel("t1-bgm", "bgm.mp3", files.serve("/bgm.mp3", backing, "audio/mpeg"), test.declared));
+    tune->notes = fileModel("t1-notes", "notes.n", files.serve("/notes.n", "1 60 0.5", "text/plain"));
+    helper.setTune(tune);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          return !downloads.isDownloading(*helper.bgmPath()) && !downloads.isDownloading(*helper.notesPath());
+        },
+        10s));
+    EXPECT_TRUE(QFile::exists(*helper.notesPath()));
+    EXPECT_EQ(QFile::exists(*helper.bgmPath()), test.downloaded);
+    EXPECT_EQ(helper.isTuneAvailable(), test.downloaded);
+  }
+}
+
 TEST_F(CreationDownloadsTest, ADownloadedVoiceLibraryIsUnpackedAndItsArchiveRemoved) {
   helper.hasShowDownloadPregress = true;
   helper.setSinger(servedSinger(voiceLibraryEntries()));

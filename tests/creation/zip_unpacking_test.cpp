@@ -116,6 +116,36 @@ TEST_F(ZipUnpackingTest, ArchivesUnpackingPastTheLargestSizeWriteNothing) {
   }
 }
 
+// Without a bound of its own, an archive may unpack to what sampled sound of
+// its size can be: a library of sound unpacks, a bomb of zeros does not.
+TEST_F(ZipUnpackingTest, AVoiceLibraryUnpacksToNoMoreThanItsArchiveCanHold) {
+  QByteArray sound(2 * 1024 * 1024, Qt::Uninitialized);
+  quint32 noise = 12345;
+  for (char& sample : sound) {
+    noise = noise * 1664525u + 1013904223u;
+    sample = static_cast<char>(noise >> 24);
+  }
+  const auto inf = voiceLibraryEntries().front();
+  struct Case {
+    const char* name;
+    QByteArray voice;
+    bool unpacked;
+  };
+  const Case cases[] = {
+      {"two megabytes of sound", sound, true},
+      {"zeros past four times the archive and a megabyte", QByteArray(8 * 1024 * 1024, '\0'), false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    QDir(library()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(library()));
+    ASSERT_TRUE(writeZip(archive(), {inf, {"voice.n", test.voice}}));
+    const QString error = unzipArchive(archive(), library());
+    EXPECT_EQ(error.isEmpty(), test.unpacked) << error.toStdString();
+    EXPECT_EQ(QFileInfo::exists(library() + "/voice.n"), test.unpacked);
+  }
+}
+
 TEST_F(ZipUnpackingTest, DamagedOrForeignArchivesWriteNothing) {
   ASSERT_TRUE(QDir().mkpath(library()));
   ASSERT_TRUE(writeZip(archive(), voiceLibraryEntries()));

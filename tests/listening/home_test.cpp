@@ -13,6 +13,7 @@
 #include "network/QVAPIQueue.h"
 #include "platform/CredentialStore.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
 #include "ui/QVPortraitNavigationController.h"
 
@@ -224,6 +225,33 @@ TEST_F(HomeTest, PullingOnTheLatestTabReloadsThatListAndTheBannersOnly) {
   ASSERT_TRUE(waitUntil([&] { return requests("song", "createTime DESC") == latest + 1; }));
   EXPECT_EQ(requests("song", "recommendValue DESC"), recommended);
   EXPECT_EQ(requests("user/u1"), 0U) << "nobody to refresh";
+}
+
+// Failed loads of songs or banners show no message: the grid stays empty
+// until a refresh finds the service well again.
+TEST_F(HomeTest, BrokenOrHostileAnswersLeaveAQuietEmptyPageThatARefreshFills) {
+  server_.reply("GET", "song", ApiReply::raw("<html>502 Bad Gateway</html>", 502));
+  server_.reply("GET", "common/config", ApiReply::envelope({{"not", "a list"}}));
+  auto screen = ScreenRouter::shared().screenForRoute("/home");
+  home_ = qobject_cast<QVHomeVC*>(screen.release());
+  ASSERT_NE(home_, nullptr);
+  window_.setRootScreen(new QVPortraitNavigationController(home_));
+  window_.makeKeyAndVisible();
+  grid_ = home_->collectionView();
+  ASSERT_TRUE(waitUntil([&] { return requests("song") == 1 && requests("common/config") == 1; }));
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
+  EXPECT_EQ(grid_->numberOfItemsInSection(1), 0);
+  ASSERT_NE(home_->bannerScrollView(), nullptr);
+  EXPECT_TRUE(home_->bannerScrollView()->urlStrings().isEmpty()) << "the carousel shows its placeholder";
+  EXPECT_FALSE(platform::ui::ProgressOverlay::isShowing());
+  EXPECT_EQ(home_->presentedScreen(), nullptr) << "no alert either";
+
+  server_.reply("GET", "song", [](const ReceivedRequest& request) {
+    return ApiReply::envelope(request.param("page") ? nlohmann::json::array() : tunora::test::songPage(0, 6));
+  });
+  home_->refreshBlock();
+  EXPECT_TRUE(waitUntil([&] { return grid_->numberOfItemsInSection(1) == 6; }));
 }
 
 TEST_F(HomeTest, TheUserRefreshKeepsTheSessionWhenTheAnswerLacksIt) {

@@ -445,22 +445,63 @@ TEST_F(ProtocolTest, MalformedUtf8IsRefusedWhereverItComes) {
   EXPECT_EQ(fine.code(), 0) << "well-formed text of one to four bytes a character";
 }
 
-TEST_F(ProtocolTest, NamesRefuseDirectionControls) {
+TEST_F(ProtocolTest, TextsOthersSeeRefuseCharactersThatHideWhatTheySay) {
   ASSERT_EQ(server.signIn(client, server::Seeder::kDemoMobile).code(), 0);
-  const std::string controls[] = {"\u202E", "\u202A", "\u200F", "\u2066", "\u2069", "\u061C"};
-  for (const std::string& control : controls) {
-    SCOPED_TRACE(control);
-    const Answer song = client.post(
-        "song", {{"name", "歌" + control + "3pm.exe"}, {"tuneId", "tune01"}, {"singerId", "singer01"}});
-    EXPECT_EQ(song.code(), 422);
-    EXPECT_EQ(song.message(), "参数 name 含有不允许的控制字符");
-    EXPECT_EQ(client.post("common/include_tune", {{"tuneName", "曲" + control}}).code(), 422);
-    EXPECT_EQ(client.post("common/include_tune", {{"tuneName", "曲"}, {"singerName", control + "人"}}).code(),
-              422);
+  struct Hidden {
+    const char* what;
+    std::string text;
+  };
+  const Hidden hidden[] = {
+      {"right-to-left override", "\u202E"},
+      {"left-to-right embedding", "\u202A"},
+      {"right-to-left mark", "\u200F"},
+      {"isolate", "\u2066"},
+      {"pop isolate", "\u2069"},
+      {"Arabic letter mark", "\u061C"},
+      {"zero-width space", "\u200B"},
+      {"word joiner", "\u2060"},
+      {"soft hyphen", "\u00AD"},
+      {"byte order mark inside", "\uFEFF"},
+      {"tag letter", "\U000E0041"},
+      {"joiner between letters", "\u200D"},
+  };
+  // Every text kind others see, with the parameter the control is put in.
+  struct Place {
+    const char* what;
+    bool post;
+    std::string path;
+    std::map<std::string, std::string> params;
+    std::string param;
+  };
+  const Place places[] = {
+      {"song name", true, "song", {{"tuneId", "tune01"}, {"singerId", "singer01"}}, "name"},
+      {"song intro", true, "song", {{"name", "歌"}, {"tuneId", "tune01"}, {"singerId", "singer01"}}, "intro"},
+      {"lyric", true, "song", {{"name", "歌"}, {"tuneId", "tune01"}, {"singerId", "singer01"}}, "lrc"},
+      {"bullet", true, "bullet", {{"songId", "song02"}, {"timepoint", "1000"}}, "content"},
+      {"tune asked for", true, "common/include_tune", {}, "tuneName"},
+      {"its singer", true, "common/include_tune", {{"tuneName", "曲"}}, "singerName"},
+      {"tune search", false, "tune", {}, "keyword"},
+      {"tag", false, "song", {}, "tagName"},
+  };
+  for (const Place& place : places) {
+    for (const Hidden& control : hidden) {
+      SCOPED_TRACE(std::string(place.what) + ", " + control.what);
+      auto params = place.params;
+      params[place.param] =
+          place.param == "lrc" ? "[0.0 1.0 0 2]我" + control.text + "们" : "歌" + control.text + "3pm";
+      const Answer answer = place.post ? client.post(place.path, params) : client.get(place.path, params);
+      EXPECT_EQ(answer.code(), 422);
+      EXPECT_EQ(answer.message(), "参数 " + place.param + " 含有不允许的控制字符");
+    }
   }
-  const Answer bullet =
-      client.post("bullet", {{"songId", "song02"}, {"content", "\u202B好\u202C"}, {"timepoint", "1000"}});
-  EXPECT_EQ(bullet.code(), 0) << "other texts may mix directions";
+  // Chinese punctuation and spaces, line breaks, and emoji joined into one.
+  for (const std::string& fine : {std::string("你好，世界！　“好”……"), std::string("👩🏽\u200D💻"),
+                                  std::string("👁\uFE0F\u200D🗨\uFE0F"), std::string("第一行\n第二行")}) {
+    SCOPED_TRACE(fine);
+    EXPECT_EQ(client.post("bullet", {{"songId", "song02"}, {"content", fine}, {"timepoint", "1000"}}).code(),
+              0);
+    EXPECT_EQ(client.get("tune", {{"keyword", fine}}).code(), 0);
+  }
 }
 
 TEST_F(ProtocolTest, KeptAnswersAreKeyedByTheParametersTheListReads) {

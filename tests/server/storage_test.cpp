@@ -1,8 +1,10 @@
 // Uploads to the storage host, the file host, publishing with uploaded
 // objects, song activity, and what survives a restart.
 
+#include "PngFixture.h"
 #include "ServerHarness.h"
 
+#include "server/Database.h"
 #include "server/FileStore.h"
 
 #include <QBuffer>
@@ -12,6 +14,7 @@
 #include <QImage>
 
 #include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <csignal>
@@ -66,6 +69,14 @@ class StorageTest : public ::testing::Test {
     const Answer answer = client.get("common/upload_token", {{"bucket", bucket}});
     EXPECT_TRUE(answer.result().is_string()) << answer.body.dump();
     return answer.result().is_string() ? answer.result().get<std::string>() : "";
+  }
+
+  // Writes an object and its record, as a seed does.
+  void storeRecorded(const std::string& key, const std::string& content) {
+    const QByteArray bytes = QByteArray::fromStdString(content);
+    ASSERT_TRUE(server.service().files().write(key, bytes));
+    server.service().database().write(
+        [&](server::Connection& db) { server::recordFile(db, key, "qelvo-picture", bytes, ""); });
   }
 
   TestServer server;
@@ -136,6 +147,9 @@ TEST_F(StorageTest, UploadsThatDoNotCheckOutAreRefused) {
       {"key climbing out", {token, "jpg/../../tunora.db", crcText(picture), picture}, 400},
       {"not a picture", {token, "jpg/1/a", crcText("hello"), "hello"}, 415},
       {"empty file", {token, "jpg/1/a", crcText(""), ""}, 413},
+      {"a picture without a readable size",
+       {token, "jpg/1/a", crcText(picture.substr(0, 30)), picture.substr(0, 30)},
+       415},
   };
   for (const Case& item : cases) {
     SCOPED_TRACE(item.why);
@@ -161,6 +175,33 @@ TEST(StorageExpiryTest, ExpiredUploadTokenIsRefused) {
   EXPECT_EQ(upload(server, {token, "jpg/1/in-time", crcText(picture), picture}), 200);
   server.advanceClock(20);
   EXPECT_EQ(upload(server, {token, "jpg/1/late", crcText(picture), picture}), 401);
+}
+
+TEST_F(StorageTest, PicturesOverTheirPixelLimitAreRefusedByTheirHeader) {
+  const std::string token = tokenFor("qelvo-picture");
+  struct Case {
+    const char* format;
+    QSize claimed;
+    int status;
+  };
+  const Case cases[] = {
+      {"PNG", {4096, 4096}, 200}, {"PNG", {4097, 4096}, 413},  {"PNG", {5600, 5600}, 413},
+      {"JPG", {4096, 4096}, 200}, {"JPG", {16384, 1025}, 413}, {"JPG", {5600, 5600}, 413},
+  };
+  int index = 0;
+  for (const Case& item : cases) {
+    SCOPED_TRACE(std::string(item.format) + " " + std::to_string(item.claimed.width()) + "x" +
+                 std::to_string(item.claimed.height()));
+    const std::string picture = pictureClaiming(item.format, item.claimed).toStdString();
+    const std::string key = "jpg/2/" + std::to_string(index++);
+    nlohmann::json answer;
+    EXPECT_EQ(upload(server, {token, key, crcText(picture), picture}, &answer), item.status);
+    if (item.status == 200) continue;
+    EXPECT_EQ(answer.value("error", ""), "图片太大了，最多 4096×4096 像素，请换一张小一些的图片");
+    const auto stored = client.http().Get(("/files/" + key).c_str());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->status, 404) << "nothing was stored";
+  }
 }
 
 TEST_F(StorageTest, AnotherUsersKeyCannotBeOverwrittenOrUsed) {
@@ -363,17 +404,28 @@ TEST_F(StorageTest, RangesAreAnsweredForWhatTheFileHolds) {
   }
 }
 
-TEST_F(StorageTest, TheDataFolderIsTheServiceUsersAlone) {
+TEST_F(StorageTest, TheDataFolderIsTheServiceUsersAloneAlsoWhenLeftOpen) {
   const QString folder = QString::fromStdString(server.dataDir());
   const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
   const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                       QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-  for (const QString& path : {folder, folder + "/files", folder + "/tunora.db", folder + "/server.key"}) {
-    SCOPED_TRACE(path.toStdString());
-    const auto permissions = QFileInfo(path).permissions();
-    EXPECT_EQ(permissions & others, 0) << std::hex << permissions;
-    EXPECT_EQ(permissions & owner, owner);
+  const QString paths[] = {folder, folder + "/files", folder + "/tunora.db", folder + "/server.key"};
+  const auto expectOwnerOnly = [&] {
+    for (const QString& path : paths) {
+      SCOPED_TRACE(path.toStdString());
+      const auto permissions = QFileInfo(path).permissions();
+      EXPECT_EQ(permissions & others, 0) << std::hex << permissions;
+      EXPECT_EQ(permissions & owner, owner);
+    }
+  };
+  expectOwnerOnly();
+  // What an older version, or a copy made without care, leaves behind.
+  const auto readable = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  for (const QString& path : paths) {
+    ASSERT_TRUE(QFile::setPermissions(path, QFileInfo(path).permissions() | readable));
   }
+  server.restart();
+  expectOwnerOnly();
 }
 
 TEST_F(StorageTest, SymbolicLinksInTheStoreAreNeverFollowed) {
@@ -389,6 +441,47 @@ TEST_F(StorageTest, SymbolicLinksInTheStoreAreNeverFollowed) {
   }
 }
 
+TEST_F(StorageTest, OnlyRecordedFilesWithASingleLinkAreServed) {
+  const std::string data = server.dataDir();
+  const std::string files = data + "/files/";
+  const std::string serverKey = data + "/server.key";
+  storeRecorded("jpg/7/recorded", smallJpeg());
+  storeRecorded("jpg/7/linked", smallJpeg());
+  const auto status = [this](const std::string& key) {
+    const auto answer = client.http().Get(("/files/" + key).c_str());
+    return answer ? answer->status : 0;
+  };
+  // Served once, so what is known of them is kept.
+  ASSERT_EQ(status("jpg/7/recorded"), 200);
+  ASSERT_EQ(status("jpg/7/linked"), 200);
+  ASSERT_EQ(::unlink((files + "jpg/7/recorded").c_str()), 0);
+  ASSERT_EQ(::link(serverKey.c_str(), (files + "jpg/7/recorded").c_str()), 0);
+  ASSERT_EQ(::link((files + "jpg/7/linked").c_str(), (data + "/elsewhere").c_str()), 0);
+  ASSERT_EQ(::link(serverKey.c_str(), (files + "jpg/7/unrecorded").c_str()), 0);
+  {
+    QFile stray(QString::fromStdString(files + "seed/stray.txt"));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.write("never uploaded");
+  }
+  struct Case {
+    const char* why;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"a recorded key now a hard link to the server key", "jpg/7/recorded"},
+      {"a recorded file with a second link", "jpg/7/linked"},
+      {"a hard link to the server key without a record", "jpg/7/unrecorded"},
+      {"a plain file without a record", "seed/stray.txt"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& item : cases) {
+      SCOPED_TRACE(std::string(item.why) + (round == 0 ? "" : ", asked again"));
+      EXPECT_EQ(status(item.key), 404);
+    }
+  }
+  EXPECT_EQ(status("seed/song/song01.m4a"), 200) << "the seed's recorded files are served";
+}
+
 TEST_F(StorageTest, AFileReplacedUnderItsKeyIsServedAsItIsNow) {
   // A key without an extension: its kind comes from the content alone.
   const std::string key = "jpg/9/replaced";
@@ -399,7 +492,7 @@ TEST_F(StorageTest, AFileReplacedUnderItsKeyIsServedAsItIsNow) {
   for (const Stored& stored : {Stored{smallJpeg(), "image/jpeg"}, Stored{smallM4a(), "audio/mp4"},
                                Stored{smallJpeg(), "image/jpeg"}}) {
     SCOPED_TRACE(stored.type);
-    ASSERT_TRUE(server.service().files().write(key, QByteArray::fromStdString(stored.content)));
+    storeRecorded(key, stored.content);
     const auto answer = client.http().Get(("/files/" + key).c_str());
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 200);

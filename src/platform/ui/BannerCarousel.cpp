@@ -76,7 +76,9 @@ void BannerCarousel::setImageUrls(const QStringList& urls) {
     auto* page = new BannerPage(placeholder_, scrollView_->contentView());
     page->setObjectName(QStringLiteral("bannerPage%1").arg(index));
     if (index < urls.size()) {
-      ImageLoader::shared().setImage(page->imageView(), urls.at(index), placeholder_);
+      // At the carousel's size: the page's picture is laid out only once shown.
+      ImageLoader::shared().setImage(page->imageView(), urls.at(index), placeholder_,
+                                     ImageLoader::pixelsOf(this));
       connect(page, &ListCell::tapped, this, [this, index] { pageTapped(index); });
     }
     page->show();

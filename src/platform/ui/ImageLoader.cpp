@@ -4,10 +4,13 @@
 #include "platform/HttpClient.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/PictureDecoding.h"
 
 #include <QImage>
 #include <QPointer>
+#include <QSizeF>
 #include <QUrl>
+#include <QWidget>
 
 #include <vector>
 
@@ -25,7 +28,7 @@ struct Fetched {
   QString error;
 };
 
-Fetched fetch(const QString& url) {
+Fetched fetch(const QString& url, QSize shownPixels) {
   HttpOptions options;
   options.totalTimeout = kFetchTimeout;
   options.followRedirects = true;
@@ -33,9 +36,9 @@ Fetched fetch(const QString& url) {
   const HttpResponse response = HttpClient::shared().get(url, options);
   if (!response.answered()) return {{}, {}, response.error->message};
   if (!response.succeeded()) return {{}, {}, QString("HTTP status %1").arg(response.statusCode)};
-  QImage image = QImage::fromData(response.body);
-  if (image.isNull()) return {{}, {}, QStringLiteral("not an image")};
-  return {std::move(image), response.body, {}};
+  DecodedPicture decoded = decodePicture(response.body, shownPixels);
+  if (decoded.image.isNull()) return {{}, {}, decoded.error};
+  return {std::move(decoded.image), response.body, {}};
 }
 }  // namespace
 
@@ -61,12 +64,22 @@ const ImageDiskCache& ImageLoader::diskCache() const { return caches_->disk; }
 
 QString ImageLoader::wantedUrl(QObject* target) const {
   const auto found = wanted_.find(target);
-  return found == wanted_.end() ? QString() : found->second;
+  return found == wanted_.end() ? QString() : found->second.url;
+}
+
+QSize ImageLoader::pixelsOf(const QWidget* widget) {
+  return (QSizeF(widget->size()) * widget->devicePixelRatioF()).toSize();
+}
+
+QString ImageLoader::cacheKey(const QString& url, QSize shownPixels) {
+  if (shownPixels.isEmpty()) return url;
+  return QStringLiteral("%1 @%2x%3").arg(url).arg(shownPixels.width()).arg(shownPixels.height());
 }
 
 void ImageLoader::cancel(QObject* target) { wanted_.erase(target); }
 
-void ImageLoader::load(QObject* target, const QString& url, const QPixmap& placeholder, Apply apply) {
+void ImageLoader::load(QObject* target, const QString& url, const QPixmap& placeholder, Apply apply,
+                       QSize shownPixels) {
   if (target == nullptr || !apply) return;
   if (!wanted_.count(target)) {
     connect(target, &QObject::destroyed, this, [this, target] {
@@ -76,38 +89,38 @@ void ImageLoader::load(QObject* target, const QString& url, const QPixmap& place
       }
     });
   }
-  wanted_[target] = url;
+  const QString key = cacheKey(url, shownPixels);
+  wanted_[target] = {url, key};
   apply(placeholder);
   const QUrl parsed(url);
   if (url.isEmpty() || !parsed.isValid() || parsed.scheme().isEmpty()) {
     wanted_.erase(target);
     return;
   }
-  if (const auto cached = caches_->memory.find(url)) {
+  if (const auto cached = caches_->memory.find(key)) {
     apply(QPixmap::fromImage(*cached));
     return;
   }
-  // One worker per URL; later askers wait for its answer.
-  const bool running = waiting_.count(url) > 0;
-  waiting_.emplace(url, std::make_pair(target, std::move(apply)));
+  // One worker per picture and size; later askers wait for its answer.
+  const bool running = waiting_.count(key) > 0;
+  waiting_.emplace(key, std::make_pair(target, std::move(apply)));
   if (running) return;
-  dispatchGlobal([caches = caches_, url, loader = QPointer<ImageLoader>(this)] {
+  dispatchGlobal([caches = caches_, url, key, shownPixels, loader = QPointer<ImageLoader>(this)] {
     Fetched result;
-    if (const auto stored = caches->disk.read(url)) result.image = QImage::fromData(*stored);
+    if (const auto stored = caches->disk.read(url)) result.image = decodePicture(*stored, shownPixels).image;
     if (result.image.isNull()) {
-      result = fetch(url);
+      result = fetch(url, shownPixels);
       if (!result.image.isNull()) caches->disk.write(url, result.data);
     }
-    if (!result.image.isNull()) caches->memory.insert(url, result.image);
+    if (!result.image.isNull()) caches->memory.insert(key, result.image);
     // The loader is looked at on the main thread only.
-    onMainThreadWhileAlive(loader, [url, image = result.image, error = result.error](ImageLoader& owner) {
-      owner.finish(url, image, error);
-    });
+    onMainThreadWhileAlive(loader, [url, key, image = result.image, error = result.error](
+                                       ImageLoader& owner) { owner.finish(url, key, image, error); });
   });
 }
 
-void ImageLoader::finish(const QString& url, const QImage& image, const QString& error) {
-  const auto [first, last] = waiting_.equal_range(url);
+void ImageLoader::finish(const QString& url, const QString& key, const QImage& image, const QString& error) {
+  const auto [first, last] = waiting_.equal_range(key);
   std::vector<std::pair<QObject*, Apply>> askers;
   for (auto it = first; it != last; ++it) askers.push_back(it->second);
   waiting_.erase(first, last);
@@ -117,19 +130,29 @@ void ImageLoader::finish(const QString& url, const QImage& image, const QString&
   }
   const QPixmap pixmap = QPixmap::fromImage(image);
   for (const auto& [target, apply] : askers) {
-    if (wantedUrl(target) == url) apply(pixmap);
+    const auto wanted = wanted_.find(target);
+    if (wanted != wanted_.end() && wanted->second.key == key) apply(pixmap);
   }
 }
 
 void ImageLoader::setImage(ImageView* view, const QString& url, const QPixmap& placeholder) {
-  load(view, url, placeholder, [view](const QPixmap& image) { view->setImage(image); });
+  setImage(view, url, placeholder, pixelsOf(view));
+}
+
+void ImageLoader::setImage(ImageView* view, const QString& url, const QPixmap& placeholder,
+                           QSize shownPixels) {
+  load(
+      view, url, placeholder, [view](const QPixmap& image) { view->setImage(image); }, shownPixels);
 }
 
 void ImageLoader::setBackgroundImage(Button* button, const QString& url, const QPixmap& placeholder) {
-  load(button, url, placeholder, [button](const QPixmap& image) {
-    button->setBackgroundImage(image, Button::State::Normal);
-    button->setBackgroundImage(image, Button::State::Highlighted);
-  });
+  load(
+      button, url, placeholder,
+      [button](const QPixmap& image) {
+        button->setBackgroundImage(image, Button::State::Normal);
+        button->setBackgroundImage(image, Button::State::Highlighted);
+      },
+      pixelsOf(button));
 }
 
 }  // namespace platform::ui

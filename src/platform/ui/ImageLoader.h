@@ -5,7 +5,9 @@
 
 #include <QObject>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -21,7 +23,9 @@ class ImageView;
 // (fetched on a worker thread, applied later on the main thread). A result is
 // applied only while its view still exists and still wants that URL, so a
 // reused cell never shows the picture of the row it showed before.
-// Main thread only, but for its workers.
+// Pictures are decoded at the size they are shown (see decodePicture), and
+// that is what the memory cache keeps: one large upload costs each view what
+// it shows. Main thread only, but for its workers.
 class ImageLoader : public QObject {
   Q_OBJECT
  public:
@@ -34,14 +38,22 @@ class ImageLoader : public QObject {
   ~ImageLoader() override;
 
   // `apply` shows an image on `target`; it gets the placeholder first. An
-  // empty or unusable URL leaves the placeholder.
-  void load(QObject* target, const QString& url, const QPixmap& placeholder, Apply apply);
+  // empty or unusable URL leaves the placeholder. `shownPixels` is the
+  // size the image is shown at in device pixels, empty when unknown.
+  void load(QObject* target, const QString& url, const QPixmap& placeholder, Apply apply,
+            QSize shownPixels = {});
+  // For the view's size as it is now, or the size it will be shown at.
   void setImage(ImageView* view, const QString& url, const QPixmap& placeholder);
+  void setImage(ImageView* view, const QString& url, const QPixmap& placeholder, QSize shownPixels);
   // The background image of the normal and the highlighted state.
   void setBackgroundImage(Button* button, const QString& url, const QPixmap& placeholder);
   // `target` no longer wants what it asked for.
   void cancel(QObject* target);
   QString wantedUrl(QObject* target) const;
+  // The size `widget` has now, in device pixels.
+  static QSize pixelsOf(const QWidget* widget);
+  // What the memory cache keeps the picture of `url` shown at `shownPixels` under.
+  static QString cacheKey(const QString& url, QSize shownPixels);
 
   ImageMemoryCache& memoryCache();
   const ImageDiskCache& diskCache() const;
@@ -52,10 +64,15 @@ class ImageLoader : public QObject {
 
  private:
   struct Caches;
-  void finish(const QString& url, const QImage& image, const QString& error);
+  struct Wanted {
+    QString url;
+    QString key;  // cacheKey() of the url and size
+  };
+  void finish(const QString& url, const QString& key, const QImage& image, const QString& error);
 
   std::shared_ptr<Caches> caches_;
-  std::unordered_map<QObject*, QString> wanted_;
+  std::unordered_map<QObject*, Wanted> wanted_;
+  // By cache key: askers of one picture at one size share one worker.
   std::unordered_multimap<QString, std::pair<QObject*, Apply>> waiting_;
 };
 

@@ -1,12 +1,15 @@
+#include "platform/ui/BannerCarousel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageMemoryCache.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/PictureDecoding.h"
 
 #include "LoopbackFileServer.h"
 #include "PngFixture.h"
 #include "UiTestHelpers.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -114,9 +117,12 @@ TEST_F(ImageLoaderTest, ATargetThatWentAwayGetsNothing) {
 
 TEST_F(ImageLoaderTest, CancelledTargetKeepsWhatItShows) {
   ImageView view;
+  view.resize(30, 20);
   loader->setImage(&view, red, placeholder());
   loader->cancel(&view);
-  ASSERT_TRUE(waitUntil([&] { return loader->memoryCache().contains(red); }));
+  ASSERT_TRUE(waitUntil([&] {
+    return loader->memoryCache().contains(ImageLoader::cacheKey(red, {30, 20}));
+  }));
   ASSERT_TRUE(tunora::test::waitForMainQueue());
   EXPECT_EQ(shownColour(view), QColor(Qt::gray));
 }
@@ -155,6 +161,92 @@ TEST_F(ImageLoaderTest, ButtonGetsTheBackgroundOfNormalAndHighlighted) {
   EXPECT_EQ(button.backgroundImage(Button::State::Highlighted).size(), QSize(1, 1));
   ASSERT_TRUE(waitUntil([&] { return button.backgroundImage(Button::State::Normal).size() == QSize(5, 5); }));
   EXPECT_EQ(button.backgroundImage(Button::State::Highlighted).size(), QSize(5, 5));
+}
+
+TEST_F(ImageLoaderTest, APictureIsDecodedAndKeptAtTheSizeItIsShown) {
+  const QString large = server.serve("/large.png", pngOf({1600, 1200}, Qt::red), "image/png");
+  ImageView small;
+  small.resize(100, 100);
+  loader->setImage(&small, large, placeholder());
+  ASSERT_TRUE(waitUntil([&] { return shownColour(small) == QColor(Qt::red); }));
+  // Just covering the view: its height, and the width that keeps the shape.
+  EXPECT_EQ(small.image().size(), QSize(134, 100));
+  const QSize smallPixels(100, 100);
+  const qint64 smallBytes =
+      loader->memoryCache().find(ImageLoader::cacheKey(large, smallPixels))->sizeInBytes();
+  EXPECT_EQ(loader->memoryCache().usedBytes(), smallBytes) << "only what is shown is kept";
+  EXPECT_LE(smallBytes, 134 * 100 * 4);
+
+  ImageView wide;
+  wide.resize(400, 300);
+  loader->setImage(&wide, large, placeholder());
+  ASSERT_TRUE(waitUntil([&] { return wide.image().size() == QSize(400, 300); }))
+      << "a larger view gets its own size, not the smaller copy";
+  EXPECT_EQ(server.requestCount(), 1) << "decoded again from the disk cache";
+
+  QObject unknown;
+  QSize shown;
+  loader->load(&unknown, large, placeholder(), [&](const QPixmap& image) { shown = image.size(); });
+  ASSERT_TRUE(waitUntil([&] { return shown == QSize(1600, 1200); })) << "what fits the box whole stays whole";
+}
+
+TEST_F(ImageLoaderTest, PicturesOverThePixelLimitAreRefusedBeforeTheyAreDecoded) {
+  for (const char* format : {"PNG", "JPG"}) {
+    SCOPED_TRACE(format);
+    const QString url = server.serve(QString("/huge.") + format,
+                                     tunora::test::pictureClaiming(format, {5600, 5600}), "image/png");
+    ImageView view;
+    view.resize(100, 100);
+    QSignalSpy failures(loader.get(), &ImageLoader::failed);
+    loader->setImage(&view, url, placeholder());
+    ASSERT_TRUE(failures.wait(3000));
+    EXPECT_EQ(failures.first().at(1).toString(), "picture too large: 5600x5600 pixels");
+    EXPECT_EQ(shownColour(view), QColor(Qt::gray));
+  }
+}
+
+TEST_F(ImageLoaderTest, BannersAreDecodedAtTheSizeOfTheirPage) {
+  const QString wide = server.serve("/banner.png", pngOf({1500, 1000}, Qt::red), "image/png");
+  BannerCarousel carousel(QRect(0, 0, 375, 250), placeholder());
+  carousel.setImageUrls({wide});
+  auto* page = carousel.findChild<QWidget*>("bannerPage0");
+  ASSERT_NE(page, nullptr);
+  auto* picture = page->findChild<ImageView*>();
+  ASSERT_NE(picture, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return shownColour(*picture) == QColor(Qt::red); }));
+  EXPECT_EQ(picture->image().size(), QSize(375, 250));
+}
+
+TEST(PictureDecodingTest, DecodesJustCoveringWhatIsShown) {
+  struct Case {
+    const char* why;
+    QSize source;
+    QSize shown;
+    QSize decoded;
+  };
+  const Case cases[] = {
+      {"a square into a square", {1000, 1000}, {100, 100}, {100, 100}},
+      {"a wide picture keeps its shape and covers the height", {1600, 1200}, {100, 100}, {134, 100}},
+      {"a tall view needs the height", {1000, 500}, {50, 200}, {400, 200}},
+      {"a picture smaller than its view is never enlarged", {30, 20}, {300, 200}, {30, 20}},
+      {"a view of unknown size gets the box", {4000, 1000}, {}, {2048, 512}},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.why);
+    for (const char* format : {"PNG", "JPG"}) {
+      QImage image(item.source, QImage::Format_RGB32);
+      image.fill(Qt::blue);
+      QByteArray bytes;
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
+      image.save(&buffer, format);
+      const DecodedPicture decoded = decodePicture(bytes, item.shown);
+      EXPECT_EQ(decoded.image.size(), item.decoded) << format << " " << decoded.error.toStdString();
+    }
+  }
+  const DecodedPicture notAPicture = decodePicture("hello", {10, 10});
+  EXPECT_TRUE(notAPicture.image.isNull());
+  EXPECT_FALSE(notAPicture.error.isEmpty());
 }
 
 TEST(ImageMemoryCacheTest, LeastRecentlyUsedGoFirst) {
