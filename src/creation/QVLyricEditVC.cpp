@@ -103,12 +103,9 @@ bool QVLyricEditVC::eventFilter(QObject* watched, QEvent* event) {
 void QVLyricEditVC::viewWillAppear(bool animated) {
   QVBaseVC::viewWillAppear(animated);
   showDarkNavigationBar();
-  // Back from the singer picker with another singer: later saves go to the
-  // draft of the new tune and singer pair, not to the old one.
-  const auto& singer = QVSongCreateHelper::shared().singer();
-  const auto& draft = QVDraftHelper::shared().currentDraft();
-  if (singer && (!draft->singer || !draft->singer->isEqual(*singer)))
-    QVDraftHelper::shared().setSinger(*singer);
+  // Back from the singer picker with another singer, the header names the
+  // new one; the current draft stays the one of the pair the editor was
+  // opened with, so saving replaces that draft instead of adding a twin.
   showProgress();
 }
 
