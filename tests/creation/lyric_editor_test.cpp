@@ -1,5 +1,6 @@
 #include "CreationFixtures.h"
 #include "LoopbackFileServer.h"
+#include "MainQueue.h"
 #include "QtPrinters.h"
 #include "RoutingTestScreens.h"
 #include "TrackedRecords.h"
@@ -564,6 +565,21 @@ TEST_F(LyricEditorTest, AnotherSingerKeepsTheDraftItWasOpenedFrom) {
   const auto kept = storedDraft(*singer_);
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(drafted(kept->editLyrics), QStringList({"我们"}));
+}
+
+// A song published while its editor shows (the publication outlived the
+// submit screen) takes the creation screens down: its draft is gone, and
+// nothing asks to keep it again.
+TEST_F(LyricEditorTest, APublishedSongLeavesWithoutAskingToKeepItsDraft) {
+  state().editLyrics = {line("一二", "我们")};
+  QVLyricEditVC* editor = open();
+  ASSERT_EQ(editor->completeEditCount(), 1u);
+  state().clear();  // as publishing does
+  stack_->setScreens({root_}, false);
+  ASSERT_TRUE(waitUntil([&] { return editor_.isNull(); }));
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
+  EXPECT_EQ(stack_->presentedScreen(), nullptr);
+  EXPECT_EQ(storedDraft(*singer_), nullptr);
 }
 
 struct LeaveCase {
