@@ -1,10 +1,9 @@
 #include "creation/QVCoverAddVC.h"
 
-#include "creation/QVSynthesisRequests.h"
+#include "creation/QVCreationFlow.h"
 #include "making/QVDraftHelper.h"
 #include "making/QVSongCreateHelper.h"
 #include "platform/BuildSettings.h"
-#include "platform/FilePlaces.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/ImageView.h"
@@ -22,10 +21,9 @@
 #include "ui/QVTimeHelper.h"
 #include "ui/Routes.h"
 
-#include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 
 #include <cmath>
 
@@ -47,19 +45,14 @@ QLabel* timeLabel(QWidget* parent, Qt::Alignment alignment) {
 
 }  // namespace
 
-QVCoverAddVC::QVCoverAddVC(QObject* parent) : QVCoverAddVC(QVSynthesisTask::Synthesizer{}, parent) {}
+QVCoverAddVC::QVCoverAddVC(QObject* parent) : QVCoverAddVC(QVCreationFlow::shared(), parent) {}
 
-QVCoverAddVC::QVCoverAddVC(QVSynthesisTask::Synthesizer mixer, QObject* parent)
-    : QVBaseVC(parent), mixTask_(new QVSynthesisTask(std::move(mixer), kMixTimeout, mixFolder(), this)) {
+QVCoverAddVC::QVCoverAddVC(QVCreationFlow& flow, QObject* parent) : QVBaseVC(parent), flow_(flow) {
   updateProgressSliderTimer_.setInterval(kProgressInterval);
   connect(&updateProgressSliderTimer_, &QTimer::timeout, this, [this] { updateProgressSlider(); });
 }
 
-QVCoverAddVC::~QVCoverAddVC() {
-  if (mixTask_->isRunning()) QVSongCreateHelper::shared().endMixing();
-}
-
-QString QVCoverAddVC::mixFolder() { return platform::FilePlaces::dataFolder() + QStringLiteral("/creation"); }
+QVCoverAddVC::~QVCoverAddVC() { flow_.mix().cancel(); }
 
 void QVCoverAddVC::viewDidLoad() {
   QVBaseVC::viewDidLoad();
@@ -177,15 +170,13 @@ void QVCoverAddVC::viewDidDisappear(bool animated) {
 // The plain PCM preview plays at once; the M4A, which is published, comes
 // once encoded, and publishing waits for it.
 void QVCoverAddVC::mixSong() {
-  auto& state = QVSongCreateHelper::shared();
-  state.beginMixing();
-  mixTask_->start(
-      QVSynthesisRequests::wholeSongRequest(state),
-      [this](const QVSynthesisTask::Outcome& outcome) {
-        mixFinished(outcome);
-        QVSongCreateHelper::shared().endMixing();
-      },
-      [this](const QString& path) { previewReady(path); });
+  const QPointer<QVCoverAddVC> self(this);
+  flow_.mix().start([self](const QString& path) {
+    if (self) self->previewReady(path);
+  });
+  flow_.mix().whenDone([self](bool mixed) {
+    if (self) self->mixFinished(mixed);
+  });
 }
 
 void QVCoverAddVC::previewReady(const QString& path) {
@@ -194,23 +185,8 @@ void QVCoverAddVC::previewReady(const QString& path) {
   listenBtn_->setEnabled(true);
 }
 
-// Runs on the main thread. The finished mix is a file of the flow's own, so
-// a later line preview (which writes the wrapper's file again) cannot change
-// what is heard here and published.
-void QVCoverAddVC::mixFinished(const QVSynthesisTask::Outcome& outcome) {
-  if (outcome.result != QVSynthesisTask::Result::Succeeded || outcome.path.isEmpty()) return;
-  auto& state = QVSongCreateHelper::shared();
-  if (state.audio && state.audio->url && *state.audio->url != outcome.path &&
-      QFileInfo(*state.audio->url).absolutePath() ==
-          QFileInfo(mixFolder() + QStringLiteral("/")).absolutePath()) {
-    // An earlier screen's mix that nothing refers to any more.
-    if (!QVAudioPlayer::sharedPlayer()->isCurrentPlaying(state.audio)) QFile::remove(*state.audio->url);
-  }
-  auto audio = std::make_shared<QVFileModel>();
-  audio->url = outcome.path;
-  state.audio = audio;
-  state.hasMixed = true;
-  listenBtn_->setEnabled(true);
+void QVCoverAddVC::mixFinished(bool mixed) {
+  if (mixed) listenBtn_->setEnabled(true);
 }
 
 void QVCoverAddVC::playCreatedSong() {

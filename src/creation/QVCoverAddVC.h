@@ -1,6 +1,5 @@
 #pragma once
 
-#include "creation/QVSynthesisTask.h"
 #include "services/QVAudioPlayer.h"
 #include "ui/QVBaseVC.h"
 
@@ -8,6 +7,7 @@
 #include <QTimer>
 
 class QLabel;
+class QVCreationFlow;
 class QVProgressSlider;
 class QVSongLyricView;
 
@@ -17,21 +17,21 @@ class ImageView;
 class ScrollView;
 }  // namespace platform::ui
 
-// The cover screen ("/create.flow/cover.add/"): mixes the whole song with the
-// backing track and plays it with a position slider and the user's words over
-// the cover; the user picks a square cover; "下一步" needs one and opens the
-// submit screen.
+// The cover screen ("/create.flow/cover.add/"): has the creation flow mix the
+// whole song with the backing track and plays it with a position slider and
+// the user's words over the cover; the user picks a square cover; "下一步"
+// needs one and opens the submit screen.
 class QVCoverAddVC : public QVBaseVC, public QVAudioPlayerDelegate {
   Q_OBJECT
  public:
   static inline const QString kPageView = QStringLiteral("create.flow_preview_view");
   static constexpr std::chrono::milliseconds kProgressInterval{100};
-  static constexpr std::chrono::milliseconds kMixTimeout{300000};
 
   explicit QVCoverAddVC(QObject* parent = nullptr);
-  // Mixes with `mixer` (the shared wrapper when empty).
-  explicit QVCoverAddVC(QVSynthesisTask::Synthesizer mixer, QObject* parent = nullptr);
-  // A mix still on its way ends with the screen.
+  // Mixes through `flow` (the shared one otherwise); it must outlive the screen.
+  explicit QVCoverAddVC(QVCreationFlow& flow, QObject* parent = nullptr);
+  // A mix still on its way ends with the screen: the words may change
+  // before the next one.
   ~QVCoverAddVC() override;
 
   void mixSong();
@@ -61,9 +61,6 @@ class QVCoverAddVC : public QVBaseVC, public QVAudioPlayerDelegate {
   bool isUpdatingProgress() const { return updateProgressSliderTimer_.isActive(); }
   QString pageView() const override { return kPageView; }
 
-  // Where the screen keeps its finished mixes (under the app's data folder).
-  static QString mixFolder();
-
  protected:
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -73,7 +70,7 @@ class QVCoverAddVC : public QVBaseVC, public QVAudioPlayerDelegate {
 
  private:
   void buildPlayerPanel(QWidget* panel);
-  void mixFinished(const QVSynthesisTask::Outcome& outcome);
+  void mixFinished(bool mixed);
   void previewReady(const QString& path);
   void playCreatedSong();
   void invalidateUpdateProgressSliderTimer();
@@ -91,7 +88,7 @@ class QVCoverAddVC : public QVBaseVC, public QVAudioPlayerDelegate {
   bool isDragging_ = false;
   bool isPreviousPlaying_ = false;
   double knownDuration_ = 0;
-  QVSynthesisTask* mixTask_;
+  QVCreationFlow& flow_;
   // The mix as plain PCM, played while and after the M4A is encoded.
   std::shared_ptr<QVFileModel> previewAudio_;
 };

@@ -103,12 +103,9 @@ bool QVLyricEditVC::eventFilter(QObject* watched, QEvent* event) {
 void QVLyricEditVC::viewWillAppear(bool animated) {
   QVBaseVC::viewWillAppear(animated);
   showDarkNavigationBar();
-  // Back from the singer picker with another singer: later saves go to the
-  // draft of the new tune and singer pair, not to the old one.
-  const auto& singer = QVSongCreateHelper::shared().singer();
-  const auto& draft = QVDraftHelper::shared().currentDraft();
-  if (singer && (!draft->singer || !draft->singer->isEqual(*singer)))
-    QVDraftHelper::shared().setSinger(*singer);
+  // Back from the singer picker with another singer, the header names the
+  // new one; the current draft stays the one of the pair the editor was
+  // opened with, so saving replaces that draft instead of adding a twin.
   showProgress();
 }
 
@@ -162,6 +159,7 @@ void QVLyricEditVC::readLyrics() {
   // reading the tune's lyric text happens on a worker.
   const auto found = QVLyricDrafts::takeOverStoredDraft();
   auto& state = QVSongCreateHelper::shared();
+  song_ = state.songNumber();
   Lines lines = state.editLyrics;
   if (lines.empty() && found) lines = found->editLyrics;
   const std::optional<QString> text = lines.empty() ? state.lyric : std::nullopt;
@@ -321,9 +319,11 @@ void QVLyricEditVC::navigationBack() {
 
 // Left by the swipe-back gesture or a pop to the first screen: the same
 // choice as the back button, without popping. The screen is on its way out,
-// so the question keeps no link to it.
+// so the question keeps no link to it. A song published meanwhile (its
+// screens dropped) has no draft left to keep.
 void QVLyricEditVC::leaveWithoutClick() {
   if (backFromClick_ || navigationController() != nullptr) return;
+  if (QVSongCreateHelper::shared().songNumber() != song_) return;
   if (completeEditCount_ == 0) {
     QVLyricDrafts::discard();
     return;

@@ -88,6 +88,8 @@ class QVLyricEditVC : public QVBaseVC,
   QPointer<QObject> scrollViewGuard_;
   std::size_t completeEditCount_ = 0;
   bool backFromClick_ = false;
+  // The song being made when the lines were read.
+  quint64 song_ = 0;
   QTimer saveDraftTimer_;
   QVLinePreview* preview_;
   std::vector<platform::NotificationCenter::Observation> keyboardObservations_;

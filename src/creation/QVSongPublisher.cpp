@@ -25,13 +25,20 @@ QVSongRelease QVSongRelease::fromState(const QVSongCreateHelper& state, const QS
 
 QVSongPublisher::QVSongPublisher(const QVQiniuUploadHelper& uploader) : uploader_(uploader) {}
 
+QVSongPublisher::Failure QVSongPublisher::noMix() {
+  return Failure{QStringLiteral("歌曲未合成"), QStringLiteral("歌曲合成失败，请重试")};
+}
+
+QString QVSongPublisher::coverSource(const QImage& cover) { return QString::number(cover.cacheKey()); }
+
 bool QVSongPublisher::publish(QVSongRelease release, ProgressHandler progress, OutcomeHandler outcome) {
   if (isPublishing()) return false;
   ++attempt_;
   release_ = std::move(release);
   progress_ = std::move(progress);
   outcome_ = std::move(outcome);
-  if (coverKey_ && audioKey_) {
+  forgetChangedFiles();
+  if (cover_.key && audio_.key) {
     submit();
   } else {
     upload();
@@ -39,9 +46,17 @@ bool QVSongPublisher::publish(QVSongRelease release, ProgressHandler progress, O
   return true;
 }
 
+// A key stands for the file it was uploaded from; a song that now has
+// another cover or another mix (made again) uploads that.
+void QVSongPublisher::forgetChangedFiles() {
+  if (cover_.source != coverSource(release_.cover)) cover_ = {std::nullopt, coverSource(release_.cover)};
+  const QString audio = release_.audioPath.value_or(QString());
+  if (audio_.source != audio) audio_ = {std::nullopt, audio};
+}
+
 void QVSongPublisher::upload() {
-  if (!audioKey_ && !release_.audioPath) {
-    finish(Failure{QStringLiteral("歌曲未合成"), QStringLiteral("歌曲还在合成中，请稍后再发布")});
+  if (!audio_.key && !release_.audioPath) {
+    finish(noMix());
     return;
   }
   stage_ = Stage::PreparingUploads;
@@ -53,11 +68,12 @@ void QVSongPublisher::upload() {
         self, [attempt, error](QVSongPublisher& publisher) { publisher.uploadFailed(attempt, error); });
   };
   // A stored file counts for later attempts too: its key is kept even when
-  // its own attempt has ended.
-  const auto keep = [self, attempt](std::optional<QString> QVSongPublisher::*slot) {
-    return [self, attempt, slot](const QString& key) {
-      platform::onMainThreadWhileAlive(self, [attempt, slot, key](QVSongPublisher& publisher) {
-        if (!(publisher.*slot)) publisher.*slot = key;
+  // its own attempt has ended, as long as the song still has that file.
+  const auto keep = [this, self, attempt](Stored QVSongPublisher::*slot) {
+    return [self, attempt, slot, source = (this->*slot).source](const QString& key) {
+      platform::onMainThreadWhileAlive(self, [attempt, slot, source, key](QVSongPublisher& publisher) {
+        Stored& stored = publisher.*slot;
+        if (!stored.key && stored.source == source) stored.key = key;
         publisher.uploaded(attempt);
       });
     };
@@ -67,13 +83,12 @@ void QVSongPublisher::upload() {
       publisher.audioProgress(attempt, fraction);
     });
   };
-  if (!coverKey_) {
-    uploader_.uploadImage(requests_, release_.cover, kPictureBucket, keep(&QVSongPublisher::coverKey_),
-                          failure);
+  if (!cover_.key) {
+    uploader_.uploadImage(requests_, release_.cover, kPictureBucket, keep(&QVSongPublisher::cover_), failure);
   }
-  if (!audioKey_) {
+  if (!audio_.key) {
     uploader_.uploadAudioWithPath(requests_, *release_.audioPath, kMediaBucket,
-                                  keep(&QVSongPublisher::audioKey_), failure, progress);
+                                  keep(&QVSongPublisher::audio_), failure, progress);
   }
 }
 
@@ -86,7 +101,7 @@ void QVSongPublisher::audioProgress(quint64 attempt, double fraction) {
 // The request starts once, after the later of the two uploads of the
 // running attempt.
 void QVSongPublisher::uploaded(quint64 attempt) {
-  if (runs(attempt) && stage_ != Stage::Publishing && coverKey_ && audioKey_) submit();
+  if (runs(attempt) && stage_ != Stage::Publishing && cover_.key && audio_.key) submit();
 }
 
 // The attempt ends at its first failure; the other upload's key, when it
@@ -102,8 +117,8 @@ void QVSongPublisher::submit() {
   auto api = std::make_shared<QVSongCreateAPI>();
   api->_name = release_.name;
   api->intro = release_.intro;
-  api->coverPath = coverKey_;
-  api->audioPath = audioKey_;
+  api->coverPath = cover_.key;
+  api->audioPath = audio_.key;
   api->singerId = release_.singerId;
   api->tuneId = release_.tuneId;
   api->eventId = release_.eventId;

@@ -39,9 +39,10 @@ struct QVSongRelease {
 // One attempt runs at a time. The keys of finished uploads are kept for later
 // attempts, so a retry uploads only what is missing; an upload that finishes
 // after its attempt ended still leaves its key, but only the running attempt
-// starts the request. Progress and the outcome are reported on the main
-// thread, and only for the running attempt; nothing is reported once the
-// publisher is gone. Main thread only.
+// starts the request. A key is kept for the file it was uploaded from: an
+// attempt with another cover or another mix uploads that one. Progress and
+// the outcome are reported on the main thread, and only for the running
+// attempt; nothing is reported once the publisher is gone. Main thread only.
 class QVSongPublisher {
  public:
   enum class Stage { PreparingUploads, UploadingAudio, Publishing };
@@ -73,10 +74,20 @@ class QVSongPublisher {
   bool isPublishing() const { return stage_.has_value(); }
 
   // Storage keys of the cover and the audio, once uploaded.
-  const std::optional<QString>& coverKey() const { return coverKey_; }
-  const std::optional<QString>& audioKey() const { return audioKey_; }
+  const std::optional<QString>& coverKey() const { return cover_.key; }
+  const std::optional<QString>& audioKey() const { return audio_.key; }
+
+  // Said when there is no whole-song mix to publish.
+  static Failure noMix();
 
  private:
+  // A file in storage and what it was uploaded from.
+  struct Stored {
+    std::optional<QString> key;
+    QString source;
+  };
+  static QString coverSource(const QImage& cover);
+  void forgetChangedFiles();
   void upload();
   void uploaded(quint64 attempt);
   void audioProgress(quint64 attempt, double fraction);
@@ -88,8 +99,8 @@ class QVSongPublisher {
   void report(const Progress& progress) const;
 
   const QVQiniuUploadHelper& uploader_;
-  std::optional<QString> coverKey_;
-  std::optional<QString> audioKey_;
+  Stored cover_;
+  Stored audio_;
   QVSongRelease release_;
   ProgressHandler progress_;
   OutcomeHandler outcome_;

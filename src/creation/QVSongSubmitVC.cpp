@@ -1,7 +1,6 @@
 #include "creation/QVSongSubmitVC.h"
 
-#include "making/QVDraftHelper.h"
-#include "making/QVSongCreateHelper.h"
+#include "creation/QVCreationFlow.h"
 #include "model/QVSongModel.h"
 #include "platform/BuildSettings.h"
 #include "platform/ui/Metrics.h"
@@ -63,10 +62,15 @@ void trackFailure(const QString& reason) {
 
 }  // namespace
 
-QVSongSubmitVC::QVSongSubmitVC(QObject* parent) : QVSongSubmitVC(QVQiniuUploadHelper::shared(), parent) {}
+QVSongSubmitVC::QVSongSubmitVC(QObject* parent) : QVSongSubmitVC(QVCreationFlow::shared(), parent) {}
 
-QVSongSubmitVC::QVSongSubmitVC(const QVQiniuUploadHelper& uploader, QObject* parent)
-    : QVBaseVC(parent), publisher_(uploader) {}
+QVSongSubmitVC::QVSongSubmitVC(QVCreationFlow& flow, QObject* parent) : QVBaseVC(parent), flow_(flow) {}
+
+const std::optional<QString>& QVSongSubmitVC::imageUrl() const { return flow_.publisher().coverKey(); }
+
+const std::optional<QString>& QVSongSubmitVC::mediaUrl() const { return flow_.publisher().audioKey(); }
+
+bool QVSongSubmitVC::isCreating() const { return flow_.isPublishing(); }
 
 void QVSongSubmitVC::viewDidLoad() {
   QVBaseVC::viewDidLoad();
@@ -120,26 +124,9 @@ void QVSongSubmitVC::submitBtnPressed() {
     titleTextView_->setFocus();
     return;
   }
-  auto& state = QVSongCreateHelper::shared();
-  if (!publisher_.audioKey() && state.isMixing()) {
-    waitingForMix_ = true;
-    ProgressOverlay::showStatus(QStringLiteral("准备上传..."));
-    state.whenMixingEnds([self = QPointer<QVSongSubmitVC>(this)] {
-      if (!self) return;
-      self->waitingForMix_ = false;
-      self->publish();
-    });
-    return;
-  }
-  publish();
-}
-
-void QVSongSubmitVC::publish() {
-  // The publisher is the screen's: it reports nothing once the screen is gone.
-  publisher_.publish(QVSongRelease::fromState(QVSongCreateHelper::shared(), titleTextView_->toPlainText(),
-                                              introTextView_->toPlainText()),
-                     &QVSongSubmitVC::showProgress,
-                     [this](const QVSongPublisher::Outcome& outcome) { showOutcome(outcome); });
+  flow_.publish(titleTextView_->toPlainText(), introTextView_->toPlainText(), &QVSongSubmitVC::showProgress,
+                [navigation = QPointer<platform::ui::NavigationController>(navigationController())](
+                    const QVSongPublisher::Outcome& outcome) { showOutcome(navigation, outcome); });
 }
 
 void QVSongSubmitVC::showProgress(const QVSongPublisher::Progress& progress) {
@@ -156,20 +143,22 @@ void QVSongSubmitVC::showProgress(const QVSongPublisher::Progress& progress) {
   }
 }
 
-void QVSongSubmitVC::showOutcome(const QVSongPublisher::Outcome& outcome) {
+void QVSongSubmitVC::showOutcome(const QPointer<platform::ui::NavigationController>& navigation,
+                                 const QVSongPublisher::Outcome& outcome) {
   if (const auto* failure = std::get_if<QVSongPublisher::Failure>(&outcome)) {
     if (failure->reason) trackFailure(*failure->reason);
     ProgressOverlay::showError(failure->shown);
     return;
   }
-  published(std::get<std::shared_ptr<QVSongModel>>(outcome));
+  published(navigation, std::get<std::shared_ptr<QVSongModel>>(outcome));
 }
 
-void QVSongSubmitVC::published(const std::shared_ptr<QVSongModel>& song) {
+// Every creation screen of the stack the song was published from goes,
+// whichever of them shows by now.
+void QVSongSubmitVC::published(const QPointer<platform::ui::NavigationController>& navigation,
+                               const std::shared_ptr<QVSongModel>& song) {
   QVTracker::trackEvent(kSubmitNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
   ProgressOverlay::showSuccess(QStringLiteral("创建成功"));
-
-  QPointer<platform::ui::NavigationController> navigation = navigationController();
   if (navigation) {
     QList<platform::ui::ScreenController*> stack{navigation->screens().value(0)};
     auto page = ScreenRouter::shared().screenForRoute(Routes::publishedSong(*song->_id));
@@ -184,6 +173,4 @@ void QVSongSubmitVC::published(const std::shared_ptr<QVSongModel>& song) {
     QVRateHelper::shared().addSongCount();
     if (QVRateHelper::shared().shouldShowRateAlert()) QVRateHelper::shared().showRateAlertFromVC(navigation);
   }
-  QVSongCreateHelper::shared().clear();
-  QVDraftHelper::shared().removeCurrentDraft();
 }

@@ -3,34 +3,40 @@
 #include "creation/QVSongPublisher.h"
 #include "ui/QVBaseVC.h"
 
+#include <QPointer>
+
 #include <optional>
 
 class QPlainTextEdit;
-class QVQiniuUploadHelper;
+class QVCreationFlow;
 class QVSongModel;
+namespace platform::ui {
+class NavigationController;
+}
 
 // The submit screen ("/create.flow/song.submit/"): the song's name and an
-// introduction; "发布" publishes the song being made (QVSongPublisher), shows
-// how that goes, and then shows the song's page on top of the first screen.
-// One press publishes at most one song: a press while an attempt runs does
-// nothing.
+// introduction; "发布" publishes the song being made through the creation
+// flow, shows how that goes, and then shows the song's page on top of the
+// first screen. The publication is the flow's: leaving the screen while it
+// runs does not drop it, and its end is shown all the same. One press
+// publishes at most one song: a press while a publication runs does nothing.
 class QVSongSubmitVC : public QVBaseVC {
   Q_OBJECT
  public:
   static inline const QString kPageView = QStringLiteral("create.flow_fill.info_view");
 
   explicit QVSongSubmitVC(QObject* parent = nullptr);
-  // Uploads through `uploader` (the shared one otherwise); it must outlive the screen.
-  explicit QVSongSubmitVC(const QVQiniuUploadHelper& uploader, QObject* parent = nullptr);
+  // Publishes through `flow` (the shared one otherwise); it must outlive the screen.
+  explicit QVSongSubmitVC(QVCreationFlow& flow, QObject* parent = nullptr);
 
   void submitBtnPressed();
   bool isLogin();
 
   QPlainTextEdit* titleTextView() const { return titleTextView_; }
   QPlainTextEdit* introTextView() const { return introTextView_; }
-  const std::optional<QString>& imageUrl() const { return publisher_.coverKey(); }
-  const std::optional<QString>& mediaUrl() const { return publisher_.audioKey(); }
-  bool isCreating() const { return waitingForMix_ || publisher_.isPublishing(); }
+  const std::optional<QString>& imageUrl() const;
+  const std::optional<QString>& mediaUrl() const;
+  bool isCreating() const;
   QString pageView() const override { return kPageView; }
 
  protected:
@@ -41,15 +47,13 @@ class QVSongSubmitVC : public QVBaseVC {
 
  private:
   static void showProgress(const QVSongPublisher::Progress& progress);
-  void showOutcome(const QVSongPublisher::Outcome& outcome);
-  void published(const std::shared_ptr<QVSongModel>& song);
-  void publish();
+  // Shown whether or not the screen is still there.
+  static void showOutcome(const QPointer<platform::ui::NavigationController>& navigation,
+                          const QVSongPublisher::Outcome& outcome);
+  static void published(const QPointer<platform::ui::NavigationController>& navigation,
+                        const std::shared_ptr<QVSongModel>& song);
 
+  QVCreationFlow& flow_;
   QPlainTextEdit* titleTextView_ = nullptr;
-  // Pressed while the whole-song mix was still being encoded: publishing
-  // starts once it is done, with the encoded file.
-  bool waitingForMix_ = false;
   QPlainTextEdit* introTextView_ = nullptr;
-  // Last, so that its requests are cancelled before the rest goes.
-  QVSongPublisher publisher_;
 };

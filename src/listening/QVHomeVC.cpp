@@ -4,7 +4,7 @@
 #include "model/QVBannerModel.h"
 #include "model/QVSongModel.h"
 #include "model/QVUserModel.h"
-#include "network/QVUserAPI.h"
+#include "network/QVCurrentUserRefresh.h"
 #include "platform/ui/NavigationController.h"
 #include "services/QVTracker.h"
 #include "ui/QVBarButtons.h"
@@ -52,11 +52,6 @@ class QVBadgeLabel final : public QLabel {
     painter.drawText(rect(), Qt::AlignCenter, text());
   }
 };
-
-QString signedInUserId() {
-  const auto user = QVUserModel::currentUser();
-  return user ? user->_id.value_or(QString()) : QString();
-}
 
 }  // namespace
 
@@ -109,29 +104,7 @@ void QVHomeVC::willLoadBrowseView() {
 void QVHomeVC::refresh() {
   if (const auto shown = shownSongList()) shown->loadData();
   configViewModel()->loadData();
-  if (QVUserModel::loginState() == QVUserModel::LoginStateSignedIn) refreshCurrentUser();
-}
-
-void QVHomeVC::refreshCurrentUser() {
-  auto api = std::make_shared<QVUserAPI>();
-  api->_id = signedInUserId();
-  api->setCompletionHandler([](const QVMappedResponse& result) {
-    if (auto user = refreshedUser(result.object<QVUserModel>(), QVUserModel::currentUser())) {
-      QVUserModel::saveCurrentUser(user);
-    }
-  });
-  requests_.send(api);
-}
-
-std::shared_ptr<QVUserModel> QVHomeVC::refreshedUser(const std::shared_ptr<QVUserModel>& answer,
-                                                     const std::shared_ptr<QVUserModel>& stored) {
-  if (!answer) return nullptr;
-  auto user = std::make_shared<QVUserModel>(*answer);
-  if (stored) {
-    if (!user->token) user->token = stored->token;
-    if (user->expire == 0) user->expire = stored->expire;
-  }
-  return user;
+  if (QVUserModel::loginState() == QVUserModel::LoginStateSignedIn) QVCurrentUserRefresh::send(requests_);
 }
 
 void QVHomeVC::didLoadBrowseView() {

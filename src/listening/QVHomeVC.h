@@ -9,8 +9,6 @@
 #include <QLabel>
 #include <QPointer>
 
-class QVUserModel;
-
 // "/home", the first screen: banners over the recommended and latest songs,
 // the own-page and notice buttons in the bar (the notice button with the
 // unread count), and "创作歌曲" along the bottom. Pulling down reloads the
@@ -36,12 +34,6 @@ class QVHomeVC : public QVBrowseCollectionVC, public QVBannerScrollViewDelegate 
 
   QString pageView() const override { return QStringLiteral("home_view"); }
 
-  // The refreshed signed-in user as it is saved: the answer, with the stored
-  // session token and end when the answer carries none, so a refresh never
-  // signs the user out.
-  static std::shared_ptr<QVUserModel> refreshedUser(const std::shared_ptr<QVUserModel>& answer,
-                                                    const std::shared_ptr<QVUserModel>& stored);
-
  protected:
   QStringList tabTitles() const override;
   void configureSongList(QVSongListViewModel& list, int tab) override;
@@ -62,7 +54,6 @@ class QVHomeVC : public QVBrowseCollectionVC, public QVBannerScrollViewDelegate 
 
  private:
   void refresh();
-  void refreshCurrentUser();
   // Opens `route` modally for a signed-in user, profile completion or sign-in otherwise.
   void presentThroughSignInGate(const QString& signedInRoute);
 

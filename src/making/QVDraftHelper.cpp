@@ -113,11 +113,10 @@ QImage QVDraftHelper::imageForDraft(const QVDraftModel& draft) const {
   return data ? QImage::fromData(*data, "PNG") : QImage();
 }
 
-QVDraftHelper::Drafts QVDraftHelper::withoutCurrent() {
+QVDraftHelper::Drafts QVDraftHelper::without(const QVDraftModel& draft) {
   Drafts list = drafts();
-  const auto& current = currentDraft();
   list.erase(
-      std::remove_if(list.begin(), list.end(), [&](const auto& draft) { return draft->isEqual(*current); }),
+      std::remove_if(list.begin(), list.end(), [&](const auto& listed) { return listed->isEqual(draft); }),
       list.end());
   return list;
 }
@@ -129,17 +128,17 @@ QByteArray QVDraftHelper::archivedDrafts() const {
 }
 
 void QVDraftHelper::saveCurrentDraft() {
-  Drafts list = withoutCurrent();
+  Drafts list = without(*currentDraft());
   if (currentDraft_->tune && currentDraft_->singer) list.insert(list.begin(), currentDraft_);
   drafts_ = std::move(list);
   diskCache_->setObject(archivedDrafts(), kDraftsKey);
   needReload = true;
 }
 
-void QVDraftHelper::removeCurrentDraft() {
-  drafts_ = withoutCurrent();
-  if (const auto id = currentDraft_->_id()) imageDiskCache_->removeObjectForKey(*id);
-  const std::weak_ptr<QVDraftModel> removed = currentDraft_;
+void QVDraftHelper::removeDraft(const std::shared_ptr<QVDraftModel>& draft) {
+  drafts_ = without(*draft);
+  if (const auto id = draft->_id()) imageDiskCache_->removeObjectForKey(*id);
+  const std::weak_ptr<QVDraftModel> removed = draft;
   diskCache_->setObject(archivedDrafts(), kDraftsKey, [this, removed](bool) {
     onMainThread([removed](QVDraftHelper& store) {
       if (store.currentDraft_ == removed.lock()) store.currentDraft_.reset();

@@ -55,14 +55,18 @@ class QVDraftHelper {
   // Takes the current draft out of the list, removes its cover and writes
   // the list; once written, forgets the current draft, unless a newer one
   // has been begun meanwhile.
-  void removeCurrentDraft();
+  void removeCurrentDraft() { removeDraft(currentDraft()); }
+  // The same for the draft of `draft`'s tune and singer pair, which the
+  // current draft may no longer be: the current draft is forgotten only when
+  // it is `draft` itself.
+  void removeDraft(const std::shared_ptr<QVDraftModel>& draft);
   void updateTime();
 
   // The list changed since the own page last showed it.
   bool needReload = false;
 
  private:
-  Drafts withoutCurrent();
+  Drafts without(const QVDraftModel& draft);
   QByteArray archivedDrafts() const;
   // Runs `work` on the main thread unless this store is gone by then.
   void onMainThread(std::function<void(QVDraftHelper&)> work);

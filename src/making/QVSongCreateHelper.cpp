@@ -218,17 +218,6 @@ void QVSongCreateHelper::downloadSinger(const QVSingerModel& singer) {
 
 float QVSongCreateHelper::downloadProgress() const { return downloads_.downloadProgress(); }
 
-void QVSongCreateHelper::endMixing() {
-  isMixing_ = false;
-  // A waiter may wait again, for a mix begun meanwhile.
-  for (auto& waiter : std::exchange(mixingWaiters_, {})) waiter();
-}
-
-void QVSongCreateHelper::whenMixingEnds(std::function<void()> waiter) {
-  if (!isMixing_) return waiter();
-  mixingWaiters_.push_back(std::move(waiter));
-}
-
 void QVSongCreateHelper::clear() {
   tune_.reset();
   singer_.reset();
@@ -239,6 +228,7 @@ void QVSongCreateHelper::clear() {
   audio.reset();
   coverImage = QImage();
   hasShowDownloadPregress = false;
+  ++songNumber_;
 }
 
 QString QVSongCreateHelper::tuneDirectoryPath() {

@@ -78,17 +78,11 @@ class QVSongCreateHelper {
   // Run when the user refuses a download over mobile data.
   std::function<void()> cancelBlock;
 
-  // While the whole-song mix is on its way, `audio` is not yet the file to
-  // publish. Waiters run on the main thread once it has ended, whether it
-  // succeeded or not; at once when none is on its way.
-  void beginMixing() { isMixing_ = true; }
-  void endMixing();
-  bool isMixing() const { return isMixing_; }
-  void whenMixingEnds(std::function<void()> waiter);
-
   // Forgets the song (tune, singer, event, lyric, lines, audio, cover, the
-  // progress flag); keeps hasMixed, a mix on its way and cancelBlock.
+  // progress flag) and begins the next; keeps hasMixed and cancelBlock.
   void clear();
+  // Tells one song being made from the next: changes with every clear().
+  quint64 songNumber() const { return songNumber_; }
   void clearTune() { tune_.reset(); }
   void clearSinger() { singer_.reset(); }
   void clearEditLyric() { editLyric.reset(); }
@@ -133,6 +127,5 @@ class QVSongCreateHelper {
   std::shared_ptr<Unpacking> unpacking_;
   std::shared_ptr<QVTuneModel> tune_;
   std::shared_ptr<QVSingerModel> singer_;
-  bool isMixing_ = false;
-  std::vector<std::function<void()>> mixingWaiters_;
+  quint64 songNumber_ = 0;
 };

@@ -1,19 +1,16 @@
 #include "social/QVUserEditVC.h"
 
-#include "model/QVUserModel.h"
 #include "platform/BuildSettings.h"
-#include "platform/Dispatch.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/Metrics.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/ScrollView.h"
-#include "services/QVQiniuUploadHelper.h"
 #include "services/QVTracker.h"
+#include "social/QVProfileCompletion.h"
 #include "social/QVScreenSupport.h"
 #include "social/QVSocialResources.h"
-#include "social/QVUserEditAPI.h"
 #include "ui/QVBarButtons.h"
 #include "ui/QVImages.h"
 
@@ -26,31 +23,15 @@ using platform::ui::ProgressOverlay;
 
 namespace {
 
-const QString kProfileNextEvent = QStringLiteral("login.flow_fill.info_next");
 const QString kNoCameraText = QStringLiteral("没有可用的相机");
-
-void trackProfileFailure(const QString& reason) {
-  QVTracker::trackEvent(kProfileNextEvent, {{QStringLiteral("result"), QStringLiteral("fail")},
-                                            {QStringLiteral("fail.reason"), reason}});
-}
-
-// The answer becomes the signed-in user; what it leaves out of the session
-// comes from the stored user, so completing a profile never signs out.
-void storeCompletedUser(const std::shared_ptr<QVUserModel>& answer) {
-  answer->isNew = false;
-  if (const auto stored = QVUserModel::currentUser()) {
-    if (!answer->token) answer->token = stored->token;
-    if (answer->expire == 0) answer->expire = stored->expire;
-  }
-  QVUserModel::saveCurrentUser(answer);
-}
 
 }  // namespace
 
-QVUserEditVC::QVUserEditVC(QObject* parent)
-    : QVBaseVC(parent), uploadHelper_(&QVQiniuUploadHelper::shared()) {
+QVUserEditVC::QVUserEditVC(QObject* parent) : QVBaseVC(parent), completion_(&QVProfileCompletion::shared()) {
   QVSocialResources::load();
 }
+
+bool QVUserEditVC::isSubmitting() const { return completion_->isSubmitting(); }
 
 bool QVUserEditVC::isValidNickname(const QString& nickname) {
   static const QRegularExpression rule(QRegularExpression::anchoredPattern(
@@ -139,79 +120,36 @@ void QVUserEditVC::pickPortrait(bool fromCamera) {
 }
 
 void QVUserEditVC::submit() {
-  if (submitting_) return;
+  if (isSubmitting()) return;
   QVUserEditView* form = userInfoEditView();
   if (form->portraitImage().isNull()) {
-    trackProfileFailure(QStringLiteral("头像未上传"));
+    QVProfileCompletion::trackFailure(QStringLiteral("头像未上传"));
     ProgressOverlay::showError(QStringLiteral("请上传头像"));
     return;
   }
   if (!isValidNickname(form->nickname())) {
-    trackProfileFailure(QStringLiteral("昵称未填写"));
+    QVProfileCompletion::trackFailure(QStringLiteral("昵称未填写"));
     ProgressOverlay::showError(QStringLiteral("昵称不合规范"));
     return;
   }
   if (form->gender() == QVUserEditView::GenderNone) {
-    trackProfileFailure(QStringLiteral("性别未选择"));
+    QVProfileCompletion::trackFailure(QStringLiteral("性别未选择"));
     ProgressOverlay::showError(QStringLiteral("请选择性别"));
     return;
   }
-  submitting_ = true;
   ProgressOverlay::show();
-  const QPointer<QVUserEditVC> screen(this);
   const quint64 gender =
       form->gender() == QVUserEditView::GenderWoman ? QVUserEditView::GenderWoman : QVUserEditView::GenderMan;
-  uploadHelper_->uploadImage(
-      requests_, form->portraitImage(), platform::BuildSettings::current().pictureBucket,
-      [screen, nickname = form->nickname(), gender](const QString& key) {
-        platform::onMainThreadWhileAlive(
-            screen, [key, nickname, gender](QVUserEditVC& self) { self.sendUpdate(key, nickname, gender); });
-      },
-      [screen](const QVAPIError& error) {
-        platform::onMainThreadWhileAlive(screen, [error](QVUserEditVC& self) {
-          self.submitFailed(error.description(), QVQiniuUploadHelper::shownFailure(error));
-        });
-      });
-}
-
-void QVUserEditVC::sendUpdate(const QString& avatarKey, const QString& nickname, quint64 gender) {
-  auto api = std::make_shared<QVUserEditAPI>();
-  if (const auto user = QVUserModel::currentUser()) api->_id = user->_id;
-  api->nickname = nickname;
-  api->gender = gender;
-  api->avatarPath = avatarKey;
-  const QPointer<QVUserEditVC> screen(this);
-  api->setCompletionHandler([screen](const QVMappedResponse& response) {
-    const auto answer = response.object<QVUserModel>();
-    if (!answer) {
-      platform::onMainThreadWhileAlive(
-          screen, [](QVUserEditVC& self) { self.submitFailed(QVAPIError::noAnswer().description()); });
-      return;
-    }
-    QVTracker::trackEvent(kProfileNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
-    storeCompletedUser(answer);
-    platform::onMainThreadWhileAlive(screen, [](QVUserEditVC& self) { self.finish(); });
-  });
-  api->setErrorHandler([screen](const QVAPIError& error) {
-    platform::onMainThreadWhileAlive(
-        screen, [text = error.description()](QVUserEditVC& self) { self.submitFailed(text); });
-  });
-  requests_.send(api);
-}
-
-void QVUserEditVC::submitFailed(const QString& reason, const QString& shown) {
-  submitting_ = false;
-  // A storage failure may come without a text of its own.
-  trackProfileFailure(reason.isEmpty() ? shown : reason);
-  ProgressOverlay::showError(shown);
-}
-
-void QVUserEditVC::submitFailed(const QString& reason) { submitFailed(reason, reason); }
-
-void QVUserEditVC::finish() {
-  submitting_ = false;
-  ProgressOverlay::dismiss();
-  backBtnClick();
+  // Shown whether or not the screen is still there.
+  completion_->submit({form->portraitImage(), form->nickname(), gender},
+                      [screen = QPointer<QVUserEditVC>(this)](const QVProfileCompletion::Outcome& outcome) {
+                        if (outcome) {
+                          ProgressOverlay::showError(outcome->shown);
+                          return;
+                        }
+                        ProgressOverlay::dismiss();
+                        if (screen) screen->backBtnClick();
+                      });
 }
 
 void QVUserEditVC::backBtnClick() { dismissOwnStack(*this); }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "network/QVRequestGroup.h"
 #include "social/QVUserEditView.h"
 #include "ui/QVBaseVC.h"
 
@@ -8,17 +7,16 @@
 
 #include <memory>
 
-class QVBaseAPI;
-class QVQiniuUploadHelper;
-struct QVAPIError;
+class QVProfileCompletion;
 namespace platform::ui {
 class ScrollView;
 }
 
 // "/user/:userId/edit": profile completion. Asks for a portrait, a nickname
-// and a gender, uploads the portrait, sends the three in one update and
-// stores the answer as the signed-in user with `isNew` cleared. The form
-// always starts empty and always updates the signed-in user.
+// and a gender and has them sent (QVProfileCompletion), which stores the
+// answer as the signed-in user with `isNew` cleared even when the screen is
+// closed first. The form always starts empty and always updates the
+// signed-in user.
 class QVUserEditVC : public QVBaseVC, public QVUserEditViewDelegate {
   Q_OBJECT
  public:
@@ -35,10 +33,10 @@ class QVUserEditVC : public QVBaseVC, public QVUserEditViewDelegate {
   void submit();
   void backBtnClick();
   // An upload and update are under way; "确认" waits for them.
-  bool isSubmitting() const { return submitting_; }
+  bool isSubmitting() const;
 
-  // The storage client the portrait goes through; the shared one unless set.
-  void setUploadHelper(const QVQiniuUploadHelper* helper) { uploadHelper_ = helper; }
+  // What sends the profile; the shared one unless set. It must outlive the screen.
+  void setProfileCompletion(QVProfileCompletion& completion) { completion_ = &completion; }
 
   QString pageView() const override { return QStringLiteral("login.flow_fill.info_view"); }
 
@@ -53,15 +51,8 @@ class QVUserEditVC : public QVBaseVC, public QVUserEditViewDelegate {
 
  private:
   void pickPortrait(bool fromCamera);
-  void sendUpdate(const QString& avatarKey, const QString& nickname, quint64 gender);
-  void submitFailed(const QString& reason);
-  void submitFailed(const QString& reason, const QString& shown);
-  void finish();
 
   QPointer<platform::ui::ScrollView> keyboardAvoidingScrollView_;
   QPointer<QVUserEditView> userInfoEditView_;
-  const QVQiniuUploadHelper* uploadHelper_;
-  bool submitting_ = false;
-  // Cancelled when the screen goes.
-  QVRequestGroup requests_;
+  QVProfileCompletion* completion_;
 };

@@ -6,6 +6,7 @@
 #include "UiTestHelpers.h"
 #include "WaveFixture.h"
 #include "creation/QVCoverAddVC.h"
+#include "creation/QVCreationFlow.h"
 #include "making/QVDraftHelper.h"
 #include "making/QVSongCreateHelper.h"
 #include "platform/ui/Button.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
+#include "services/QVQiniuUploadHelper.h"
 #include "synthesis/AudioSource.h"
 #include "ui/QVImages.h"
 #include "ui/QVPortraitNavigationController.h"
@@ -121,7 +123,9 @@ class CoverScreenTest : public ::testing::Test {
   }
 
   QVCoverAddVC* open(QVSynthesisTask::Synthesizer mixer) {
-    screen_ = new QVCoverAddVC(std::move(mixer));
+    flows_.push_back(std::make_unique<QVCreationFlow>(coverState(), QVDraftHelper::shared(),
+                                                      QVQiniuUploadHelper::shared(), std::move(mixer)));
+    screen_ = new QVCoverAddVC(*flows_.back());
     stack_->pushScreen(screen_, false);
     return screen_;
   }
@@ -132,6 +136,8 @@ class CoverScreenTest : public ::testing::Test {
     return screen;
   }
 
+  // Outlive the window's screens.
+  std::vector<std::unique_ptr<QVCreationFlow>> flows_;
   platform::ui::Window window_;
   platform::ui::NavigationController* stack_ = nullptr;
   QPointer<QVCoverAddVC> screen_;
@@ -164,7 +170,7 @@ TEST_F(CoverScreenTest, TheWholeSongIsMixedIntoAFileOfTheFlowsOwn) {
   ASSERT_TRUE(coverState().audio && coverState().audio->url);
   const QString kept = *coverState().audio->url;
   EXPECT_NE(kept, song_);
-  EXPECT_TRUE(kept.startsWith(QVCoverAddVC::mixFolder()));
+  EXPECT_TRUE(kept.startsWith(QVWholeSongMix::defaultFolder()));
   // Whatever overwrites the wrapper's file later, the flow's copy stays.
   ASSERT_TRUE(tunora::test::writeSineWave(song_, 3.0));
   EXPECT_EQ(QFileInfo(kept).size(), tunora::test::sineWave(1.0).size());
@@ -321,7 +327,7 @@ TEST_F(CoverScreenTest, ThePreviewPlaysWhileTheMixIsEncoded) {
     return true;
   });
   ASSERT_TRUE(waitUntil([&] { return screen->listenBtn()->isEnabled(); }));
-  EXPECT_TRUE(coverState().isMixing());
+  EXPECT_TRUE(flows_.back()->mix().isMixing());
   EXPECT_FALSE(coverState().hasMixed);
   screen->listenBtnPressed();
   const auto playing = QVAudioPlayer::sharedPlayer()->audio();
@@ -330,7 +336,7 @@ TEST_F(CoverScreenTest, ThePreviewPlaysWhileTheMixIsEncoded) {
 
   encoding->release();
   ASSERT_TRUE(waitUntil([&] { return coverState().hasMixed; }));
-  EXPECT_FALSE(coverState().isMixing());
+  EXPECT_FALSE(flows_.back()->mix().isMixing());
   ASSERT_TRUE(coverState().audio && coverState().audio->url);
   EXPECT_EQ(fileBytes(*coverState().audio->url), tunora::test::sineWave(1.0));
   EXPECT_EQ(QVAudioPlayer::sharedPlayer()->audio(), playing) << "what plays is not cut off";
@@ -351,7 +357,7 @@ TEST_F(CoverScreenTest, TheEngineMixesTheWholeSong) {
   // First the plain PCM preview, playable at once, then the M4A to publish.
   ASSERT_TRUE(waitUntil([&] { return screen->listenBtn()->isEnabled(); }, std::chrono::milliseconds(30000)));
   ASSERT_TRUE(waitUntil([&] { return coverState().hasMixed; }, std::chrono::milliseconds(30000)));
-  EXPECT_FALSE(coverState().isMixing());
+  EXPECT_FALSE(flows_.back()->mix().isMixing());
   screen->listenBtnPressed();
   const auto playing = QVAudioPlayer::sharedPlayer()->audio();
   ASSERT_TRUE(playing && playing->url);

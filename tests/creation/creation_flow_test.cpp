@@ -13,6 +13,7 @@
 #include "ZipFixture.h"
 #include "creation/CreationRoutes.h"
 #include "creation/QVCoverAddVC.h"
+#include "creation/QVCreationFlow.h"
 #include "creation/QVLyricEditVC.h"
 #include "creation/QVSingerListVC.h"
 #include "creation/QVSongSubmitVC.h"
@@ -20,6 +21,7 @@
 #include "listening/ListeningRoutes.h"
 #include "listening/QVHomeVC.h"
 #include "listening/QVSongVC.h"
+#include "making/QVDraftHelper.h"
 #include "making/QVSongCreateHelper.h"
 #include "model/QVLrcHelper.h"
 #include "model/QVSongModel.h"
@@ -148,11 +150,14 @@ class CreationFlowTest : public ::testing::Test {
     registerListeningRoutes();
     registerCreationRoutes();
     auto& router = ScreenRouter::shared();
+    // The flow uploads to the service's storage.
+    router.registerRoute(Routes::kCoverAdd, QStringLiteral("QVCoverAddVC"),
+                         [this](const platform::RouteParameters& parameters) {
+                           return routed(std::make_unique<QVCoverAddVC>(flow_), parameters);
+                         });
     router.registerRoute(Routes::kSongSubmit, QStringLiteral("QVSongSubmitVC"),
                          [this](const platform::RouteParameters& parameters) {
-                           auto screen = std::make_unique<QVSongSubmitVC>(uploader_);
-                           screen->setRouteParameters(parameters);
-                           return std::unique_ptr<platform::ui::ScreenController>(std::move(screen));
+                           return routed(std::make_unique<QVSongSubmitVC>(flow_), parameters);
                          });
     // The hint over the new song's page shows once per device.
     platform::UserDefaults::remove(QVSongFirstCreateView::kShownKey);
@@ -177,6 +182,12 @@ class CreationFlowTest : public ::testing::Test {
     ASSERT_EQ(login.code(), 0);
     QVUserModel::saveCurrentUser(QVModelFromJSON<QVUserModel>(login.result()["user"]));
     ASSERT_EQ(QVUserModel::loginState(), 3);
+  }
+
+  static std::unique_ptr<platform::ui::ScreenController> routed(std::unique_ptr<QVBaseVC> screen,
+                                                                const platform::RouteParameters& parameters) {
+    screen->setRouteParameters(parameters);
+    return screen;
   }
 
   // The top screen once it is a `Screen`, or null.
@@ -237,6 +248,7 @@ class CreationFlowTest : public ::testing::Test {
 
   TestServer server_;
   QVQiniuUploadHelper uploader_{QString::fromStdString(server_.service().uploadUrl())};
+  QVCreationFlow flow_{QVSongCreateHelper::shared(), QVDraftHelper::shared(), uploader_};
   platform::ui::Window window_;
   platform::ui::NavigationController* stack_ = nullptr;
   QTemporaryDir pictures_;
@@ -303,6 +315,7 @@ TEST_F(CreationFlowTest, ASongIsMadeFromTheHomePageToItsOwnPage) {
   auto* submit = waitForTop<QVSongSubmitVC>();
   ASSERT_NE(submit, nullptr);
   commitText(submit->titleTextView(), QStringLiteral("星期天"));
+  const quint64 songsBefore = QVUserModel::currentUser()->songCount;
   pressBarButton(QStringLiteral("发布"));
   ASSERT_TRUE(
       waitUntil([&] { return stack_->screens().size() == 2 && stack_->screens()[0] == homePage; }, 30s));
@@ -332,6 +345,8 @@ TEST_F(CreationFlowTest, ASongIsMadeFromTheHomePageToItsOwnPage) {
   const QImage storedCover = QImage::fromData(served(published["cover"]));
   EXPECT_EQ(storedCover.size(), QSize(80, 80));
   EXPECT_EQ(state.tune(), nullptr) << "the creation state is cleared";
+  // The own page's count: the signed-in user as the service counts it now.
+  EXPECT_TRUE(waitUntil([&] { return QVUserModel::currentUser()->songCount == songsBefore + 1; }, 10s));
 
   // The page's back button leads home, where a new song starts from nothing.
   ASSERT_TRUE(waitUntil([&] { return !stack_->isTransitioning(); }));

@@ -1,5 +1,6 @@
 #include "CreationFixtures.h"
 #include "LoopbackFileServer.h"
+#include "MainQueue.h"
 #include "QtPrinters.h"
 #include "RoutingTestScreens.h"
 #include "TrackedRecords.h"
@@ -537,8 +538,13 @@ TEST_F(LyricEditorTest, AChoiceHandedOverRightAfterThePushIsWhatTheDraftKeeps) {
   }
 }
 
-TEST_F(LyricEditorTest, AnotherSingerTakesTheDraftAlong) {
-  state().editLyrics = {line("一二", "我们")};
+// A reopened draft whose singer is switched before the first autosave:
+// keeping it replaces the draft it was opened from, never adds a twin.
+TEST_F(LyricEditorTest, AnotherSingerKeepsTheDraftItWasOpenedFrom) {
+  storeDraft({line("一二", "我们")});
+  const std::size_t before = drafts().draftCount();
+  // Opening a draft hands its lines over, as the own page does.
+  state().editLyrics = drafts().drafts().front()->editLyrics;
   QVLyricEditVC* editor = open();
   editor->changeSinger();
   ASSERT_TRUE(waitUntil([&] { return stack_->topScreen() != editor; }));
@@ -546,10 +552,33 @@ TEST_F(LyricEditorTest, AnotherSingerTakesTheDraftAlong) {
   const auto other = tunora::test::singerFixture("other-singer", "阿澈");
   state().setSinger(other);
   stack_->popScreen(false);
-  ASSERT_TRUE(waitUntil([&] { return stack_->topScreen() == editor; }));
+  ASSERT_TRUE(waitUntil([&] { return stack_->topScreen() == editor && !stack_->isTransitioning(); }));
   EXPECT_EQ(editor->lyricEditProgressView()->titleLabel()->text(), "歌手/阿澈  切换");
-  editor->saveDraft();
-  EXPECT_NE(storedDraft(*other), nullptr);
+
+  editor->navigationBack();
+  AlertController* alert = alertOver(editor);
+  ASSERT_NE(alert, nullptr);
+  choose(alert, "保存");
+  ASSERT_TRUE(waitUntil([&] { return editor_.isNull(); }));
+  EXPECT_EQ(drafts().draftCount(), before);
+  EXPECT_EQ(storedDraft(*other), nullptr);
+  const auto kept = storedDraft(*singer_);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(drafted(kept->editLyrics), QStringList({"我们"}));
+}
+
+// A song published while its editor shows (the publication outlived the
+// submit screen) takes the creation screens down: its draft is gone, and
+// nothing asks to keep it again.
+TEST_F(LyricEditorTest, APublishedSongLeavesWithoutAskingToKeepItsDraft) {
+  state().editLyrics = {line("一二", "我们")};
+  QVLyricEditVC* editor = open();
+  ASSERT_EQ(editor->completeEditCount(), 1u);
+  state().clear();  // as publishing does
+  stack_->setScreens({root_}, false);
+  ASSERT_TRUE(waitUntil([&] { return editor_.isNull(); }));
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
+  EXPECT_EQ(stack_->presentedScreen(), nullptr);
   EXPECT_EQ(storedDraft(*singer_), nullptr);
 }
 

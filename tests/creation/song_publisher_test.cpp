@@ -213,6 +213,43 @@ TEST_F(SongPublisherTest, ARefusedSongKeepsTheUploadsForTheNextAttempt) {
   EXPECT_EQ(songRequests().size(), cases.size() + 1);
 }
 
+// A key stands for the file it was uploaded from: a song whose mix was made
+// again, or whose cover was picked again, after a failed attempt uploads
+// that file and keeps the other key.
+TEST_F(SongPublisherTest, AChangedMixOrCoverIsUploadedAgain) {
+  const QString remade = folder_.filePath("remade.m4a");
+  ASSERT_TRUE(tunora::test::writeSineWave(remade, 0.6));
+  QImage recovered(24, 24, QImage::Format_RGB32);
+  recovered.fill(Qt::red);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    QString changedPrefix;
+    QString keptPrefix;
+    const char* sentKey;
+  };
+  const std::vector<Case> cases = {
+      {"a new mix", [&] { release_.audioPath = remade; }, "m4a/", "jpg/", "audioPath"},
+      {"a new cover", [&] { release_.cover = recovered; }, "jpg/", "m4a/", "coverPath"},
+  };
+  songAnswer_ = [] { return ApiReply::envelope(nullptr, 500, "发布出错"); };
+  ASSERT_TRUE(attempt().failure());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t changedBefore = uploadsStartingWith(c.changedPrefix);
+    const std::size_t keptBefore = uploadsStartingWith(c.keptPrefix);
+    c.change();
+    ASSERT_TRUE(attempt().failure());
+    EXPECT_EQ(uploadsStartingWith(c.changedPrefix), changedBefore + 1);
+    EXPECT_EQ(uploadsStartingWith(c.keptPrefix), keptBefore);
+    const auto sent = songRequests().back().param(c.sentKey);
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(QString::fromStdString(*sent).startsWith(c.changedPrefix));
+    EXPECT_EQ(storage_.uploads().back().key.toStdString(), *sent) << "the newest upload";
+  }
+  EXPECT_EQ(storage_.stored(*publisher_->audioKey()), tunora::test::sineWave(0.6));
+}
+
 TEST_F(SongPublisherTest, ALateUploadOfAnEarlierAttemptStartsNoPublishOfItsOwn) {
   // The first attempt fails on the cover while its audio is held.
   refusePictureTokens_ = 1;
@@ -255,7 +292,7 @@ TEST_F(SongPublisherTest, NothingGoesOutWithoutTheMix) {
   const Reports reports = attempt();
   ASSERT_TRUE(reports.failure());
   EXPECT_EQ(reports.failure()->reason, "歌曲未合成");
-  EXPECT_EQ(reports.failure()->shown, "歌曲还在合成中，请稍后再发布");
+  EXPECT_EQ(reports.failure()->shown, "歌曲合成失败，请重试");
   EXPECT_TRUE(reports.progress.empty());
   EXPECT_EQ(api_.receivedCount(), 0u);
 }

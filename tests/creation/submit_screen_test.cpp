@@ -9,6 +9,7 @@
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
 #include "WaveFixture.h"
+#include "creation/QVCreationFlow.h"
 #include "creation/QVSongSubmitVC.h"
 #include "making/QVDraftHelper.h"
 #include "making/QVSongCreateHelper.h"
@@ -120,7 +121,7 @@ class SubmitScreenTest : public ::testing::Test {
     stack_ = new QVPortraitNavigationController(root_);
     window_.setRootScreen(stack_);
     window_.makeKeyAndVisible();
-    screen_ = new QVSongSubmitVC(uploader_);
+    screen_ = new QVSongSubmitVC(flow_);
     stack_->pushScreen(screen_, false);
   }
 
@@ -170,6 +171,7 @@ class SubmitScreenTest : public ::testing::Test {
   tunora::test::UseLoopbackApi useApi_{api_};
   LoopbackStorageServer storage_{QString::fromStdString(kToken)};
   QVQiniuUploadHelper uploader_{storage_.url()};
+  QVCreationFlow flow_{submitState(), QVDraftHelper::shared(), uploader_};
   QTemporaryDir folder_;
   std::atomic<int> refusePictureTokens_{0};
   std::atomic<int> failPublishing_{0};
@@ -274,26 +276,39 @@ TEST_F(SubmitScreenTest, ADoublePressSendsOneRequest) {
   EXPECT_EQ(storage_.uploads().size(), 2u);
 }
 
-TEST_F(SubmitScreenTest, AClosedScreenTakesNoAnswerToItsUploads) {
-  // The audio's token comes once the screen has closed, and it is empty:
-  // taken, it would put up the upload failure.
-  tunora::test::HeldReply lateToken(ApiReply::envelope(""));
-  api_.reply("GET", "common/upload_token", [late = lateToken.responder()](const ReceivedRequest& request) {
-    return request.param("bucket") == "qelvo-media" ? late(request) : ApiReply::envelope(kToken);
-  });
+// "返回" while "正在发布..." shows: the song is still published, and its end
+// takes down the creation screens whichever shows by then. A submit screen
+// opened again meanwhile publishes nothing of its own.
+TEST_F(SubmitScreenTest, LeavingWhilePublishingStillPublishesTheSongOnce) {
+  tunora::test::HeldReply answer(ApiReply::envelope({{"_id", "s42"}, {"name", "新歌"}}));
+  api_.reply("POST", "song", answer.responder());
+  auto* cover = new tunora::test::RoutedScreen();
+  stack_->setScreens({root_, cover, screen_}, false);
   screen_->titleTextView()->setPlainText("新歌");
   screen_->submitBtnPressed();
-  ASSERT_TRUE(
-      waitUntil([&] { return tokenRequestsFor("qelvo-media") == 1 && storage_.uploads().size() == 1; }));
-  const QPointer<QVSongSubmitVC> gone = screen_;
+  ASSERT_TRUE(waitUntil([&] { return overlay() == "正在发布..." && requests("song").size() == 1; },
+                        std::chrono::seconds(10)));
   ASSERT_TRUE(stack_->popScreen(false));
-  ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
-  ProgressOverlay::dismiss();
+  ASSERT_TRUE(waitUntil([&] { return screen_.isNull(); }));
 
-  lateToken.release();
+  const QPointer<QVSongSubmitVC> again = new QVSongSubmitVC(flow_);
+  stack_->pushScreen(again, false);
+  again->titleTextView()->setPlainText("新歌");
+  again->submitBtnPressed();
+  EXPECT_TRUE(again->isCreating());
+
+  answer.release();
+  ASSERT_TRUE(waitUntil([&] { return stack_->screens().size() == 2 && stack_->screens()[0] == root_; },
+                        std::chrono::seconds(10)));
+  EXPECT_EQ(overlay(), "创建成功");
+  auto* page = dynamic_cast<tunora::test::RoutedSongScreen*>(stack_->topScreen());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->song()->_id, "s42");
+  EXPECT_EQ(submitState().tune(), nullptr);
+  EXPECT_FALSE(draftKept());
   ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
-  EXPECT_NE(overlay(), QVQiniuUploadHelper::kUploadFailedStatus) << "the token came after the screen closed";
-  EXPECT_TRUE(requests("song").empty());
+  EXPECT_EQ(requests("song").size(), 1u);
+  EXPECT_EQ(storage_.uploads().size(), 2u);
 }
 
 TEST_F(SubmitScreenTest, ARetryUploadsOnlyWhatIsMissing) {
@@ -368,62 +383,6 @@ TEST_F(SubmitScreenTest, ALateUploadOfAnEarlierAttemptStartsNoPublishOfItsOwn) {
   mediaTokens_.release();
   ASSERT_TRUE(waitUntil([&] { return !screen_ || !screen_->isCreating(); }, std::chrono::seconds(10)));
   EXPECT_EQ(requests("song").size(), 1u);
-}
-
-TEST_F(SubmitScreenTest, NothingIsUploadedWithoutTheWholeSongMix) {
-  screen_->titleTextView()->setPlainText("新歌");
-  submitState().hasMixed = false;
-  press();
-  EXPECT_EQ(overlay(), "歌曲还在合成中，请稍后再发布");
-  EXPECT_EQ(api_.receivedCount(), 0u);
-  EXPECT_TRUE(storage_.uploads().empty());
-}
-
-// Publish pressed while the cover screen still encodes the mix (its plain
-// PCM preview already playing): the upload waits for the encoded file.
-TEST_F(SubmitScreenTest, PublishingWaitsForTheEncodedMix) {
-  struct Case {
-    const char* what;
-    bool encoded;
-  };
-  // A failed attempt keeps no key, so the next one uploads again.
-  songAnswer_ = SongAnswer::None;  // the screen stays
-  for (const Case& c : {Case{"encoding failed", false}, Case{"encoded", true}}) {
-    SCOPED_TRACE(c.what);
-    screen_->titleTextView()->setPlainText("新歌");
-    const QString encoded = folder_.filePath(QStringLiteral("encoded-%1.m4a").arg(c.encoded));
-    ASSERT_TRUE(tunora::test::writeSineWave(encoded, 0.25));
-    submitState().hasMixed = false;
-    submitState().audio.reset();
-    submitState().beginMixing();
-    const std::size_t uploadsBefore = storage_.uploads().size();
-
-    screen_->submitBtnPressed();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(screen_->isCreating());
-    EXPECT_EQ(overlay(), "准备上传...");
-    EXPECT_EQ(storage_.uploads().size(), uploadsBefore) << "nothing goes out before the mix is encoded";
-
-    if (c.encoded) {
-      submitState().audio = std::make_shared<QVFileModel>();
-      submitState().audio->url = encoded;
-      submitState().hasMixed = true;
-    }
-    submitState().endMixing();
-    ASSERT_TRUE(waitUntil([&] { return !screen_->isCreating(); }, std::chrono::seconds(10)));
-    const auto published = requests("song");
-    if (c.encoded) {
-      ASSERT_EQ(published.size(), 1u);
-      const auto audio =
-          storage_.stored(QString::fromStdString(published.back().param("audioPath").value_or("")));
-      ASSERT_TRUE(audio);
-      EXPECT_EQ(*audio, tunora::test::sineWave(0.25));
-    } else {
-      EXPECT_EQ(overlay(), "歌曲还在合成中，请稍后再发布");
-      EXPECT_EQ(storage_.uploads().size(), uploadsBefore);
-      EXPECT_TRUE(published.empty());
-    }
-  }
 }
 
 TEST_F(SubmitScreenTest, TheSignInGateComesFirst) {

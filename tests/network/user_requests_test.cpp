@@ -1,7 +1,10 @@
 #include "LoopbackApiServer.h"
+#include "RequestWaits.h"
 #include "RunRequest.h"
 #include "UseLoopbackApi.h"
 #include "model/QVUserModel.h"
+#include "network/QVCurrentUserRefresh.h"
+#include "network/QVRequestGroup.h"
 #include "network/QVUserAPI.h"
 #include "network/QVUserFollowAPI.h"
 #include "network/QVUserUnfollowAPI.h"
@@ -110,6 +113,31 @@ TEST_F(UserRequestTest, UserThatCannotBeMappedIsASuccessWithoutValue) {
   ASSERT_TRUE(outcome.completion);
   EXPECT_TRUE(outcome.completion->isNone());
   EXPECT_FALSE(outcome.error);
+}
+
+// The signed-in user afresh from the service: its counts, with the stored
+// session kept; an answer that comes after signing out signs nobody in.
+TEST_F(UserRequestTest, ARefreshedUserKeepsTheSessionAndALateOneSignsNobodyIn) {
+  signIn(0);
+  const double expire = QVUserModel::currentUser()->expire;
+  server.reply("GET", "user/me", ApiReply::envelope({{"_id", "me"}, {"songCount", 4}}));
+  QVRequestGroup requests;
+  QVCurrentUserRefresh::send(requests);
+  ASSERT_TRUE(processEventsUntil([] {
+    const auto user = QVUserModel::currentUser();
+    return user && user->songCount == 4;
+  }));
+  EXPECT_EQ(QVUserModel::currentUser()->token, "my-token");
+  EXPECT_EQ(QVUserModel::currentUser()->expire, expire);
+
+  tunora::test::HeldReply late(ApiReply::envelope({{"_id", "me"}, {"songCount", 5}}));
+  server.reply("GET", "user/me", late.responder());
+  QVCurrentUserRefresh::send(requests);
+  ASSERT_TRUE(server.waitForRequests(2));
+  QVUserModel::removeCurrentUser();
+  late.release();
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
+  EXPECT_EQ(QVUserModel::currentUser(), nullptr);
 }
 
 template <class API>

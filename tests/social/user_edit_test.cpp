@@ -5,6 +5,7 @@
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/ScrollView.h"
 #include "services/QVQiniuUploadHelper.h"
+#include "social/QVProfileCompletion.h"
 #include "social/QVUserEditVC.h"
 
 #include <QLineEdit>
@@ -80,7 +81,7 @@ class UserEditTest : public tunora::test::SocialScreenTest {
     stack_ = present(route);
     if (stack_ == nullptr) return nullptr;
     auto* edit = qobject_cast<QVUserEditVC*>(stack_->topScreen());
-    if (edit != nullptr) edit->setUploadHelper(&uploader_);
+    if (edit != nullptr) edit->setProfileCompletion(completion_);
     return edit;
   }
   // Chooses "相册" or "拍照" in the portrait sheet.
@@ -115,6 +116,7 @@ class UserEditTest : public tunora::test::SocialScreenTest {
   std::shared_ptr<FakePicker> picker_ = std::make_shared<FakePicker>();
   LoopbackStorageServer storage_;
   QVQiniuUploadHelper uploader_;
+  QVProfileCompletion completion_{uploader_};
   NavigationController* stack_ = nullptr;
 };
 
@@ -253,6 +255,31 @@ TEST_F(UserEditTest, FailuresKeepTheFormAndTheNextPressUploadsAgain) {
   EXPECT_FALSE(overlayStatus().isEmpty()) << "the upload failure is shown";
   EXPECT_EQ(stack_->topScreen(), edit);
   EXPECT_EQ(QVUserModel::loginState(), QVUserModel::LoginStateProfileIncomplete);
+}
+
+// Closed while its update is on its way: the profile is completed all the
+// same, so the account is no longer new, and the spinner goes.
+TEST_F(UserEditTest, ClosingTheScreenWhileItUpdatesStillCompletesTheProfile) {
+  signIn("u42", true, "session-7");
+  tunora::test::HeldReply answer(ApiReply::envelope({{"_id", "u42"}, {"nickname", "阿青"}, {"isNew", true}}));
+  server.reply("PUT", "user/u42", answer.responder());
+  QVUserEditVC* edit = openEdit();
+  ASSERT_NE(edit, nullptr);
+  const QPointer<QVUserEditVC> screen(edit);
+  fillForm(*edit, "阿青", 1);
+  tapRightBarButton(*edit);
+  ASSERT_TRUE(waitUntil([&] { return updates() == 1; }));
+  click(edit->navigationItem().leftItem());
+  ASSERT_TRUE(dismissed());
+  ASSERT_TRUE(waitUntil([&] { return screen.isNull(); }));
+  EXPECT_TRUE(completion_.isSubmitting());
+
+  answer.release();
+  ASSERT_TRUE(waitUntil([&] { return !completion_.isSubmitting(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([] { return QVUserModel::loginState() == QVUserModel::LoginStateSignedIn; }));
+  EXPECT_EQ(QVUserModel::currentUser()->nickname, "阿青");
+  EXPECT_EQ(QVUserModel::currentUser()->token, "session-7");
+  EXPECT_TRUE(waitUntil([] { return !platform::ui::ProgressOverlay::isShowing(); }));
 }
 
 }  // namespace
