@@ -7,8 +7,13 @@
 #include "server/Security.h"
 #include "server/Views.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <regex>
+#include <string>
 
 namespace server {
 namespace {
@@ -42,7 +47,70 @@ std::string deviceKeyOf(const Call& call) {
   return deviceKey;
 }
 
-constexpr const char* kCodesTooOften = "验证码发送过于频繁，请稍后再试";
+constexpr const char* kCodesTooOften = "验证码发送过于频繁";
+constexpr const char* kTooManyNumbers = "这台设备获取验证码的号码过多";
+constexpr double kCodeLimitWindow = 3600;
+
+// "42 秒" under two minutes, else whole minutes, rounded up.
+std::string waitText(int64_t seconds) {
+  if (seconds < 120) return std::to_string(seconds) + " 秒";
+  return std::to_string((seconds + 59) / 60) + " 分钟";
+}
+
+// Refused for `wait` seconds: the message says how long, and the result
+// carries the seconds for the client's countdown.
+ApiError tooSoon(const char* why, double wait) {
+  const auto seconds = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(wait)));
+  return ApiError(codes::kTooMany, std::string(why) + "，请 " + waitText(seconds) + "后再试",
+                  {{"seconds", seconds}});
+}
+
+// Seconds until the device may ask for a number it has not asked for within
+// the window: a number it already asked for is always let through to the
+// number's own limits.
+std::optional<double> secondsUntilNewNumber(Connection& db, const std::string& deviceKey,
+                                            const std::string& numberKey, int numbersPerWindow) {
+  const double since = nowSeconds() - kCodeLimitWindow;
+  SQLite::Statement known(db, "SELECT 1 FROM vcodes WHERE device_key = ? AND number = ? AND create_time > ?");
+  known.bind(1, deviceKey);
+  known.bind(2, numberKey);
+  known.bind(3, since);
+  if (known.executeStep()) return std::nullopt;
+  if (numbersPerWindow <= 0) return kCodeLimitWindow;
+  // Each number's last code in the window, newest first: the number in the
+  // last allowed place must leave the window before a new one comes in.
+  SQLite::Statement numbers(
+      db,
+      "SELECT MAX(create_time) AS last FROM vcodes WHERE device_key = ? AND create_time > ? "
+      "GROUP BY number ORDER BY last DESC LIMIT 1 OFFSET ?");
+  numbers.bind(1, deviceKey);
+  numbers.bind(2, since);
+  numbers.bind(3, numbersPerWindow - 1);
+  if (!numbers.executeStep()) return std::nullopt;
+  return numbers.getColumn(0).getDouble() + kCodeLimitWindow - nowSeconds();
+}
+
+// Why a code for `number` may not go out now, with the wait.
+Refusal codeRefusal(Connection& db, const ServiceSettings& settings, const std::string& numberKey,
+                    const std::string& deviceKey, const std::string& source) {
+  const AbuseLimits& limits = settings.limits;
+  SQLite::Statement last(db, "SELECT MAX(create_time) FROM vcodes WHERE number = ?");
+  last.bind(1, numberKey);
+  last.executeStep();
+  if (!last.getColumn(0).isNull()) {
+    const double wait = last.getColumn(0).getDouble() + settings.vcodeResendSeconds - nowSeconds();
+    if (wait > 0) return tooSoon(kCodesTooOften, wait);
+  }
+  if (auto wait = secondsUntilRoom(db, {"vcodes", "number", limits.codesPerNumberPerHour, kCodeLimitWindow},
+                                   numberKey))
+    return tooSoon(kCodesTooOften, *wait);
+  if (auto wait = secondsUntilNewNumber(db, deviceKey, numberKey, limits.numbersPerDevicePerHour))
+    return tooSoon(kTooManyNumbers, *wait);
+  if (auto wait =
+          secondsUntilRoom(db, {"vcodes", "source", limits.codesPerAddressPerHour, kCodeLimitWindow}, source))
+    return tooSoon(kCodesTooOften, *wait);
+  return std::nullopt;
+}
 
 ApiAnswer requestCode(EndpointContext& context, const Call& call) {
   const Params params(call.request);
@@ -50,25 +118,12 @@ ApiAnswer requestCode(EndpointContext& context, const Call& call) {
   const std::string deviceKey = deviceKeyOf(call);
   params.integer("time", 0, 1000);
   const ServiceSettings& settings = context.settings;
-  const AbuseLimits& limits = settings.limits;
   const std::string code = randomDigits(6);
   const std::string token = randomHex(16);
   const Refusal refusal = writeOrRefuse(context.db, [&](Connection& db) -> Refusal {
+    if (Refusal refused = codeRefusal(db, settings, number.key(), deviceKey, call.request.sourceAddress))
+      return refused;
     const double now = nowSeconds();
-    SQLite::Statement last(db, "SELECT MAX(create_time) FROM vcodes WHERE number = ?");
-    last.bind(1, number.key());
-    last.executeStep();
-    if (!last.getColumn(0).isNull() && now - last.getColumn(0).getDouble() < settings.vcodeResendSeconds) {
-      return ApiError(codes::kTooMany, kCodesTooOften);
-    }
-    const std::pair<RateLimit, std::string> codeLimits[] = {
-        {{"vcodes", "number", limits.codesPerNumberPerHour}, number.key()},
-        {{"vcodes", "device_key", limits.codesPerDevicePerHour}, deviceKey},
-        {{"vcodes", "source", limits.codesPerAddressPerHour}, call.request.sourceAddress},
-    };
-    for (const auto& [rule, value] : codeLimits) {
-      if (Refusal reached = limitReached(db, rule, value, kCodesTooOften)) return reached;
-    }
     SQLite::Statement insert(db,
                              "INSERT INTO vcodes (token, number, device_key, source, code_hash, expire, "
                              "attempts, create_time) VALUES (?, ?, ?, ?, ?, ?, 0, ?)");

@@ -25,8 +25,10 @@ ApiAnswer ApiAnswer::okWritten(JsonWriter out) {
 
 ApiAnswer ApiAnswer::succeeded() { return ok({{"success", true}}); }
 
-ApiAnswer ApiAnswer::error(int code, const std::string& message) {
-  return {code, {{"code", code}, {"message", message}}, {}};
+ApiAnswer ApiAnswer::error(int code, const std::string& message, const nlohmann::json& result) {
+  ApiAnswer answer{code, {{"code", code}, {"message", message}}, {}};
+  if (!result.is_null()) answer.body["result"] = result;
+  return answer;
 }
 
 SentAnswer SentAnswer::of(ApiAnswer answer) {

@@ -39,7 +39,9 @@ struct ApiAnswer {
   static ApiAnswer okWritten(JsonWriter out);
   // ok({"success": true}): an action done with nothing else to return.
   static ApiAnswer succeeded();
-  static ApiAnswer error(int code, const std::string& message);
+  // `result`, when given, tells the client more than the message does (a
+  // refusal's seconds to wait).
+  static ApiAnswer error(int code, const std::string& message, const nlohmann::json& result = nullptr);
 };
 
 // An answer as it goes out: the body already written as JSON text, shared
@@ -54,8 +56,10 @@ struct SentAnswer {
 // A refusal with the code and Chinese message the client shows. Handlers
 // throw it; the router turns it into an error answer.
 struct ApiError : std::runtime_error {
-  ApiError(int code, const std::string& message) : std::runtime_error(message), code(code) {}
+  ApiError(int code, const std::string& message, nlohmann::json result = nullptr)
+      : std::runtime_error(message), code(code), result(std::move(result)) {}
   int code;
+  nlohmann::json result;  // sent as the answer's "result" when not null
 };
 
 // Codes of refusals; the HTTP status carries the same number.

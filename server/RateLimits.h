@@ -2,6 +2,7 @@
 
 #include "server/Refusal.h"
 
+#include <optional>
 #include <string>
 
 namespace server {
@@ -23,5 +24,9 @@ inline constexpr const char* kTooOften = "操作过于频繁，请稍后再试";
 // The refusal (429 with `message`) when `value` has reached the limit.
 Refusal limitReached(Connection& db, const RateLimit& rule, const std::string& value,
                      const char* message = kTooOften);
+
+// Seconds until `value` is below the limit again (its oldest counted row
+// leaves the window), or none while it is below.
+std::optional<double> secondsUntilRoom(Connection& db, const RateLimit& rule, const std::string& value);
 
 }  // namespace server

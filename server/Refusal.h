@@ -25,6 +25,8 @@ Refusal writeOrRefuse(Database& db, Work&& work) {
   return refusal;
 }
 
-inline ApiAnswer answerOf(const ApiError& refusal) { return ApiAnswer::error(refusal.code, refusal.what()); }
+inline ApiAnswer answerOf(const ApiError& refusal) {
+  return ApiAnswer::error(refusal.code, refusal.what(), refusal.result);
+}
 
 }  // namespace server

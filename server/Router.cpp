@@ -225,7 +225,7 @@ SentAnswer Router::handle(const ApiRequest& request) {
     if (pathKnown) return SentAnswer::of(ApiAnswer::error(405, "不支持的请求方法"));
     return SentAnswer::of(ApiAnswer::error(codes::kNotFound, "接口不存在"));
   } catch (const ApiError& error) {
-    return SentAnswer::of(ApiAnswer::error(error.code, error.what()));
+    return SentAnswer::of(ApiAnswer::error(error.code, error.what(), error.result));
   } catch (const std::exception& fault) {
     const auto* database = dynamic_cast<const SQLite::Exception*>(&fault);
     if (database && database->getErrorCode() == SQLITE_FULL) {

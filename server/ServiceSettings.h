@@ -11,8 +11,14 @@ namespace server {
 // Sign-ins from one address (journeys, screenshots on loopback) stay well
 // within them.
 struct AbuseLimits {
+  // Sign-in codes. One number gets a code every vcodeResendSeconds and at
+  // most codesPerNumberPerHour an hour. A device asks for codes for at most
+  // numbersPerDevicePerHour different numbers an hour: a household signing in
+  // with its few numbers, each as often as the number's own limit allows, but
+  // not a sweep sending texts to many numbers. The address bounds what new
+  // device keys could add.
   int codesPerNumberPerHour = 10;
-  int codesPerDevicePerHour = 10;
+  int numbersPerDevicePerHour = 5;
   int codesPerAddressPerHour = 60;
   int bulletsPerUserPerMinute = 10;
   double playWindow = 3600;             // a device counts one play of a song in this time

@@ -4,6 +4,7 @@
 #include "listening/QVBulletModel.h"
 #include "platform/ui/Metrics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -99,6 +100,7 @@ void QVBulletListView::showBucket(qint64 second) {
     if (showingBullets_.size() >= kMaxShowing || row >= maxRows) break;
     const bool inSecond = static_cast<qint64>(std::floor(bullet->timepoint())) == second;
     if (!inSecond || bullet->content.value_or(QString()).size() >= kMaxContentLength) continue;
+    if (isOnOverlay(*bullet)) continue;
     QVBulletView* view = bulletViewWithBullet(bullet, row);
     if (isIntersect(view)) {
       delete view;
@@ -109,6 +111,15 @@ void QVBulletListView::showBucket(qint64 second) {
   }
   hasLoaded_ = true;
   timeFlag_ = second;
+}
+
+// A bullet sent from this page is on the overlay as its echo before the
+// block that holds it is loaded again; the loaded copy must not fly beside it.
+bool QVBulletListView::isOnOverlay(const QVBulletModel& bullet) const {
+  if (!bullet._id) return false;
+  return std::any_of(showingBullets_.begin(), showingBullets_.end(), [&](const QVBulletView* view) {
+    return view->bullet() && view->bullet()->_id == bullet._id;
+  });
 }
 
 void QVBulletListView::launchWaitingBullets() {

@@ -81,6 +81,7 @@ class QVBulletListView : public QWidget, public QVBulletViewDelegate {
  private:
   QVBulletView* bulletViewWithBullet(const std::shared_ptr<QVBulletModel>& bullet, int row);
   bool isIntersect(const QVBulletView* view) const;
+  bool isOnOverlay(const QVBulletModel& bullet) const;
   void removeLandedBullets();
   void showBucket(qint64 second);
   void launchWaitingBullets();

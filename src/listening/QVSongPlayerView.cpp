@@ -19,12 +19,17 @@
 #include <QLabel>
 
 #include <cmath>
+#include <optional>
 
 using platform::ui::Button;
 using platform::ui::ContentMode;
 using platform::ui::ImageView;
 
 namespace {
+
+std::optional<QString> audioUrlOf(const std::shared_ptr<QVSongModel>& song) {
+  return song && song->audio ? song->audio->url : std::nullopt;
+}
 
 constexpr int kPlayerTextLeft = 12;
 constexpr int kTimeLabelWidth = 120;
@@ -119,6 +124,7 @@ bool QVSongPlayerView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void QVSongPlayerView::setUpWithSong(std::shared_ptr<QVSongModel> song) {
+  if (audioUrlOf(song) != audioUrlOf(song_)) knownLength_ = 0;
   song_ = std::move(song);
   audioPlayer_ = QVAudioPlayer::sharedPlayer();
   audioPlayer_->setDelegate(this);
@@ -245,8 +251,13 @@ void QVSongPlayerView::startUpdatingProgress() {
 
 void QVSongPlayerView::stopUpdatingProgress() { updateProgressSliderTimer_.stop(); }
 
-// Not a number while nothing is loaded or the length is not known yet: 0.
-double QVSongPlayerView::playerDuration() const {
-  const double seconds = audioPlayer_ ? audioPlayer_->duration() : 0;
-  return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+// The player knows the length only while it holds the song; once the song
+// has ended (and the player let go of it) the length it had is kept. 0 until
+// it is first known.
+double QVSongPlayerView::playerDuration() {
+  if (audioPlayer_ && song_ && audioPlayer_->isCurrentPlaying(song_->audio)) {
+    const double seconds = audioPlayer_->duration();
+    if (std::isfinite(seconds) && seconds > 0) knownLength_ = seconds;
+  }
+  return knownLength_;
 }

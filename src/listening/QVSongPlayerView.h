@@ -113,7 +113,7 @@ class QVSongPlayerView : public QWidget,
   void updatePlayCount();
   void startUpdatingProgress();
   void stopUpdatingProgress();
-  double playerDuration() const;
+  double playerDuration();
 
   QVSongPlayerViewDataSource* dataSource_ = nullptr;
   QVSongPlayerViewDelegate* delegate_ = nullptr;
@@ -128,5 +128,7 @@ class QVSongPlayerView : public QWidget,
   platform::ui::ImageView* playCountIcon_ = nullptr;
   QLabel* playCountLabel_ = nullptr;
   bool isDragging_ = false;
+  // Seconds of the song shown, as the player last knew it.
+  double knownLength_ = 0;
   QTimer updateProgressSliderTimer_;
 };

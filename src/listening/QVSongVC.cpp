@@ -6,7 +6,7 @@
 #include "listening/QVSongSharing.h"
 #include "model/QVSongModel.h"
 #include "model/QVSuccessModel.h"
-#include "network/QVFollowRequest.h"
+#include "network/QVFollowAction.h"
 #include "network/QVRequestGroup.h"
 #include "platform/BuildSettings.h"
 #include "platform/Dispatch.h"
@@ -267,17 +267,10 @@ void QVSongVC::follow() { sendFollow(true); }
 void QVSongVC::unfollow() { sendFollow(false); }
 
 void QVSongVC::sendFollow(bool followed) {
-  const auto owner = song_ ? song_->owner : nullptr;
-  if (!owner) return;
-  const auto api = makeFollowRequest(owner->_id, followed);
-  api->setErrorHandler([page = QPointer<QVSongVC>(this), owner, followed](const QVAPIError&) {
-    platform::onMainThreadWhileAlive(page, [owner, followed](QVSongVC& self) {
-      if (owner->hasFollowed != followed) return;
-      owner->hasFollowed = !followed;
-      self.reloadListView();
-    });
-  });
-  QVRequestGroup::userChanges().send(api);
+  QVFollowAction::send(song_ ? song_->owner : nullptr, followed,
+                       [page = QPointer<QVSongVC>(this)](QVFollowAction::Outcome) {
+                         if (page) page->reloadListView();
+                       });
 }
 
 void QVSongVC::vote(const QVVoteChange& change) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -32,6 +33,17 @@ qint64 integerValueOfNumber(double number) {
   if (number <= kMin) return std::numeric_limits<qint64>::min();
   if (number >= kMax) return std::numeric_limits<qint64>::max();
   return static_cast<qint64>(number);
+}
+
+// The seconds to wait that a refusal's result carries, when it is a number
+// above 0.
+std::optional<qint64> waitSeconds(const nlohmann::json& result) {
+  if (!result.is_object()) return std::nullopt;
+  const auto it = result.find("seconds");
+  if (it == result.end() || !it->is_number()) return std::nullopt;
+  const qint64 seconds = integerValueOfNumber(it->get<double>());
+  if (seconds <= 0) return std::nullopt;
+  return seconds;
 }
 
 }  // namespace
@@ -96,7 +108,10 @@ std::optional<QVAPIError> QVAPIAnswer::failure(const nlohmann::json& answer) {
     description =
         QString::fromStdString(message->is_string() ? message->get<std::string>() : message->dump());
   }
-  return QVAPIError::make(envelopeCode, description);
+  QVAPIError error = QVAPIError::make(envelopeCode, description);
+  if (const auto seconds = waitSeconds(result(answer)))
+    error.userInfo[QVAPIError::kWaitSecondsKey] = *seconds;
+  return error;
 }
 
 nlohmann::json QVAPIAnswer::result(const nlohmann::json& answer) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 // The failure a request reports: domain "tunora", an integer code and a
 // user-info dictionary whose key "description" holds the text screens show.
 //
@@ -15,6 +17,9 @@
 struct QVAPIError {
   static inline const QString kDomain = QStringLiteral("tunora");
   static inline const QString kDescriptionKey = QStringLiteral("description");
+  // A refusal that ends after a while (too many sign-in codes) carries the
+  // seconds to wait under this key.
+  static inline const QString kWaitSecondsKey = QStringLiteral("seconds");
   // The code of a request that got no usable answer.
   static constexpr qint64 kNoAnswerCode = -1;
 
@@ -27,6 +32,8 @@ struct QVAPIError {
   static QVAPIError noAnswer();
 
   QString description() const { return userInfo.value(kDescriptionKey).toString(); }
+  // The seconds to wait before asking again; none when the failure says none.
+  std::optional<qint64> waitSeconds() const;
 
   friend bool operator==(const QVAPIError&, const QVAPIError&) = default;
 };

@@ -2,6 +2,7 @@
 
 #include "model/QVNumberText.h"
 #include "model/QVUserModel.h"
+#include "network/QVAPIError.h"
 #include "platform/BuildSettings.h"
 #include "platform/Dispatch.h"
 #include "platform/UrlOpener.h"
@@ -19,8 +20,12 @@
 #include "ui/QVRouting.h"
 #include "ui/Routes.h"
 
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <algorithm>
+#include <chrono>
 
 using platform::ui::ProgressOverlay;
 
@@ -58,6 +63,17 @@ void QVLoginVC::viewDidLoad() {
     backBtnClick();
   })->setAccessibleName(QStringLiteral("返回"));
   setUpRightBtnWithText(*this, QStringLiteral("提交"), [this] { submit(); });
+  resumeWaitingNumber();
+}
+
+// A number whose countdown still runs comes back with it, and with the code
+// sent to it, so the person can type that code or wait out the countdown.
+void QVLoginVC::resumeWaitingNumber() {
+  const auto waiting = QVSignInCodes::shared().waitingNumber();
+  if (!waiting) return;
+  countrySelectIndex_ = waiting->countryIndex;
+  showSelectedCountry();
+  loginView()->phoneNumberTextField()->setText(waiting->mobile);
 }
 
 void QVLoginVC::viewDidAppear(bool /*animated*/) { QVTracker::trackBeginPageView(pageView()); }
@@ -73,6 +89,7 @@ QVLoginView* QVLoginVC::loginView() {
     loginView_ = new QVLoginView;
     loginView_->setDelegate(this);
     if (isViewLoaded()) loginView_->setGeometry(view()->rect());
+    connect(loginView_->phoneNumberTextField(), &QLineEdit::textChanged, this, [this] { numberChanged(); });
     showSelectedCountry();
   }
   return loginView_;
@@ -95,6 +112,20 @@ void QVLoginVC::showSelectedCountry() {
   if (country == nullptr || !loginView_) return;
   loginView_->setCountryName(country->name);
   loginView_->setCountryCode(QStringLiteral("+") + country->code);
+  numberChanged();
+}
+
+QVSignInCodes::Number QVLoginVC::typedNumber() {
+  const auto* country = selectedCountry();
+  return {countrySelectIndex_, country != nullptr ? country->code : QString(), loginView()->phoneNumber()};
+}
+
+// The button counts down for the number in the form; a code sent to it is
+// the one the check needs.
+void QVLoginVC::numberChanged() {
+  if (auto answer = QVSignInCodes::shared().sentAnswer(typedNumber()))
+    loginVerifyCodeModel_ = std::move(answer);
+  showCountdown();
 }
 
 bool QVLoginVC::verifyPhoneNumber(const QString& phoneNumber) const {
@@ -140,43 +171,55 @@ void QVLoginVC::verifyCodeButtonClick(QVLoginView& form) {
     return;
   }
   ProgressOverlay::show(ProgressOverlay::Mask::Black);
+  const QVSignInCodes::Number number = typedNumber();
   auto api = std::make_shared<QVCommonVcodeAPI>();
   api->code = selectedCallingCode();
   api->mobile = form.phoneNumber();
   api->time = time_ + 1;
   const QPointer<QVLoginVC> screen(this);
-  api->setCompletionHandler([screen](const QVMappedResponse& response) {
+  api->setCompletionHandler([screen, number](const QVMappedResponse& response) {
     auto answer = response.object<QVCommonVcodeModel>();
-    platform::onMainThreadWhileAlive(screen,
-                                     [answer](QVLoginVC& self) { self.codeRequestSucceeded(answer); });
-  });
-  api->setErrorHandler([screen](const QVAPIError& error) {
     platform::onMainThreadWhileAlive(
-        screen, [text = error.description()](QVLoginVC&) { ProgressOverlay::showError(text); });
+        screen, [number, answer](QVLoginVC& self) { self.codeRequestSucceeded(number, answer); });
+  });
+  api->setErrorHandler([screen, number](const QVAPIError& error) {
+    platform::onMainThreadWhileAlive(
+        screen, [number, error](QVLoginVC& self) { self.codeRequestRefused(number, error); });
   });
   requests_.send(api);
 }
 
-void QVLoginVC::codeRequestSucceeded(std::shared_ptr<QVCommonVcodeModel> answer) {
+void QVLoginVC::codeRequestSucceeded(const QVSignInCodes::Number& number,
+                                     std::shared_ptr<QVCommonVcodeModel> answer) {
   ++time_;
   loginVerifyCodeModel_ = answer ? std::move(answer) : std::make_shared<QVCommonVcodeModel>();
-  startCountdown();
+  // The countdown's first tick comes at once: 60 seconds show 59 straight away.
+  const auto seconds = static_cast<qint64>(std::min<quint64>(loginVerifyCodeModel_->seconds, INT64_MAX));
+  QVSignInCodes::shared().codeSent(number, loginVerifyCodeModel_, seconds - 1);
+  showCountdown();
   ProgressOverlay::showSuccess(QStringLiteral("发送成功"));
 }
 
-void QVLoginVC::startCountdown() {
-  if (timer_) timer_->stop();
+// A refusal that says how long to wait counts down like a sent code.
+void QVLoginVC::codeRequestRefused(const QVSignInCodes::Number& number, const QVAPIError& error) {
+  if (const auto seconds = error.waitSeconds()) {
+    QVSignInCodes::shared().refused(number, *seconds);
+    showCountdown();
+  }
+  ProgressOverlay::showError(error.description());
+}
+
+void QVLoginVC::showCountdown() {
+  countdownTick();
+  if (isCountdownRunning() || QVSignInCodes::shared().secondsLeft(typedNumber()) == 0) return;
   timer_ = timerFactory_();
   timer_->start(std::chrono::seconds(1), [this] { countdownTick(); });
-  countdownTick();
 }
 
 void QVLoginVC::countdownTick() {
-  if (!loginVerifyCodeModel_) return;
-  quint64& seconds = loginVerifyCodeModel_->seconds;
-  if (seconds > 0) --seconds;
-  if (seconds == 0 && timer_) timer_->stop();
-  loginView()->setRequestAgainSeconds(static_cast<qint64>(std::min<quint64>(seconds, INT64_MAX)));
+  const qint64 left = QVSignInCodes::shared().secondsLeft(typedNumber());
+  if (left == 0 && timer_) timer_->stop();
+  loginView()->setRequestAgainSeconds(left);
 }
 
 void QVLoginVC::submit() {
@@ -241,6 +284,7 @@ void QVLoginVC::signInFailed(const QVAPIError& error) {
 }
 
 void QVLoginVC::signedIn(bool isNew) {
+  QVSignInCodes::shared().codeUsed(typedNumber());
   ProgressOverlay::dismiss();
   const auto user = QVUserModel::currentUser();
   if (isNew && user) {

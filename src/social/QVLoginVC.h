@@ -3,6 +3,7 @@
 #include "network/QVRequestGroup.h"
 #include "platform/RepeatingTimer.h"
 #include "social/QVLoginView.h"
+#include "social/QVSignInCodes.h"
 #include "social/QVSocialResources.h"
 #include "ui/QVBaseVC.h"
 
@@ -33,7 +34,8 @@ class QVLoginVC : public QVBaseVC, public QVLoginViewDelegate {
   int countrySelectIndex() const { return countrySelectIndex_; }
   // Code requests answered successfully on this screen.
   quint64 time() const { return time_; }
-  // The last successful code answer; its `seconds` is the running countdown.
+  // The last successful code answer (on this screen, or the one before it for
+  // a number whose countdown still runs).
   std::shared_ptr<QVCommonVcodeModel> loginVerifyCodeModel() const { return loginVerifyCodeModel_; }
   bool isCountdownRunning() const { return timer_ && timer_->isRunning(); }
 
@@ -69,8 +71,12 @@ class QVLoginVC : public QVBaseVC, public QVLoginViewDelegate {
   const QVSocialResources::Country* selectedCountry() const;
   quint64 selectedCallingCode() const;
   void showSelectedCountry();
-  void codeRequestSucceeded(std::shared_ptr<QVCommonVcodeModel> answer);
-  void startCountdown();
+  QVSignInCodes::Number typedNumber();
+  void resumeWaitingNumber();
+  void numberChanged();
+  void codeRequestSucceeded(const QVSignInCodes::Number& number, std::shared_ptr<QVCommonVcodeModel> answer);
+  void codeRequestRefused(const QVSignInCodes::Number& number, const QVAPIError& error);
+  void showCountdown();
   void countdownTick();
   void sendLogin(const QString& mobile, const std::optional<QString>& token);
   void signInFailed(const QVAPIError& error);

@@ -1,13 +1,12 @@
 #include "social/QVUserRelationListVC.h"
 
 #include "model/QVUserModel.h"
-#include "network/QVBaseAPI.h"
-#include "network/QVFollowRequest.h"
-#include "network/QVRequestGroup.h"
-#include "platform/Dispatch.h"
+#include "network/QVFollowAction.h"
 #include "social/QVSocialResources.h"
 #include "ui/QVRouting.h"
 #include "ui/Routes.h"
+
+#include <QPointer>
 
 using platform::ui::IndexPath;
 using platform::ui::TableView;
@@ -73,17 +72,11 @@ void QVUserRelationListVC::unfollow(const std::shared_ptr<QVUserModel>& user) { 
 
 // No sign-in gate here: a signed-out tap sends the request as well.
 void QVUserRelationListVC::setFollowed(const std::shared_ptr<QVUserModel>& user, bool followed) {
-  const auto api = makeFollowRequest(user->_id, followed);
-  // A refused request puts the button back.
-  api->setErrorHandler([screen = QPointer<QVUserRelationListVC>(this), user, followed](const QVAPIError&) {
-    platform::onMainThreadWhileAlive(screen, [user, followed](QVUserRelationListVC& self) {
-      user->hasFollowed = !followed;
-      self.reloadListView();
-    });
-  });
-  user->hasFollowed = followed;
+  QVFollowAction::send(user, followed,
+                       [screen = QPointer<QVUserRelationListVC>(this)](QVFollowAction::Outcome) {
+                         if (screen) screen->reloadListView();
+                       });
   reloadListView();
-  QVRequestGroup::userChanges().send(api);
 }
 
 QVUserFolloweeListVC::QVUserFolloweeListVC(QObject* parent)

@@ -2,9 +2,7 @@
 
 #include "model/QVSongModel.h"
 #include "model/QVUserModel.h"
-#include "network/QVBaseAPI.h"
-#include "network/QVFollowRequest.h"
-#include "network/QVRequestGroup.h"
+#include "network/QVFollowAction.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
@@ -14,8 +12,18 @@
 #include "ui/QVRouting.h"
 #include "ui/Routes.h"
 
+#include <QPointer>
+
 using platform::ui::CollectionView;
 using platform::ui::IndexPath;
+
+namespace {
+
+void postUserChange(const std::shared_ptr<QVUserModel>& user) {
+  platform::NotificationCenter::defaultCenter().post(QVUserVC::kUserNotification, user);
+}
+
+}  // namespace
 
 QVUserVC::QVUserVC(QObject* parent) : QVHeaderGridVC(parent) { QVSocialResources::load(); }
 
@@ -86,11 +94,14 @@ void QVUserVC::follow() {
   if (!presentScreen(alert, true)) delete alert;
 }
 
+// The song page learns of the change, and of its undoing, from the post.
 void QVUserVC::setFollowed(const std::shared_ptr<QVUserModel>& shown, bool followed) {
-  shown->hasFollowed = followed;
-  platform::NotificationCenter::defaultCenter().post(kUserNotification, shown);
-  const auto api = makeFollowRequest(shown->_id, followed);
-  QVRequestGroup::userChanges().send(api);
+  QVFollowAction::send(shown, followed,
+                       [screen = QPointer<QVUserVC>(this), shown](QVFollowAction::Outcome outcome) {
+                         if (outcome == QVFollowAction::Outcome::Refused) postUserChange(shown);
+                         if (screen) screen->updateFollowBtn();
+                       });
+  postUserChange(shown);
   updateFollowBtn();
 }
 

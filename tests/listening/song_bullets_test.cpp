@@ -4,7 +4,10 @@
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
 #include "WaveFixture.h"
+#include "listening/QVBulletBuckets.h"
+#include "listening/QVBulletListView.h"
 #include "listening/QVBulletModel.h"
+#include "listening/QVBulletView.h"
 #include "listening/QVSongBulletController.h"
 #include "model/QVSongModel.h"
 #include "platform/CredentialStore.h"
@@ -17,6 +20,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -240,6 +245,42 @@ TEST_F(SongBulletsTest, ASentBulletEchoesFiveSecondsLaterInTheFirstRow) {
   EXPECT_EQ(showing[0]->bullet()->owner->_id, "me");
   EXPECT_EQ(showing[0]->geometry().topLeft(), QPoint(375, 64));
   EXPECT_TRUE(inputView_->inputTextField()->text().isEmpty());
+}
+
+// Sent with the song paused, the echo waits at the edge; switching bullets
+// off and on (or a drag) loads the block that now holds the bullet. When
+// the song plays on, the bullet flies once, not as its echo and its copy.
+TEST_F(SongBulletsTest, ASentBulletFliesOnceWhenItsBlockIsLoadedAgain) {
+  auto user = std::make_shared<QVUserModel>();
+  user->_id = QStringLiteral("me");
+  user->expire = static_cast<double>(QDateTime::currentSecsSinceEpoch() + 86400);
+  QVUserModel::saveCurrentUser(user);
+  ASSERT_NO_FATAL_FAILURE(playAt(70, 12));
+  QVAudioPlayer::sharedPlayer()->pause();
+  controller().setIsBulletOpen(false);
+  controller().recordBulletTimepoint();
+  const double writtenAt = controller().bulletTimepoint();
+  nlohmann::json sent = bulletJson("sent", writtenAt);
+  sent["owner"] = {{"_id", "me"}};
+  server_.reply("POST", "bullet", ApiReply::envelope(sent));
+  sendAndWait(QStringLiteral("弹幕sent"));
+  ASSERT_TRUE(waitUntil([&] { return overlayText() == "弹幕发送成功喵~"; }));
+
+  server_.reply("GET", "bullet",
+                ApiReply::envelope(nlohmann::json::array({sent, bulletJson("other", writtenAt)})));
+  controller().setIsBulletOpen(true);
+  const auto second = static_cast<qint64>(writtenAt / 1000);
+  ASSERT_TRUE(waitUntil([&] {
+    const QVBulletBuckets* buckets = controller().preparedBullets();
+    return buckets != nullptr && buckets->bucket(second).size() == 2;
+  }));
+  QVBulletListView* overlay = playerView_->bulletListView();
+  overlay->showBulletListView();
+  std::map<QString, int> flying;
+  for (const QVBulletView* view : overlay->showingBullets())
+    ++flying[view->bullet()->_id.value_or(QString())];
+  EXPECT_EQ(flying["sent"], 1) << "the echo flies; its loaded copy does not fly beside it";
+  EXPECT_EQ(flying["other"], 1) << "the rest of the second still flies";
 }
 
 TEST_F(SongBulletsTest, NothingIsSentForBlankTextOrWithoutSignIn) {

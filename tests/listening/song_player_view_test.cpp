@@ -169,15 +169,20 @@ TEST_F(SongPlayerViewTest, TheProgressHoldsStillWhileTheSliderIsHeld) {
   EXPECT_TRUE(waitUntil([&] { return player()->currentTime() >= 2; }));
 }
 
-TEST_F(SongPlayerViewTest, AtTheEndTheButtonSliderAndLabelResetAndATapPlaysAgain) {
-  const auto shortSong = song("short", 0.5);
+TEST_F(SongPlayerViewTest, AtTheEndTheButtonAndSliderResetTheLengthStaysAndATapPlaysAgain) {
+  const auto shortSong = localSong("short", 3.0);
   view_->setUpWithSong(shortSong);
-  ASSERT_TRUE(waitUntil([&] { return view_->progressSlider()->fraction() > 0; }));
+  ASSERT_TRUE(waitUntil([&] { return player()->duration() > 2.9; }));
+  player()->seekToTime(2);
+  ASSERT_TRUE(waitUntil([&] { return view_->progressSlider()->fraction() > 0.5; }));
   ASSERT_TRUE(waitUntil([&] { return !player()->isPlaying(); }, std::chrono::milliseconds(8000)));
   ASSERT_TRUE(waitUntil([&] { return !player()->isCurrentPlaying(shortSong->audio); }));
   EXPECT_TRUE(isPausedState());
   EXPECT_EQ(view_->progressSlider()->fraction(), 0);
-  EXPECT_EQ(view_->currentPlaybackTimeLabel()->text(), "00:00/00:00");
+  EXPECT_EQ(view_->currentPlaybackTimeLabel()->text(), "00:00/00:03")
+      << "the player let go; the length stays";
+  view_->updateTimeLabel();
+  EXPECT_EQ(view_->currentPlaybackTimeLabel()->text(), "00:00/00:03");
 
   click(view_->bulletListView());
   EXPECT_TRUE(player()->isCurrentPlaying(shortSong->audio)) << "the ended song loads again";

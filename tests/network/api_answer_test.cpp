@@ -81,6 +81,13 @@ struct EnvelopeCase {
   std::optional<QVAPIError> failure;
 };
 
+// A refusal that tells how long to wait.
+QVAPIError waitingError(qint64 code, const QString& message, qint64 seconds) {
+  QVAPIError error = QVAPIError::make(code, message);
+  error.userInfo[QVAPIError::kWaitSecondsKey] = seconds;
+  return error;
+}
+
 class EnvelopeTest : public ::testing::TestWithParam<EnvelopeCase> {};
 
 TEST_P(EnvelopeTest, ReadsCodeAndFailure) {
@@ -108,6 +115,18 @@ INSTANTIATE_TEST_SUITE_P(
                      40001,
                      QVAPIError::make(40001, QStringLiteral("验证码错误"))},
         EnvelopeCase{"ObjectCodeCountsZero", {{"code", {{"x", 1}}}}, 0, std::nullopt},
+        EnvelopeCase{"RefusalWithSecondsToWait",
+                     {{"code", 429}, {"message", "稍后"}, {"result", {{"seconds", 42}}}},
+                     429,
+                     waitingError(429, QStringLiteral("稍后"), 42)},
+        EnvelopeCase{"SecondsAsTextAreNotAWait",
+                     {{"code", 429}, {"message", "m"}, {"result", {{"seconds", "42"}}}},
+                     429,
+                     QVAPIError::make(429, "m")},
+        EnvelopeCase{"NoWaitOfZeroSeconds",
+                     {{"code", 429}, {"message", "m"}, {"result", {{"seconds", 0}}}},
+                     429,
+                     QVAPIError::make(429, "m")},
         EnvelopeCase{"ArrayAnswerHasNoEnvelope", json::array({1, 2}), 0, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -7,12 +7,14 @@
 #include "platform/ui/StringPickerSheet.h"
 #include "social/QVCommonVcodeModel.h"
 #include "social/QVLoginVC.h"
+#include "social/QVSignInCodes.h"
 #include "social/QVSocialResources.h"
 #include "social/QVUserEditVC.h"
 
 #include <QSet>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 using platform::ui::NavigationController;
@@ -93,7 +95,19 @@ TEST(CountryList, HoldsNamedCountriesWithCallingCodesAndChinaAt40) {
 
 class LoginTest : public tunora::test::SocialScreenTest {
  protected:
-  void TearDown() override { platform::UrlOpener::setShared(std::make_shared<platform::SystemUrlOpener>()); }
+  // Countdowns run on the test's clock, and none is left from another test.
+  void SetUp() override {
+    QVSignInCodes::shared().setClock([this] { return now_; });
+  }
+  void TearDown() override {
+    QVSignInCodes::shared().setClock(std::chrono::steady_clock::now);
+    platform::UrlOpener::setShared(std::make_shared<platform::SystemUrlOpener>());
+  }
+  // A second passes and the countdown's timer ticks.
+  void passSecond() {
+    now_ += std::chrono::seconds(1);
+    tick_();
+  }
   QVLoginVC* openLogin() {
     stack_ = present("/login");
     if (stack_ == nullptr) return nullptr;
@@ -142,6 +156,7 @@ class LoginTest : public tunora::test::SocialScreenTest {
 
   NavigationController* stack_ = nullptr;
   std::function<void()> tick_;
+  std::chrono::steady_clock::time_point now_ = std::chrono::steady_clock::now();
 };
 
 TEST_F(LoginTest, OpensWithChinaItsTitleAndBarButtons) {
@@ -281,16 +296,77 @@ TEST_F(LoginTest, CountdownFollowsTheAnsweredSeconds) {
     EXPECT_EQ(login->isCountdownRunning(), entry.running);
     if (entry.disabledAtOnce) {
       EXPECT_EQ(button->text(), "重新发送(59)");
-      for (int second = 58; second >= 1; --second) tick_();
+      for (int second = 58; second >= 1; --second) passSecond();
       EXPECT_EQ(button->text(), "重新发送(1)");
       EXPECT_FALSE(button->isEnabled());
-      tick_();
+      passSecond();
       EXPECT_TRUE(button->isEnabled());
       EXPECT_EQ(button->text(), "获取验证码");
       EXPECT_FALSE(login->isCountdownRunning());
     } else {
       EXPECT_EQ(button->text(), "获取验证码");
     }
+    tapLeftBarButton(*login);
+    ASSERT_TRUE(dismissed());
+  }
+}
+
+// Closing the screen while a number counts down, and opening it again, shows
+// that number with the rest of its countdown and the code sent to it; another
+// number in the form may ask at once.
+TEST_F(LoginTest, TheCountdownStaysWithItsNumberAcrossScreens) {
+  QVLoginVC* login = openLogin();
+  ASSERT_NE(login, nullptr);
+  type(login->loginView()->phoneNumberTextField(), "13812345678");
+  server.reply("POST", "common/vcode", ApiReply::envelope({{"seconds", 60}, {"token", "sms-1"}}));
+  click(login->loginView()->verifyCodeButton());
+  ASSERT_TRUE(waitForOverlay("发送成功"));
+  tapLeftBarButton(*login);
+  ASSERT_TRUE(dismissed());
+  now_ += std::chrono::seconds(10);
+
+  login = openLogin();
+  ASSERT_NE(login, nullptr);
+  platform::ui::Button* button = login->loginView()->verifyCodeButton();
+  EXPECT_EQ(login->loginView()->phoneNumber(), "13812345678");
+  EXPECT_EQ(button->text(), "重新发送(49)");
+  EXPECT_FALSE(button->isEnabled());
+  ASSERT_TRUE(login->loginVerifyCodeModel());
+  EXPECT_EQ(login->loginVerifyCodeModel()->token, "sms-1") << "the sent code can still be checked";
+
+  login->loginView()->phoneNumberTextField()->clear();
+  type(login->loginView()->phoneNumberTextField(), "13912345678");
+  EXPECT_TRUE(button->isEnabled()) << "another number of the household";
+  EXPECT_EQ(button->text(), "获取验证码");
+  login->loginView()->phoneNumberTextField()->clear();
+  type(login->loginView()->phoneNumberTextField(), "13812345678");
+  EXPECT_EQ(button->text(), "重新发送(49)");
+  tapLeftBarButton(*login);
+  ASSERT_TRUE(dismissed());
+}
+
+TEST_F(LoginTest, ARefusalThatSaysHowLongToWaitCountsDown) {
+  struct Case {
+    const char* name;
+    nlohmann::json result;
+    QString buttonText;
+  };
+  const Case cases[] = {
+      {"with seconds", {{"seconds", 42}}, QStringLiteral("重新发送(42)")},
+      {"without", nullptr, QStringLiteral("获取验证码")},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    QVSignInCodes::shared().setClock([this] { return now_; });
+    QVLoginVC* login = openLogin();
+    ASSERT_NE(login, nullptr);
+    type(login->loginView()->phoneNumberTextField(), "13812345678");
+    server.reply("POST", "common/vcode",
+                 ApiReply::envelope(test.result, 429, std::string("验证码发送过于频繁，请 42 秒后再试")));
+    click(login->loginView()->verifyCodeButton());
+    ASSERT_TRUE(waitForOverlay("验证码发送过于频繁，请 42 秒后再试"));
+    EXPECT_EQ(login->loginView()->verifyCodeButton()->text(), test.buttonText);
+    EXPECT_EQ(login->time(), 0u) << "a refusal is not a sent code";
     tapLeftBarButton(*login);
     ASSERT_TRUE(dismissed());
   }
@@ -428,6 +504,14 @@ TEST_F(LoginTest, ExistingAccountIsStoredAndTheStackCloses) {
   EXPECT_EQ(user->token, "session-1");
   EXPECT_FALSE(user->isNew);
   EXPECT_EQ(QVUserModel::loginState(), QVUserModel::LoginStateSignedIn);
+
+  login = openLogin();
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(login->loginView()->phoneNumber(), "") << "a used code is not offered again";
+  type(login->loginView()->phoneNumberTextField(), "13812345678");
+  EXPECT_EQ(login->loginView()->verifyCodeButton()->text(), "重新发送(59)") << "its countdown runs on";
+  tapLeftBarButton(*login);
+  ASSERT_TRUE(dismissed());
 }
 
 TEST_F(LoginTest, NewAccountGoesOnToTheProfileInTheSameStackWhoseBackClosesIt) {

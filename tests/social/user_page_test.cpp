@@ -11,6 +11,11 @@
 #include "social/QVUserVC.h"
 
 #include <QLabel>
+#include <QPointer>
+
+#include <ostream>
+#include <string>
+#include <vector>
 
 using platform::ui::NavigationController;
 using tunora::test::ApiReply;
@@ -134,6 +139,57 @@ TEST_F(UserPageTest, UnfollowAsksFirst) {
   EXPECT_EQ(followTitle(*page), "关注");
   ASSERT_TRUE(waitUntil([&] { return requestsTo("user/u7/unfollow") == 1; })) << "only after 确定";
 }
+
+struct RefusedChange {
+  const char* name;
+  bool followedBefore;
+  const char* path;
+  const char* titleBefore;
+};
+
+void PrintTo(const RefusedChange& change, std::ostream* out) { *out << change.name; }
+
+class UserPageRefusalTest : public UserPageTest, public ::testing::WithParamInterface<RefusedChange> {};
+
+// Whatever the page showed at the tap, a change the service refused is not
+// shown as done, here or on the song page, which hears of it from the post.
+TEST_P(UserPageRefusalTest, ARefusedChangeIsPutBackAndTheSongPageIsTold) {
+  const RefusedChange& change = GetParam();
+  std::vector<bool> posted;
+  const auto observation = platform::NotificationCenter::defaultCenter().addObserver(
+      QVUserVC::kUserNotification, [&](const platform::Notification& note) {
+        posted.push_back(std::any_cast<std::shared_ptr<QVUserModel>>(note.object)->hasFollowed);
+      });
+  signIn("me", false);
+  tunora::test::HeldReply refusal(ApiReply::envelope(nullptr, 500, std::string("服务器错误")));
+  server.reply("POST", change.path, refusal.responder());
+  QVUserVC* page = open(ApiReply::envelope(pageUser(change.followedBefore)));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return followTitle(*page) == change.titleBefore; }));
+
+  click(page->navigationItem().rightItem());
+  if (change.followedBefore) {
+    platform::ui::AlertController* alert = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      alert = qobject_cast<platform::ui::AlertController*>(stack_->presentedScreen());
+      return alert != nullptr && alert->isViewInWindow();
+    }));
+    const QPointer<platform::ui::AlertController> shown(alert);
+    click(tunora::test::findByText(alert->view(), "确定"));
+    ASSERT_TRUE(waitUntil([&] { return shown.isNull(); }));
+  }
+  EXPECT_NE(followTitle(*page), change.titleBefore) << "the change shows at once";
+  refusal.release();
+  EXPECT_TRUE(waitUntil([&] { return followTitle(*page) == change.titleBefore; })) << "refused, so back";
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[0], !change.followedBefore);
+  EXPECT_EQ(posted[1], change.followedBefore) << "the song page hears of the undoing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, UserPageRefusalTest,
+                         ::testing::Values(RefusedChange{"Follow", false, "user/u7/follow", "关注"},
+                                           RefusedChange{"Unfollow", true, "user/u7/unfollow", "已关注"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UserPageTest, CountButtonsOpenTheListsOnceTheUserIsKnown) {
   // The page shows a cached user first; earlier tests in this process may have left one.
