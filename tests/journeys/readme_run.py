@@ -91,9 +91,14 @@ class RunCommand:
             return log.read()[-4000:]
 
     def kill(self):
-        if self.process is not None and self.process.poll() is None:
+        """Ends whatever scripts/run started that still runs, a service left behind among it."""
+        if self.process is None:
+            return
+        try:
             os.killpg(self.process.pid, signal.SIGKILL)
-            self.process.wait()
+        except ProcessLookupError:
+            pass
+        self.process.wait()
 
 
 def close_and_expect_clean_end(session, run, seconds=60):
