@@ -5,8 +5,12 @@
 #   the server's standard error goes to LOG when given
 start_server() {
   server_out="$(mktemp)"
-  "$1/tunora-server" --data-dir "$2" --port 0 --upload-port 0 >"$server_out" 2>"${3:-/dev/stderr}" &
+  # The service's messages go to LOG, or where the caller's own go: a file that
+  # standard error names is appended to, not opened afresh over its start.
+  if [ -n "${3:-}" ]; then exec 8>"$3"; else exec 8>&2; fi
+  "$1/tunora-server" --data-dir "$2" --port 0 --upload-port 0 >"$server_out" 2>&8 &
   server_pid=$!
+  exec 8>&-
   trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; rm -f "$server_out"' EXIT
   trap 'exit 130' INT TERM
   # The first line names the ports once the service answers (after seeding an empty folder).

@@ -7,6 +7,7 @@
 #include "model/QVLrcHelper.h"
 #include "platform/BuildSettings.h"
 #include "platform/Dispatch.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Metrics.h"

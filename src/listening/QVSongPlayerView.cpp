@@ -15,6 +15,7 @@
 #include "ui/QVStyle.h"
 #include "ui/QVTimeHelper.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
 

@@ -2,6 +2,7 @@
 
 #include "platform/PostedCalls.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QThread>
 

@@ -23,8 +23,8 @@ sys.path.insert(0, HERE)
 SESSION_MARK = "TUNORA_JOURNEY_SESSION"
 
 
-def in_own_session(arguments):
-    """Runs this script again inside a D-Bus session of its own, with a fresh home."""
+def in_own_session(arguments, script=__file__):
+    """Runs the script again inside a D-Bus session of its own, with a fresh home."""
     home = os.path.join(os.path.abspath(arguments.out), "session-home")
     os.makedirs(home, exist_ok=True)
     environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, ".local", "share"),
@@ -34,7 +34,7 @@ def in_own_session(arguments):
                      "QT_QPA_PLATFORM"):
         environment.pop(variable, None)
     os.makedirs(environment["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
-    return subprocess.call(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__)] + sys.argv[1:],
+    return subprocess.call(["dbus-run-session", "--", sys.executable, os.path.abspath(script)] + sys.argv[1:],
                            env=environment)
 
 

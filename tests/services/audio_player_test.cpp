@@ -8,6 +8,7 @@
 #include "platform/Dispatch.h"
 
 #include <QFile>
+#include <QList>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <thread>
 
 using tunora::test::LoopbackFileServer;
@@ -95,6 +97,21 @@ class AudioPlayerTest : public ::testing::Test {
     }
     EXPECT_TRUE(tunora::test::waitForMainQueue());
     return takeReports();
+  }
+
+  // What the loaded back end says of itself, for a file that never ends.
+  std::string backendState() const {
+    // Released back ends stay children until their deletion comes round; the last one made is loaded.
+    const QList<QMediaPlayer*> backends = player_->findChildren<QMediaPlayer*>();
+    if (backends.isEmpty()) return "no back end";
+    const QMediaPlayer* backend = backends.last();
+    return QStringLiteral("back end: status %1, state %2, position %3 of %4 ms, error \"%5\"")
+        .arg(backend->mediaStatus())
+        .arg(backend->playbackState())
+        .arg(backend->position())
+        .arg(backend->duration())
+        .arg(backend->errorString())
+        .toStdString();
   }
 
   [[nodiscard]] bool waitForLength() {
@@ -234,7 +251,8 @@ TEST_F(AudioPlayerTest, ReportsReachTheDelegateOnTheMainThread) {
   poster.join();
   ASSERT_TRUE(waitUntil([this] { return delegate_.reports.size() >= 4; }));
   player_->play();
-  ASSERT_TRUE(waitUntil([this] { return delegate_.names().contains("finish"); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(waitUntil([this] { return delegate_.names().contains("finish"); }, std::chrono::seconds(60)))
+      << "reports: " << delegate_.names().join(',').toStdString() << "; " << backendState();
   for (const Report& report : delegate_.reports) {
     EXPECT_TRUE(report.onMainThread) << report.name.toStdString();
   }
