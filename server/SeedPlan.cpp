@@ -177,6 +177,9 @@ SeedPlan planSeed() {
     const size_t tune = std::size(kShortTunes) + l;
     plan.songs.push_back(planSong(int(plan.songs.size()), tune, kLongTunes[l].songName,
                                   wordsLike(longRandom, plan.tunes[tune].lines)));
+    // Recommended below the short songs' top: home opens on the songs it
+    // always opened on, and the long ones lead "最新".
+    plan.songs.back().recommendValue /= 2;
     planBulletsThrough(plan.songs.back(), plan.tunes[tune].score.seconds - 1, plan.bullets);
   }
   static_assert(kShortSongCount + std::size(kLongTunes) == kSeedSongCount);
