@@ -5,6 +5,7 @@
 #include "LoopbackApiServer.h"
 #include "LoopbackFileServer.h"
 #include "MainQueue.h"
+#include "Percentiles.h"
 #include "PngFixture.h"
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
@@ -42,22 +43,15 @@
 
 namespace {
 
+using bench::percentile;
+using bench::report;
+
 constexpr int kLines = 80;
 constexpr double kSongSeconds = 240;
 constexpr int kBullets = 500;
 constexpr int kScrollSteps = 600;
 constexpr double kScrollStep = 7;
 constexpr int kKeystrokes = 200;
-
-double percentile(std::vector<double> values, double share) {
-  std::sort(values.begin(), values.end());
-  return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
-}
-
-void report(const char* what, const std::vector<double>& values, const char* goal) {
-  std::printf("%-36s p50 %.3f ms  p95 %.3f ms  max %.3f ms  (%s)\n", what, percentile(values, 0.5),
-              percentile(values, 0.95), *std::max_element(values.begin(), values.end()), goal);
-}
 
 double millisecondsOf(const std::function<void()>& work) {
   QElapsedTimer timer;
