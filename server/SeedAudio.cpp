@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <future>
 #include <sstream>
 #include <stdexcept>
@@ -21,7 +22,7 @@
 namespace server {
 namespace {
 
-constexpr int kTicksPerSecond = 16;  // eight ticks a beat at 120 bpm
+constexpr int kTicksPerBeat = 8;
 constexpr int kNoteTicks = 8;
 constexpr int kRestTicks = 16;
 constexpr int kLeadTicks = 16;
@@ -33,6 +34,13 @@ QByteArray readAll(const QString& path) {
 }
 
 std::string seconds(double value) { return shortestDecimalText(value).toStdString(); }
+
+// Ticks from the start of a score to the end of its last line's rest.
+int scoreTicks(const std::vector<SeedLine>& lines) {
+  int ticks = kLeadTicks;
+  for (const SeedLine& line : lines) ticks += int(line.size() + 1) * kNoteTicks + kRestTicks;
+  return ticks;
+}
 
 }  // namespace
 
@@ -80,7 +88,8 @@ QByteArray zipFiles(const std::vector<std::pair<QString, QByteArray>>& files) {
   return readAll(path);
 }
 
-SeedScore scoreFor(const std::vector<SeedLine>& lines, int melody) {
+SeedScore scoreFor(const std::vector<SeedLine>& lines, int melody, int tempo) {
+  const double ticksPerSecond = tempo / 60.0 * kTicksPerBeat;
   static const int kMelodies[][8] = {{31, 29, 27, 29, 31, 33, 31, 29},
                                      {33, 31, 29, 31, 28, 29, 31, 33},
                                      {29, 31, 33, 34, 33, 31, 29, 31},
@@ -102,12 +111,15 @@ SeedScore scoreFor(const std::vector<SeedLine>& lines, int melody) {
       notes.push_back(note);
     }
     if (l > 0) lrc << '\n';
-    lrc << '[' << seconds(double(startTick) / kTicksPerSecond) << ' '
-        << seconds(double(tick) / kTicksPerSecond) << ' ' << first << ' ' << lines[l].size() << ']'
-        << wordsOf({lines[l]});
+    lrc << '[' << seconds(startTick / ticksPerSecond) << ' ' << seconds(tick / ticksPerSecond) << ' ' << first
+        << ' ' << lines[l].size() << ']' << wordsOf({lines[l]});
     tick += kRestTicks;
   }
-  return {soundmaking::notesFileText(120, notes), lrc.str(), double(tick) / kTicksPerSecond + 1};
+  return {soundmaking::notesFileText(tempo, notes), lrc.str(), tick / ticksPerSecond + 1};
+}
+
+int tempoLasting(const std::vector<SeedLine>& lines, double wantedSeconds) {
+  return std::max(1, int(std::lround(scoreTicks(lines) / wantedSeconds * 60 / kTicksPerBeat)));
 }
 
 std::string wordsOf(const std::vector<SeedLine>& lines) {
@@ -118,8 +130,7 @@ std::string wordsOf(const std::vector<SeedLine>& lines) {
   return words;
 }
 
-std::string lrcWithWords(const std::vector<SeedLine>& tuneLines, const std::vector<SeedLine>& words) {
-  const std::string tuneLrc = scoreFor(tuneLines, 0).lrc;
+std::string lrcWithWords(const std::string& tuneLrc, const std::vector<SeedLine>& words) {
   std::istringstream in(tuneLrc);
   std::ostringstream out;
   std::string line;

@@ -40,14 +40,19 @@ struct SeedScore {
   double seconds = 0;  // length of the backing track
 };
 
-// One note per character, eight ticks each at 120 bpm, a rest between
-// lines; `melody` picks the pitches.
-SeedScore scoreFor(const std::vector<SeedLine>& lines, int melody);
-// The timed lyric text of `score` sung with other words of the same lengths.
-std::string lrcWithWords(const std::vector<SeedLine>& tuneLines, const std::vector<SeedLine>& words);
+// One note per character, eight ticks each (a line's last note twice as
+// long), two beats of rest between lines, at `tempo` beats per minute;
+// `melody` picks the pitches.
+SeedScore scoreFor(const std::vector<SeedLine>& lines, int melody, int tempo = 120);
+// The whole tempo at which scoreFor(lines) lasts about `seconds`.
+int tempoLasting(const std::vector<SeedLine>& lines, double seconds);
+// A tune's timed lyric text with each line's words replaced by `words`, line
+// by line (each of the same length as the tune's).
+std::string lrcWithWords(const std::string& tuneLrc, const std::vector<SeedLine>& words);
 std::string wordsOf(const std::vector<SeedLine>& lines);
 
-// A backing track of `seconds` in M4A, its tone set by `index`.
+// A backing track of `seconds` in M4A, its tone set by `index`: written as
+// "backing.m4a" in `workFolder`, and its bytes.
 QByteArray makeBacking(double seconds, int index, const QString& workFolder);
 
 // What tunora-sing needs to sing one song.

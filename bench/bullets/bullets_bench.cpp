@@ -1,6 +1,7 @@
 // bench_bullets   time per overlay tick (500 bullets in the bucket, 22 or 30
 //                 on screen) and frame time of the player while 30 bullets fly
 
+#include "Percentiles.h"
 #include "listening/QVBulletBuckets.h"
 #include "listening/QVBulletListView.h"
 #include "listening/QVBulletModel.h"
@@ -19,19 +20,12 @@
 
 namespace {
 
+using bench::percentile;
+using bench::report;
+
 constexpr int kSeconds = 200;
 constexpr int kBucketSize = 500;
 constexpr int kFrames = 600;
-
-double percentile(std::vector<double> values, double share) {
-  std::sort(values.begin(), values.end());
-  return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
-}
-
-void report(const char* what, const std::vector<double>& values, const char* goal) {
-  std::printf("%-34s p50 %.3f ms  p95 %.3f ms  max %.3f ms  (%s)\n", what, percentile(values, 0.5),
-              percentile(values, 0.95), *std::max_element(values.begin(), values.end()), goal);
-}
 
 // 500 bullets in each of the first kSeconds seconds, texts of 2 to 16
 // characters.

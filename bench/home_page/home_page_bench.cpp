@@ -4,6 +4,7 @@
 
 #include "LoopbackApiServer.h"
 #include "LoopbackFileServer.h"
+#include "Percentiles.h"
 #include "PngFixture.h"
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
@@ -27,17 +28,13 @@
 
 namespace {
 
+using bench::percentile;
+
 constexpr int kSongs = 1000;
 constexpr int kCovers = 40;
 constexpr int kSteps = 600;
 constexpr double kStep = 7;
 constexpr int kLaunches = 15;
-
-double percentile(std::vector<double> values, double share) {
-  std::sort(values.begin(), values.end());
-  const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
-  return values[index];
-}
 
 // 1,000 songs in one answer, each with one of 40 covers on the file host.
 void serveSongs(tunora::test::LoopbackApiServer& api, tunora::test::LoopbackFileServer& files) {

@@ -1,4 +1,4 @@
-// Sings and mixes a three-minute song as the cover screen asks for it, and
+// Sings and mixes a whole song as the cover screen asks for it, and
 // reports how long it takes until something can be played: with the plain
 // PCM preview that is the preview, without it the M4A. The M4A's time is
 // reported in both runs (it is what gets published).
@@ -7,7 +7,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QString>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +22,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-QString fixture(const char* name) { return QStringLiteral(TUNORA_BENCH_FIXTURES "/") + name; }
+// The three-minute fixtures of the build, or those in $TUNORA_BENCH_FIXTURES
+// (tunora-fixtures DIR --backing-seconds 240 --song-seconds 240 makes a
+// four-minute song).
+QString fixture(const char* name) {
+  return qEnvironmentVariable("TUNORA_BENCH_FIXTURES", QStringLiteral(TUNORA_BENCH_FIXTURES)) + "/" + name;
+}
 
 // The whole song, as the cover screen's request names it.
 std::optional<QVLirraHelper::Request> wholeSongRequest() {

@@ -247,8 +247,26 @@ void QVLyricEditVC::finishEditLyricEditView(QVLyricEditView* view) {
   if (next == lyricEditViews_.end()) {
     view->resignFirstResponder();
   } else {
+    // The next line may lie below the list's end or under the keyboard: a
+    // phone brings the field that takes the keyboard into view.
     (*next)->becomeFirstResponder();
+    scrollToShow(*next);
   }
+}
+
+void QVLyricEditVC::scrollToShow(const QVLyricEditView* lineView) {
+  const double visible = scrollView_->viewport()->height() - scrollView_->contentInset().bottom;
+  const double top = lineView->y();
+  const double bottom = top + lineView->height();
+  QPointF offset = scrollView_->contentOffset();
+  if (top < offset.y()) {
+    offset.setY(top);
+  } else if (bottom > offset.y() + visible) {
+    offset.setY(std::min(bottom - visible, scrollView_->maximumOffset().y()));
+  } else {
+    return;
+  }
+  scrollView_->setContentOffset(offset, true);
 }
 
 void QVLyricEditVC::autoCompleteLyrics() {

@@ -78,6 +78,8 @@ class QVLyricEditVC : public QVBaseVC,
   void failNextStep(const QString& reason);
   void leaveWithoutClick();
   void setBottomInset(double bottom);
+  // Scrolls the line view into the part of the list the keyboard leaves free.
+  void scrollToShow(const QVLyricEditView* lineView);
 
   std::vector<std::shared_ptr<QVLyricModel>> lyrics_;
   std::vector<QVLyricEditView*> lyricEditViews_;

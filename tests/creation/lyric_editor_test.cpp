@@ -15,6 +15,7 @@
 #include "platform/ui/AttributedLabel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "ui/QVPortraitNavigationController.h"
 #include "ui/Routes.h"
@@ -647,6 +648,32 @@ TEST_F(LyricEditorTest, TheKeyboardMakesRoomUnderTheLines) {
   editor->scrollViewWillBeginDragging(*editor->scrollView());
   EXPECT_FALSE(field(0)->hasFocus());
   EXPECT_EQ(editor->scrollView()->contentInset().bottom, 0);
+}
+
+// In a song of many lines, each completed line hands the keyboard to a line
+// that the list brings into view above the keyboard, down to the last one.
+TEST_F(LyricEditorTest, TheLineThatTakesTheKeyboardComesIntoView) {
+  Lines lines;
+  for (quint64 l = 0; l < 40; ++l) {
+    // Words of their own on every line: no twin fills itself.
+    lines.push_back(line(QString(QChar(0x4E00 + int(l))) + QStringLiteral("二三"), {}, 3 * l));
+  }
+  state().editLyrics = lines;
+  QVLyricEditVC* editor = open();
+  platform::ui::ScrollView* scroll = editor->scrollView();
+  const auto inView = [&](std::size_t index) {
+    const QWidget* lineView = editor->lyricEditViews().at(index);
+    const double top = lineView->y() - scroll->contentOffset().y();
+    return top >= 0 &&
+           top + lineView->height() <= scroll->viewport()->height() - scroll->contentInset().bottom;
+  };
+  field(0)->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return scroll->contentInset().bottom > 0; }));
+  for (std::size_t index = 0; index + 1 < lines.size(); ++index) {
+    typeEach(field(index), "我们唱");
+    ASSERT_TRUE(waitUntil([&] { return field(index + 1)->hasFocus() && inView(index + 1); }))
+        << "line " << index + 1 << " of " << lines.size();
+  }
 }
 
 // The real engine with the espeak-ng test voice sings the fixtures' phrase.

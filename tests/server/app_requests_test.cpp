@@ -14,6 +14,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/CredentialStore.h"
 #include "platform/DeviceInfo.h"
+#include "server/SeedPlan.h"
 #include "songgrid/QVSongListAPI.h"
 
 #include <QCoreApplication>
@@ -106,7 +107,7 @@ TEST(AppRequestsAgainstServer, HomeListsSongOwnerSignInAndFollow) {
     songs.insert(songs.end(), pageSongs.begin(), pageSongs.end());
     ASSERT_LT(page, 10u);
   }
-  ASSERT_EQ(songs.size(), 48u) << "every seeded song maps into a model";
+  ASSERT_EQ(songs.size(), std::size_t(server::kSeedSongCount)) << "every seeded song maps into a model";
   for (const auto& song : songs) {
     EXPECT_TRUE(song->_id && song->name && song->cover && song->tune && song->tune->name && song->audio);
   }

@@ -3,6 +3,7 @@
 #include "ServerHarness.h"
 
 #include "server/Router.h"
+#include "server/SeedPlan.h"
 
 #include <algorithm>
 #include <future>
@@ -152,7 +153,7 @@ TEST_F(ProtocolTest, SongOrdersPageStablyAndEndWithAnEmptyPage) {
                             Order{"playCount DESC", "playCount"}}) {
     SCOPED_TRACE(order.orderBy);
     const auto songs = allPages(client, "song", {{"orderBy", order.orderBy}, {"limit", "20"}});
-    ASSERT_EQ(songs.size(), 48u);
+    ASSERT_EQ(songs.size(), std::size_t(server::kSeedSongCount));
     std::set<std::string> ids;
     for (const auto& song : songs) ids.insert(song["_id"]);
     EXPECT_EQ(ids.size(), songs.size()) << "no song on two pages";
@@ -207,7 +208,7 @@ int64_t storedCount(TestServer& server, const char* sql, const std::string& id) 
 // every one of them must come from its own row.
 TEST_F(ProtocolTest, ModelsCarryTheCountsFilesAndNestedModelsOfTheirRows) {
   const auto listed = allPages(client, "song", {{"limit", "20"}});
-  ASSERT_EQ(listed.size(), 48u);
+  ASSERT_EQ(listed.size(), std::size_t(server::kSeedSongCount));
   // With bullets, with a vote, with both, with neither; owners with
   // different follow counts.
   for (const std::string id : {"song01", "song02", "song05", "song24"}) {
@@ -287,7 +288,8 @@ TEST_F(ProtocolTest, ModelsCarryTheCountsFilesAndNestedModelsOfTheirRows) {
 }
 
 TEST_F(ProtocolTest, PagingValuesAreBounded) {
-  EXPECT_EQ(client.get("song", {{"limit", "100000"}}).result().size(), 48u) << "a huge limit is capped";
+  EXPECT_EQ(client.get("song", {{"limit", "100000"}}).result().size(), std::size_t(server::kSeedSongCount))
+      << "a huge limit is capped";
   EXPECT_EQ(client.get("song", {{"limit", "5"}}).result().size(), 5u);
   EXPECT_EQ(client.get("song", {{"page", "0"}}).result(), client.get("song").result()) << "no page is page 0";
   EXPECT_TRUE(client.get("song", {{"page", "10"}}).result().empty());
@@ -395,7 +397,8 @@ TEST_F(ProtocolTest, BadInputIsRefusedClearlyAndChangesNothing) {
     EXPECT_EQ(answer.status, input.code);
     EXPECT_FALSE(answer.message().empty());
   }
-  EXPECT_EQ(allPages(client, "song", {}).size(), 48u) << "the service still answers and lost nothing";
+  EXPECT_EQ(allPages(client, "song", {}).size(), std::size_t(server::kSeedSongCount))
+      << "the service still answers and lost nothing";
 }
 
 TEST_F(ProtocolTest, FileHostRefusesKeysOutsideTheStore) {

@@ -38,6 +38,10 @@ class Session:
             "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
             "XDG_CONFIG_HOME": os.path.join(home, ".config"),
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            # GStreamer's plugin list, shared with the test programs: built once
+            # instead of on the first sound of every journey, which stalls the
+            # window for seconds on a busy machine. It holds no user data.
+            "GST_REGISTRY": os.path.join(self.build_dir, "bin", "gstreamer-registry.bin"),
         }
         environment.update(self.server.environment())
         self.program = Program(self.build_dir, self.work_dir, environment)

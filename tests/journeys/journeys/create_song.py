@@ -6,8 +6,8 @@ song and moves about in it, publishes it and finds it on "最新", where it play
 
 import re
 
-from .steps import (DEMO_MOBILE, SeededData, choose_picture, expect, grid_cells, pass_intro, seconds_shown,
-                    seek_with_slider, sign_in)
+from .steps import (SeededData, choose_picture, expect, grid_cells, pass_intro, seconds_shown, seek_with_slider,
+                    sign_in_demo)
 
 TABS = ("热门", "最新", "一星", "二星", "三星", "四星", "五星")
 # Words for the lines, taken in turn: Chinese characters only, as the editor asks.
@@ -136,11 +136,12 @@ def listen_button_of(screen, field):
     return None
 
 
-def hear_one_line(session):
+def hear_line(session, field, what):
+    """Presses the listen button on the field's line: it lights while the line is sung and goes dark after."""
     screen = session.screen
-    with session.step("the first line is sung by the singer: its button lights while it plays"):
-        field = lyric_fields(screen)[0]
-        button = screen.wait_until(lambda: listen_button_of(screen, field), "the first line's listen button")
+    with session.step(f"{what} is sung by the singer: its button lights while it plays"):
+        button = screen.wait_until(lambda: listen_button_of(screen, field), f"the listen button of {what}")
+
         # The voice library may still be on its way: the editor says so, and a person tries again.
         def lit():
             if _accent(session, button):
@@ -149,8 +150,8 @@ def hear_one_line(session):
                 screen.click(button)
             return _accent(session, button)
 
-        screen.wait_until(lit, "the first line's button to light up as it plays", seconds=45)
-        screen.wait_until(lambda: not _accent(session, button), "the line to end", seconds=30)
+        screen.wait_until(lit, f"the button of {what} to light up as it plays", seconds=45)
+        screen.wait_until(lambda: not _accent(session, button), f"{what} to end", seconds=30)
 
 
 def _accent(session, button):
@@ -251,17 +252,11 @@ def publish(session):
 
 def run(session):
     pass_intro(session)
-    screen = session.screen
-    with session.step("the demo account signs in"):
-        screen.tap("push button", name="我的")
-        screen.wait_for("label", name="注册 / 登陆")
-        sign_in(session, DEMO_MOBILE)
-        screen.wait_gone("label", name="注册 / 登陆")
-        screen.wait_for("push button", name="创作歌曲")
+    sign_in_demo(session)
     tune = tab_strip_reaches_every_tab(session)
     choose_tune_and_singer(session, tune)
     lines = write_every_line(session)
-    hear_one_line(session)
+    hear_line(session, lyric_fields(session.screen)[0], "the first line")
     cell = leave_with_draft(session, tune)
     reopen_and_cover(session, cell, lines)
     publish(session)

@@ -71,8 +71,8 @@ def open_first_song(session):
 
 def seconds_shown(screen):
     """The song page's elapsed seconds, None while it shows no time."""
-    label = screen.find("label", contains="/00:")
-    found = label and re.match(r"(\d+):(\d+)/", label.name)
+    found = next((found for label in screen.all("label")
+                  if (found := re.fullmatch(r"(\d+):(\d+)/\d+:\d+", label.name))), None)
     return int(found.group(1)) * 60 + int(found.group(2)) if found else None
 
 
@@ -131,6 +131,17 @@ def sign_in(session, mobile):
     screen.tap("text", name="输入验证码")
     screen.type_text(code)
     screen.tap("push button", name="提交")
+
+
+def sign_in_demo(session):
+    """From home: the own tab's sign-in with the demo number, back to home."""
+    screen = session.screen
+    with session.step("the demo account signs in"):
+        screen.tap("push button", name="我的")
+        screen.wait_for("label", name="注册 / 登陆")
+        sign_in(session, DEMO_MOBILE)
+        screen.wait_gone("label", name="注册 / 登陆")
+        screen.wait_for("push button", name="创作歌曲")
 
 
 class SeededData:
