@@ -1,30 +1,18 @@
 #include "network/QVFollowAction.h"
 
 #include "model/QVUserModel.h"
-#include "network/QVAPIError.h"
-#include "network/QVRequestGroup.h"
+#include "network/QVToggleChanges.h"
 #include "network/QVUserFollowAPI.h"
 #include "network/QVUserUnfollowAPI.h"
 #include "platform/Dispatch.h"
 
 #include <QString>
 
-#include <map>
-#include <vector>
-
 namespace {
 
-// The changes of one user that await their answers.
-struct PendingChanges {
-  int inFlight = 0;
-  // What the service holds as far as the answers so far tell.
-  bool taken = false;
-  std::vector<std::weak_ptr<QVUserModel>> models;
-};
-
-// Keyed by user id; touched on the main thread only.
-std::map<QString, PendingChanges>& pendingChanges() {
-  static std::map<QString, PendingChanges> changes;
+QVToggleChanges<QVUserModel>& followChanges() {
+  static QVToggleChanges<QVUserModel> changes(
+      [](QVUserModel& user, bool followed, bool, const std::monostate&) { user.hasFollowed = followed; });
   return changes;
 }
 
@@ -39,43 +27,17 @@ std::shared_ptr<QVBaseAPI> requestFor(const QString& userId, bool follow) {
   return request;
 }
 
-void answered(const QString& userId, bool follow, QVFollowAction::Outcome outcome,
-              const QVFollowAction::OutcomeHandler& handler) {
-  auto& all = pendingChanges();
-  const auto found = all.find(userId);
-  if (found != all.end()) {
-    PendingChanges& pending = found->second;
-    if (outcome == QVFollowAction::Outcome::Taken) pending.taken = follow;
-    if (--pending.inFlight == 0) {
-      for (const auto& link : pending.models) {
-        if (const auto model = link.lock()) model->hasFollowed = pending.taken;
-      }
-      all.erase(found);
-    }
-  }
-  if (handler) handler(outcome);
-}
-
 }  // namespace
 
 void QVFollowAction::send(const std::shared_ptr<QVUserModel>& user, bool follow, OutcomeHandler outcome) {
   platform::requireMainThread("QVFollowAction::send");
   if (!user || !user->_id) return;
   const QString userId = *user->_id;
-  auto [entry, isFirst] = pendingChanges().try_emplace(userId);
-  PendingChanges& pending = entry->second;
   // A follow is asked of a user not followed and an unfollow of one followed;
   // the screen may have shown the change on the model already.
-  if (isFirst) pending.taken = !follow;
-  ++pending.inFlight;
-  pending.models.push_back(user);
-  user->hasFollowed = follow;
-
-  const auto request = requestFor(userId, follow);
-  const auto report = [userId, follow, outcome](Outcome result) {
-    platform::dispatchMain([userId, follow, outcome, result] { answered(userId, follow, result, outcome); });
-  };
-  request->setCompletionHandler([report](const QVMappedResponse&) { report(Outcome::Taken); });
-  request->setErrorHandler([report](const QVAPIError&) { report(Outcome::Refused); });
-  QVRequestGroup::userChanges().send(request);
+  followChanges().began(userId, user, follow, !follow);
+  sendUserChange(requestFor(userId, follow), [userId, follow, outcome](const QVChangeAnswer& answer) {
+    followChanges().answered(userId, follow, answer.taken());
+    if (outcome) outcome(answer.outcome);
+  });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/QVUserChange.h"
+
 #include <functional>
 #include <memory>
 
@@ -16,7 +18,7 @@ class QVUserModel;
 // made it closes first. Main thread only.
 class QVFollowAction {
  public:
-  enum class Outcome { Taken, Refused };
+  using Outcome = QVChangeOutcome;
   // Called on the main thread when this change's answer is in, after the
   // models have been set as above.
   using OutcomeHandler = std::function<void(Outcome)>;

@@ -125,6 +125,13 @@ std::size_t LoopbackApiServer::receivedCount() const {
   return received_.size();
 }
 
+std::size_t LoopbackApiServer::receivedCount(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::size_t>(
+      std::count_if(received_.begin(), received_.end(),
+                    [&](const ReceivedRequest& request) { return request.path == path; }));
+}
+
 bool LoopbackApiServer::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
   return receivedChanged_.wait_for(lock, timeout, [&] { return received_.size() >= count; });

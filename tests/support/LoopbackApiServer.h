@@ -86,6 +86,8 @@ class LoopbackApiServer {
 
   std::vector<ReceivedRequest> received() const;
   std::size_t receivedCount() const;
+  // How many requests for `path` have come in.
+  std::size_t receivedCount(const std::string& path) const;
   // Waits until at least `count` requests have come in.
   [[nodiscard]] bool waitForRequests(std::size_t count,
                                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
