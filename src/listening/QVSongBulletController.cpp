@@ -2,6 +2,7 @@
 
 #include "listening/QVBulletAPIs.h"
 #include "listening/QVBulletModel.h"
+#include "model/QVUserModel.h"
 #include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ProgressOverlay.h"
@@ -12,6 +13,7 @@
 #include <QEvent>
 
 #include <cmath>
+#include <variant>
 
 using platform::ui::ProgressOverlay;
 
@@ -22,7 +24,8 @@ QVSongBulletController::QVSongBulletController(QString songId, QVSongPlayerView*
       songId_(std::move(songId)),
       playerView_(playerView),
       inputView_(inputView),
-      signInGate_(std::move(signInGate)) {
+      signInGate_(std::move(signInGate)),
+      sender_(songId_) {
   if (playerView_) playerView_->setDataSource(this);
   if (inputView_) {
     inputView_->setDelegate(this);
@@ -100,29 +103,18 @@ void QVSongBulletController::sendBulletWithContent(const QString& content) {
   QVTracker::trackEvent(kSendEvent);
   if (content.trimmed().isEmpty()) return;
   if (signInGate_ && !signInGate_()) return;
-  auto api = std::make_shared<QVBulletCreateAPI>();
-  api->content = content;
-  api->songId = songId_;
-  api->timepoint = static_cast<qint64>(bulletTimepoint_);
   const double timepoint = bulletTimepoint_;
-  QPointer<QVSongBulletController> self(this);
-  api->setCompletionHandler([self, timepoint](const QVMappedResponse& response) {
-    platform::onMainThreadWhileAlive(
-        self, [timepoint, bullet = response.object<QVBulletModel>()](QVSongBulletController& owner) {
-          if (!bullet) {
-            ProgressOverlay::showError(kNotSentText);
-            return;
-          }
-          bullet->setTimepoint(timepoint + kEchoDelayMilliseconds);
-          bullet->owner = QVUserModel::currentUser();
-          owner.showEcho(bullet);
-        });
-  });
-  api->setErrorHandler([self](const QVAPIError& error) {
-    platform::onMainThreadWhileAlive(
-        self, [text = error.description()](QVSongBulletController&) { ProgressOverlay::showError(text); });
-  });
-  QVRequestGroup::userChanges().send(api);
+  sender_.send(content, static_cast<qint64>(timepoint),
+               [this, timepoint](const QVBulletSender::Outcome& outcome) {
+                 if (const auto* bullet = std::get_if<std::shared_ptr<QVBulletModel>>(&outcome)) {
+                   (*bullet)->setTimepoint(timepoint + kEchoDelayMilliseconds);
+                   (*bullet)->owner = QVUserModel::currentUser();
+                   showEcho(*bullet);
+                 } else {
+                   const QString& reason = std::get<QString>(outcome);
+                   ProgressOverlay::showError(reason.isEmpty() ? kNotSentText : reason);
+                 }
+               });
 }
 
 void QVSongBulletController::showEcho(std::shared_ptr<QVBulletModel> bullet) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "listening/QVBulletBuckets.h"
+#include "listening/QVBulletSender.h"
 #include "listening/QVFooterInputView.h"
 #include "listening/QVSongPlayerView.h"
 #include "network/QVRequestGroup.h"
@@ -59,7 +60,7 @@ class QVSongBulletController : public QObject,
   const QVBulletBuckets* preparedBullets() override;
   bool isBulletOpen() override { return isBulletOpen_; }
   // Sends `content` (after the sign-in gate) at the recorded time point;
-  // blank content is not sent.
+  // blank content is not sent, nor anything while a bullet is on its way.
   void sendBulletWithContent(const QString& content) override;
 
  protected:
@@ -76,5 +77,6 @@ class QVSongBulletController : public QObject,
   bool isBulletOpen_ = false;
   std::unique_ptr<QVBulletBuckets> preparedBullets_;
   double bulletTimepoint_ = 0;
+  QVBulletSender sender_;
   QVRequestGroup requests_;
 };

@@ -81,24 +81,6 @@ void place(QWidget* view, double top, double height, int width) {
 
 }  // namespace
 
-QVVoteChange QVVoteChange::toggle(const std::shared_ptr<QVSongModel>& song) {
-  QVVoteChange change{song, song->hasVoted, song->voteCount, !song->hasVoted, song->voteCount};
-  if (change.votedAfter) {
-    ++change.countAfter;
-  } else if (change.countAfter > 0) {
-    --change.countAfter;
-  }
-  song->hasVoted = change.votedAfter;
-  song->voteCount = change.countAfter;
-  return change;
-}
-
-void QVVoteChange::undo() const {
-  if (!song || song->hasVoted != votedAfter || song->voteCount != countAfter) return;
-  song->hasVoted = votedBefore;
-  song->voteCount = countBefore;
-}
-
 QVSongInfoCell::QVSongInfoCell(QWidget* parent)
     : ListCell(parent),
       containerView_(new QVFillView(Qt::white, 0, this)),

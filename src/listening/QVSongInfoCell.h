@@ -1,5 +1,6 @@
 #pragma once
 
+#include "listening/QVVoteChange.h"
 #include "platform/ui/ReusableView.h"
 
 #include <QString>
@@ -15,21 +16,6 @@ class AttributedLabel;
 class Button;
 class HairlineView;
 }  // namespace platform::ui
-
-// A vote toggled on a song: its state before and after. Undoing puts the
-// song back as it was, unless it has changed again since.
-struct QVVoteChange {
-  std::shared_ptr<QVSongModel> song;
-  bool votedBefore = false;
-  quint64 countBefore = 0;
-  bool votedAfter = false;
-  quint64 countAfter = 0;
-
-  // Flips the song's vote: the count goes up by one, or down by one but not
-  // below 0.
-  static QVVoteChange toggle(const std::shared_ptr<QVSongModel>& song);
-  void undo() const;
-};
 
 // What the info cell hands to its page. The cell asks isLogin before it
 // changes anything; no answer counts as no.

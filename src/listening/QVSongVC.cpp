@@ -1,13 +1,12 @@
 #include "listening/QVSongVC.h"
 
 #include "listening/QVListeningImages.h"
-#include "listening/QVSongAPIs.h"
 #include "listening/QVSongFirstCreateView.h"
+#include "listening/QVSongReport.h"
 #include "listening/QVSongSharing.h"
+#include "listening/QVVoteAction.h"
 #include "model/QVSongModel.h"
-#include "model/QVSuccessModel.h"
 #include "network/QVFollowAction.h"
-#include "network/QVRequestGroup.h"
 #include "platform/BuildSettings.h"
 #include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
@@ -275,23 +274,18 @@ void QVSongVC::sendFollow(bool followed) {
 
 void QVSongVC::vote(const QVVoteChange& change) {
   QVTracker::trackEvent(QStringLiteral("song_like"));
-  sendVote(std::make_shared<QVSongVoteAPI>(), change);
+  sendVote(change);
 }
 
 void QVSongVC::unvote(const QVVoteChange& change) {
   QVTracker::trackEvent(QStringLiteral("song_unlike"));
-  sendVote(std::make_shared<QVSongUnvoteAPI>(), change);
+  sendVote(change);
 }
 
-void QVSongVC::sendVote(const std::shared_ptr<QVBaseAPI>& api, const QVVoteChange& change) {
-  static_cast<QVSongActionAPI&>(*api)._id = songId();
-  api->setErrorHandler([page = QPointer<QVSongVC>(this), change](const QVAPIError&) {
-    platform::onMainThreadWhileAlive(page, [change](QVSongVC& self) {
-      change.undo();
-      self.reloadListView();
-    });
+void QVSongVC::sendVote(const QVVoteChange& change) {
+  QVVoteAction::send(change, [page = QPointer<QVSongVC>(this)](QVVoteAction::Outcome) {
+    if (page) page->reloadListView();
   });
-  QVRequestGroup::userChanges().send(api);
 }
 
 void QVSongVC::share() {
@@ -312,27 +306,17 @@ void QVSongVC::more() {
   if (!presentScreen(sheet, true)) delete sheet;
 }
 
-// "举报成功" only once the server has taken the report.
+// "举报成功" only once the server has taken the report; it is said even when
+// the page has closed by then.
 void QVSongVC::report() {
   QVTracker::trackEvent(QStringLiteral("song_report.click"));
-  auto api = std::make_shared<QVSongReportAPI>();
-  api->_id = songId();
-  api->setCompletionHandler([](const QVMappedResponse& answer) {
-    const auto result = answer.object<QVSuccessModel>();
-    const bool taken = result && result->success;
-    platform::dispatchMain([taken] {
-      if (taken) {
-        ProgressOverlay::showSuccess(QStringLiteral("举报成功"));
-      } else {
-        ProgressOverlay::showError(kReportFailedText);
-      }
-    });
+  QVSongReport::send(songId(), [](const QVChangeAnswer& answer) {
+    if (answer.taken()) {
+      ProgressOverlay::showSuccess(QStringLiteral("举报成功"));
+    } else {
+      ProgressOverlay::showError(answer.reason.isEmpty() ? kReportFailedText : answer.reason);
+    }
   });
-  api->setErrorHandler([](const QVAPIError& error) {
-    const QString text = error.description().isEmpty() ? kReportFailedText : error.description();
-    platform::dispatchMain([text] { ProgressOverlay::showError(text); });
-  });
-  QVRequestGroup::userChanges().send(api);
 }
 
 void QVSongVC::notificationUserChange(const platform::Notification& notification) {

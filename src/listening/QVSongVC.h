@@ -102,7 +102,8 @@ class QVSongVC : public QVBaseTableVC,
   void notificationUserChange(const platform::Notification& notification);
   // Sends a follow or unfollow of the owner; a refusal puts the button back.
   void sendFollow(bool followed);
-  void sendVote(const std::shared_ptr<QVBaseAPI>& api, const QVVoteChange& change);
+  // Sends a vote or unvote; a refusal puts the count and the button back.
+  void sendVote(const QVVoteChange& change);
   void report();
 
   std::shared_ptr<QVSongModel> song_;

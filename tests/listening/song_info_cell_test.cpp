@@ -232,7 +232,8 @@ TEST_F(SongInfoCellTest, FollowAndVoteChangeAtOnceOnlyPastTheGate) {
   EXPECT_EQ(delegate_.routes, QStringList{"/user/u1"});
 }
 
-TEST(VoteChangeTest, TogglesWithACountThatNeverGoesBelowZeroAndUndoesOnlyItsOwnChange) {
+// Putting a refused change back is the vote action's; see song_actions_test.
+TEST(VoteChangeTest, TogglesWithACountThatNeverGoesBelowZeroAndKeepsTheStateBefore) {
   struct Case {
     bool voted;
     quint64 count;
@@ -245,16 +246,12 @@ TEST(VoteChangeTest, TogglesWithACountThatNeverGoesBelowZeroAndUndoesOnlyItsOwnC
     const QVVoteChange change = QVVoteChange::toggle(song);
     EXPECT_EQ(song->hasVoted, c.votedAfter);
     EXPECT_EQ(song->voteCount, c.countAfter);
-    change.undo();
-    EXPECT_EQ(song->hasVoted, c.voted);
-    EXPECT_EQ(song->voteCount, c.count);
+    EXPECT_EQ(change.song, song);
+    EXPECT_EQ(change.votedBefore, c.voted);
+    EXPECT_EQ(change.countBefore, c.count);
+    EXPECT_EQ(change.votedAfter, c.votedAfter);
+    EXPECT_EQ(change.countAfter, c.countAfter);
   }
-  const auto song = makeSong({{"voteCount", 5}});
-  const QVVoteChange first = QVVoteChange::toggle(song);
-  QVVoteChange::toggle(song);
-  first.undo();
-  EXPECT_FALSE(song->hasVoted) << "a later toggle stands";
-  EXPECT_EQ(song->voteCount, 5u);
 }
 
 TEST(SongSharingTest, ShareTextIsTheIntroElseTheWords) {
