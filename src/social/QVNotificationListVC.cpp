@@ -1,18 +1,17 @@
 #include "social/QVNotificationListVC.h"
 
-#include "model/QVSuccessModel.h"
 #include "model/QVUserModel.h"
-#include "network/QVRequestGroup.h"
-#include "platform/Dispatch.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "services/QVTracker.h"
-#include "social/QVNotificationAPIs.h"
+#include "social/QVNoticeReadMarks.h"
 #include "social/QVNotificationModel.h"
 #include "social/QVSocialResources.h"
 #include "ui/QVBarButtons.h"
 #include "ui/QVRouting.h"
 #include "ui/Routes.h"
+
+#include <QPointer>
 
 using platform::ui::IndexPath;
 using platform::ui::TableView;
@@ -20,15 +19,6 @@ using platform::ui::TableView;
 namespace {
 
 const QString kCellIdentifier = QStringLiteral("QVNotificationCell");
-
-// Saves the signed-in user with its notice count changed by `change`.
-template <class Change>
-void changeNoticeCount(Change change) {
-  const auto user = QVUserModel::currentUser();
-  if (!user) return;
-  user->noticeCount = change(user->noticeCount);
-  QVUserModel::saveCurrentUser(user);
-}
 
 }  // namespace
 
@@ -78,31 +68,20 @@ void QVNotificationListVC::didSelectRowAtIndexPath(TableView& tableView, const I
   const auto notices = notificationListVM_->objectsAs<QVNotificationModel>();
   if (static_cast<std::size_t>(indexPath.row()) >= notices.size()) return;
   const auto notice = notices[indexPath.row()];
-  if (!notice->hasRead) {
-    notice->hasRead = true;
-    auto api = std::make_shared<QVNotificationReadAPI>();
-    api->notificationId = notice->_id;
-    api->setCompletionHandler([](const QVMappedResponse&) {
-      // On the main thread, so that read marks lower the count one after another.
-      platform::dispatchMain(
-          [] { changeNoticeCount([](quint64 count) { return count > 0 ? count - 1 : quint64(0); }); });
-    });
-    QVRequestGroup::userChanges().send(api);
-    reloadListView();
-  }
+  if (QVNoticeReadMarks::markRead(notice, reloadWhileShown())) reloadListView();
   open(notice->url.value_or(QString()));
 }
 
 void QVNotificationListVC::markAllNotificationsRead() {
-  for (const auto& notice : notificationListVM_->objectsAs<QVNotificationModel>()) notice->hasRead = true;
+  QVNoticeReadMarks::markAllRead(notificationListVM_->objectsAs<QVNotificationModel>(), reloadWhileShown());
   reloadListView();
-  auto api = std::make_shared<QVNotificationReadAllAPI>();
-  api->setCompletionHandler([](const QVMappedResponse& response) {
-    const auto answer = response.object<QVSuccessModel>();
-    if (!answer || !answer->success) return;
-    platform::dispatchMain([] { changeNoticeCount([](quint64) { return quint64(0); }); });
-  });
-  QVRequestGroup::userChanges().send(api);
+}
+
+// A refused mark shows the notices unread again.
+QVNoticeReadMarks::OutcomeHandler QVNotificationListVC::reloadWhileShown() {
+  return [list = QPointer<QVNotificationListVC>(this)](QVNoticeReadMarks::Outcome) {
+    if (list) list->reloadListView();
+  };
 }
 
 void QVNotificationListVC::userAvatarPressed(const std::shared_ptr<QVUserModel>& sender) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "social/QVNoticeReadMarks.h"
 #include "social/QVNotificationCell.h"
 #include "social/QVNotificationListViewModel.h"
 #include "ui/QVBaseTableVC.h"
@@ -39,6 +40,7 @@ class QVNotificationListVC : public QVBaseTableVC, public QVNotificationCellDele
 
  private:
   void open(const QString& route);
+  QVNoticeReadMarks::OutcomeHandler reloadWhileShown();
 
   std::shared_ptr<QVNotificationListViewModel> notificationListVM_;
 };

@@ -1,4 +1,5 @@
 #include "Gate.h"
+#include "MainQueue.h"
 #include "RequestWaits.h"
 #include "SocialScreenFixture.h"
 #include "platform/NetworkActivityIndicator.h"
@@ -235,12 +236,14 @@ TEST_F(NotificationsTest, AvatarOpensTheSenderAndLeavesTheNoticeUnread) {
   EXPECT_EQ(requestsTo("notification"), 2u);
 }
 
+// A refused "已阅" shows the notices unread again.
 TEST_F(NotificationsTest, ReadAllMarksEveryNoticeAndZeroesTheCountOnlyOnSuccess) {
   struct Case {
     bool success;
     quint64 after;
+    QColor rowsAfter;
   };
-  for (const Case& entry : {Case{true, 0}, Case{false, 5}}) {
+  for (const Case& entry : {Case{true, 0, QColor(235, 241, 241)}, Case{false, 5, QColor(Qt::white)}}) {
     SCOPED_TRACE(entry.success);
     signIn("me", false);
     setNoticeCount(5);
@@ -265,7 +268,12 @@ TEST_F(NotificationsTest, ReadAllMarksEveryNoticeAndZeroesTheCountOnlyOnSuccess)
     answers_.release();
     // The request layer hides its activity once the answer has been handled.
     ASSERT_TRUE(waitUntil([] { return !platform::NetworkActivityIndicator::shared().isVisible(); }));
+    ASSERT_TRUE(tunora::test::waitForMainQueue());
     EXPECT_EQ(noticeCount(), entry.after);
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_EQ(notice(*list, row)->hasRead, entry.success) << row;
+      EXPECT_EQ(cell(*list, row)->backgroundColor(), entry.rowsAfter) << row;
+    }
     stack_->dismissScreen(false);
     ASSERT_TRUE(dismissed());
   }
