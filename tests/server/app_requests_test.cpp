@@ -1,8 +1,15 @@
 // The app's own request classes against a running tunora-server process:
-// home lists, a song's owner, sign-in and a follow.
+// home lists, a song's owner, sign-in and a follow; and the user's changes
+// as the pages send them.
 
+#include "MainQueue.h"
 #include "RunRequest.h"
 #include "ServerHarness.h"
+#include "listening/QVBulletModel.h"
+#include "listening/QVBulletSender.h"
+#include "listening/QVSongAPIs.h"
+#include "listening/QVSongReport.h"
+#include "listening/QVVoteAction.h"
 #include "model/QVBannerModel.h"
 #include "model/QVSongModel.h"
 #include "model/QVUserModel.h"
@@ -15,10 +22,16 @@
 #include "platform/CredentialStore.h"
 #include "platform/DeviceInfo.h"
 #include "server/SeedPlan.h"
+#include "social/QVNoticeReadMarks.h"
+#include "social/QVNotificationAPIs.h"
+#include "social/QVNotificationModel.h"
 #include "songgrid/QVSongListAPI.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <variant>
 
 namespace tunora::test {
 namespace {
@@ -76,6 +89,25 @@ std::shared_ptr<Api> make() {
   return std::make_shared<Api>();
 }
 
+// Signs the demo user in as the sign-in screen does: the code comes from the
+// server's log, and the answer is saved as the signed-in user.
+void signInDemoUser(ServerProcess& server) {
+  ApiClient signIn(server.port(), platform::DeviceInfo::vendorIdentifier().toStdString());
+  const Answer code = signIn.post("common/vcode", {{"code", "86"}, {"mobile", server::Seeder::kDemoMobile}});
+  ASSERT_EQ(code.code(), 0);
+  const Answer verified = signIn.post(
+      "common/verify_vcode", {{"code", "86"},
+                              {"mobile", server::Seeder::kDemoMobile},
+                              {"vcode", server.codeFor(std::string("+86 ") + server::Seeder::kDemoMobile)},
+                              {"token", code.result()["token"]}});
+  ASSERT_EQ(verified.code(), 0) << verified.body.dump();
+  const Answer login = signIn.post(
+      "user/login", {{"mobile", server::Seeder::kDemoMobile}, {"token", verified.result()["token"]}});
+  ASSERT_EQ(login.code(), 0);
+  QVUserModel::saveCurrentUser(QVModelFromJSON<QVUserModel>(login.result()["user"]));
+  ASSERT_EQ(QVUserModel::loginState(), 3) << "a completed profile with a long session";
+}
+
 TEST(AppRequestsAgainstServer, HomeListsSongOwnerSignInAndFollow) {
   platform::CredentialStore::setShared(std::make_shared<platform::InMemoryCredentialStore>());
   QVUserModel::removeCurrentUser();
@@ -119,22 +151,8 @@ TEST(AppRequestsAgainstServer, HomeListsSongOwnerSignInAndFollow) {
   ASSERT_TRUE(ownerOutcome.completion);
   ASSERT_NE(ownerOutcome.completion->object<QVUserModel>(), nullptr);
 
-  // Sign-in: the code comes from the server's log; the signed-in user is
-  // saved as the app saves it.
-  ApiClient signIn(server.port(), platform::DeviceInfo::vendorIdentifier().toStdString());
-  const Answer code = signIn.post("common/vcode", {{"code", "86"}, {"mobile", server::Seeder::kDemoMobile}});
-  ASSERT_EQ(code.code(), 0);
-  const Answer verified = signIn.post(
-      "common/verify_vcode", {{"code", "86"},
-                              {"mobile", server::Seeder::kDemoMobile},
-                              {"vcode", server.codeFor(std::string("+86 ") + server::Seeder::kDemoMobile)},
-                              {"token", code.result()["token"]}});
-  ASSERT_EQ(verified.code(), 0) << verified.body.dump();
-  const Answer login = signIn.post(
-      "user/login", {{"mobile", server::Seeder::kDemoMobile}, {"token", verified.result()["token"]}});
-  ASSERT_EQ(login.code(), 0);
-  QVUserModel::saveCurrentUser(QVModelFromJSON<QVUserModel>(login.result()["user"]));
-  ASSERT_EQ(QVUserModel::loginState(), 3) << "a completed profile with a long session";
+  signInDemoUser(server);
+  if (HasFatalFailure()) return;
 
   auto self = make<QVUserAPI>();
   self->_id = server::Seeder::kDemoUserId;
@@ -160,6 +178,90 @@ TEST(AppRequestsAgainstServer, HomeListsSongOwnerSignInAndFollow) {
   const auto followedOutcome = runRequest(followed);
   ASSERT_TRUE(followedOutcome.completion);
   EXPECT_TRUE(followedOutcome.completion->object<QVUserModel>()->hasFollowed);
+}
+
+std::shared_ptr<QVSongModel> fetchSong(const QString& songId) {
+  auto api = make<QVSongAPI>();
+  api->_id = songId;
+  const auto outcome = runRequest(api);
+  return outcome.completion ? outcome.completion->object<QVSongModel>() : nullptr;
+}
+
+std::vector<std::shared_ptr<QVNotificationModel>> fetchNotices() {
+  auto api = make<QVNotificationListAPI>();
+  api->limit = 20;
+  const auto outcome = runRequest(api);
+  return outcome.completion ? outcome.completion->objects<QVNotificationModel>()
+                            : std::vector<std::shared_ptr<QVNotificationModel>>();
+}
+
+// The service takes a vote, a report, a bullet and read marks, and its next
+// answers show them; a vote for a song it does not know is refused and put
+// back.
+TEST(AppRequestsAgainstServer, TheUsersChangesAreTakenAndShowInTheNextAnswers) {
+  platform::CredentialStore::setShared(std::make_shared<platform::InMemoryCredentialStore>());
+  QVUserModel::removeCurrentUser();
+  ServerProcess server;
+  ASSERT_GT(server.port(), 0);
+  signInDemoUser(server);
+  if (HasFatalFailure()) return;
+  std::vector<QVChangeOutcome> outcomes;
+  const auto record = [&outcomes](QVChangeOutcome outcome) { outcomes.push_back(outcome); };
+
+  const auto song = fetchSong("song02");
+  ASSERT_NE(song, nullptr);
+  const QVVoteChange vote = QVVoteChange::toggle(song);
+  QVVoteAction::send(vote, record);
+  ASSERT_TRUE(waitUntil([&] { return outcomes.size() == 1; }));
+  EXPECT_EQ(outcomes.back(), QVChangeOutcome::Taken);
+  const auto voted = fetchSong("song02");
+  ASSERT_NE(voted, nullptr);
+  EXPECT_EQ(voted->hasVoted, vote.votedAfter);
+  EXPECT_EQ(voted->voteCount, vote.countAfter);
+  EXPECT_EQ(song->voteCount, vote.countAfter) << "the shown count stands";
+
+  auto unknown = std::make_shared<QVSongModel>();
+  unknown->_id = "song-nobody-made";
+  QVVoteAction::send(QVVoteChange::toggle(unknown), record);
+  ASSERT_TRUE(waitUntil([&] { return outcomes.size() == 2; }));
+  EXPECT_EQ(outcomes.back(), QVChangeOutcome::Refused);
+  EXPECT_FALSE(unknown->hasVoted);
+  EXPECT_EQ(unknown->voteCount, 0u);
+
+  std::optional<QVChangeAnswer> reported;
+  ASSERT_TRUE(QVSongReport::send("song02", [&](const QVChangeAnswer& answer) { reported = answer; }));
+  ASSERT_TRUE(waitUntil([&] { return reported.has_value(); }));
+  EXPECT_TRUE(reported->taken()) << reported->reason.toStdString();
+
+  std::optional<QVBulletSender::Outcome> sent;
+  QVBulletSender sender("song02");
+  ASSERT_TRUE(sender.send("好听", 1000, [&](const QVBulletSender::Outcome& outcome) { sent = outcome; }));
+  ASSERT_TRUE(waitUntil([&] { return sent.has_value(); }));
+  const auto* bullet = std::get_if<std::shared_ptr<QVBulletModel>>(&*sent);
+  ASSERT_NE(bullet, nullptr);
+  EXPECT_TRUE((*bullet)->_id);
+  EXPECT_EQ((*bullet)->content, "好听");
+
+  // Read marks: one notice, then all.
+  const auto notices = fetchNotices();
+  const auto unread = std::find_if(notices.begin(), notices.end(), [](const auto& n) { return !n->hasRead; });
+  ASSERT_NE(unread, notices.end());
+  const quint64 countBefore = QVUserModel::currentUser()->noticeCount;
+  ASSERT_GT(countBefore, 1u);
+  ASSERT_TRUE(QVNoticeReadMarks::markRead(*unread, record));
+  ASSERT_TRUE(waitUntil([&] { return outcomes.size() == 3; }));
+  EXPECT_EQ(outcomes.back(), QVChangeOutcome::Taken);
+  EXPECT_EQ(QVUserModel::currentUser()->noticeCount, countBefore - 1);
+  const auto afterOne = fetchNotices();
+  const auto marked =
+      std::find_if(afterOne.begin(), afterOne.end(), [&](const auto& n) { return n->_id == (*unread)->_id; });
+  ASSERT_NE(marked, afterOne.end());
+  EXPECT_TRUE((*marked)->hasRead);
+  QVNoticeReadMarks::markAllRead(notices, record);
+  ASSERT_TRUE(waitUntil([&] { return outcomes.size() == 4; }));
+  EXPECT_EQ(outcomes.back(), QVChangeOutcome::Taken);
+  EXPECT_EQ(QVUserModel::currentUser()->noticeCount, 0u);
+  for (const auto& notice : fetchNotices()) EXPECT_TRUE(notice->hasRead) << notice->_id->toStdString();
 }
 
 }  // namespace
