@@ -27,6 +27,14 @@ if(TUNORA_FUZZ)
   target_link_options(tunora_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# tunora_untested_tool(TARGET): a tool for developers that no test runs. The
+# sanitizer builds are there to run the tests, so they leave it out.
+function(tunora_untested_tool target)
+  if(TUNORA_SANITIZE OR TUNORA_TSAN)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endfunction()
+
 option(TUNORA_PCH "Precompile the standard, Qt, JSON and test headers of each target" ON)
 
 # Unity builds compile a target's sources in batches, one translation unit per
