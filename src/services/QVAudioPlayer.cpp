@@ -1,12 +1,14 @@
 #include "services/QVAudioPlayer.h"
 
 #include "platform/Dispatch.h"
+#include "platform/MediaPlayerModule.h"
+#include "platform/ui/ProgressOverlay.h"
 
-#include <QAudioOutput>
 #include <QCoreApplication>
-#include <QMediaPlayer>
 
 #include <limits>
+#include <string>
+#include <variant>
 
 namespace {
 
@@ -14,19 +16,10 @@ QVAudioPlayer* instance = nullptr;
 
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
-// Back-end objects are released with deleteLater: the end of a file releases
-// them from inside one of their own signals.
-struct LaterDeleter {
-  void operator()(QObject* object) const {
-    if (object != nullptr) object->deleteLater();
-  }
-};
-
 }  // namespace
 
 struct QVAudioPlayer::Backend {
-  std::unique_ptr<QMediaPlayer, LaterDeleter> player;
-  std::unique_ptr<QAudioOutput, LaterDeleter> output;
+  std::unique_ptr<platform::MediaPlayback> playback;
   QUrl location;
   // A source that could not be read (the host unreachable, a broken file)
   // stays failed in the back end: setting up the same file loads it afresh.
@@ -86,14 +79,16 @@ void QVAudioPlayer::setUpWithAudio(const std::shared_ptr<QVFileModel>& audio) {
   if ((isCurrentPlaying(audio) && !backend_->failed) || !audio || !audio->url) return;
   stop();
   audio_ = audio;
-  backend_ = std::make_unique<Backend>();
-  backend_->location = locationOf(*audio->url);
-  backend_->output.reset(new QAudioOutput());
-  // A child, released with the player at the latest.
-  backend_->player.reset(new QMediaPlayer(this));
-  backend_->player->setAudioOutput(backend_->output.get());
-  backend_->player->setSource(backend_->location);
-  observeBackend();
+  // The back end's libraries are loaded with the first file.
+  const auto backend = platform::mediaPlayerModule().interface();
+  if (const auto* missing = std::get_if<std::string>(&backend)) {
+    backendMissing_ = QString::fromStdString(*missing);
+  } else {
+    backend_ = std::make_unique<Backend>();
+    backend_->location = locationOf(*audio->url);
+    backend_->playback = std::get<const platform::MediaPlayerBackend*>(backend)->open(
+        backend_->location, this, [this](platform::MediaPlaybackEvent event) { backendReported(event); });
+  }
   // Watching the rate starts with a report of the new player's rate, 0.
   rateObserved_ = true;
   rate_ = 0;
@@ -101,32 +96,23 @@ void QVAudioPlayer::setUpWithAudio(const std::shared_ptr<QVFileModel>& audio) {
   isPlaying_ = false;
 }
 
-// Only the current player is watched: stop() disconnects a player before
-// releasing it, so the end of an earlier file is never taken for this one's.
-// Starting and pausing report their rate themselves; what is watched here is
-// the back end halting or resuming on its own.
-void QVAudioPlayer::observeBackend() {
-  QMediaPlayer* player = backend_->player.get();
-  connect(player, &QMediaPlayer::errorOccurred, this, &QVAudioPlayer::backendFailed);
-  connect(player, &QMediaPlayer::mediaStatusChanged, this, &QVAudioPlayer::backendStatusChanged);
-}
-
-void QVAudioPlayer::backendStatusChanged(int status) {
-  switch (status) {
-    case QMediaPlayer::StalledMedia:
+// Only the current playback reports: stop() releases a playback, which then
+// reports nothing more, so the end of an earlier file is never taken for this
+// one's. Starting and pausing report their rate themselves; what comes from
+// here is the back end halting or resuming on its own.
+void QVAudioPlayer::backendReported(platform::MediaPlaybackEvent event) {
+  switch (event) {
+    case platform::MediaPlaybackEvent::Stalled:
       setRate(0);
       break;
-    case QMediaPlayer::InvalidMedia:
+    case platform::MediaPlaybackEvent::Resumed:
+      setRate(1);
+      break;
+    case platform::MediaPlaybackEvent::Failed:
       backendFailed();
       break;
-    case QMediaPlayer::BufferedMedia:
-      // Enough data again after a stall while asked to play.
-      if (backend_->player->playbackState() == QMediaPlayer::PlayingState) setRate(1);
-      break;
-    case QMediaPlayer::EndOfMedia:
+    case platform::MediaPlaybackEvent::Ended:
       backendReachedEnd();
-      break;
-    default:
       break;
   }
 }
@@ -167,17 +153,28 @@ void QVAudioPlayer::reportPause() {
 void QVAudioPlayer::play() {
   if (backend_) {
     rate_ = 1;
-    backend_->player->play();
+    backend_->playback->play();
     if (rateObserved_) reportPlay();
+  } else if (backendMissing_) {
+    reportBackendMissing();
   }
   isPlaying_ = true;
+}
+
+// A file was set up but the program cannot play anything: the person is told
+// why, and the delegate hears the failure and that nothing sounds.
+void QVAudioPlayer::reportBackendMissing() {
+  const QString error = *backendMissing_;
+  if (delegate_ != nullptr) delegate_->audioPlayerDidFailWithError(this, error);
+  platform::ui::ProgressOverlay::showError(error);
+  reportPause();
 }
 
 void QVAudioPlayer::pause() {
   reportPause();
   if (backend_) {
     rate_ = 0;
-    backend_->player->pause();
+    backend_->playback->pause();
     if (rateObserved_) reportPause();
   }
   isPlaying_ = false;
@@ -185,23 +182,22 @@ void QVAudioPlayer::pause() {
 
 void QVAudioPlayer::stop() {
   rateObserved_ = false;
-  if (backend_) {
-    QObject::disconnect(backend_->player.get(), nullptr, this, nullptr);
-    backend_->player->stop();
-    backend_.reset();
-  }
+  backendMissing_.reset();
+  // Released, the playback stops and reports nothing more; a seek on its way is interrupted.
+  backend_.reset();
+  ++seekGeneration_;
   rate_ = 0;
   isPlaying_ = false;
 }
 
 double QVAudioPlayer::currentTime() const {
   if (!backend_) return kNotANumber;
-  return static_cast<double>(backend_->player->position()) / 1000.0;
+  return static_cast<double>(backend_->playback->position()) / 1000.0;
 }
 
 double QVAudioPlayer::duration() const {
   if (!backend_) return kNotANumber;
-  const qint64 length = backend_->player->duration();
+  const qint64 length = backend_->playback->duration();
   return length > 0 ? static_cast<double>(length) / 1000.0 : kNotANumber;
 }
 
@@ -210,11 +206,9 @@ void QVAudioPlayer::seekToTime(double seconds, std::function<void(bool finished)
   // The position is handed over in whole seconds.
   const auto wholeSeconds = static_cast<qint64>(seconds);
   const quint64 generation = ++seekGeneration_;
-  backend_->player->setPosition(wholeSeconds * 1000);
+  backend_->playback->setPosition(wholeSeconds * 1000);
   if (!completion) return;
-  const QMediaPlayer* player = backend_->player.get();
-  // A later seek, or the release of the player, interrupts this one.
-  platform::dispatchMain([this, generation, player, completion = std::move(completion)] {
-    completion(generation == seekGeneration_ && backend_ && backend_->player.get() == player);
-  });
+  // A later seek, or the release of the playback, interrupts this one.
+  platform::dispatchMain(
+      [this, generation, completion = std::move(completion)] { completion(generation == seekGeneration_); });
 }

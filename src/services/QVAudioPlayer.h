@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/QVFileModel.h"
+#include "platform/MediaPlayerBackend.h"
 #include "platform/NotificationCenter.h"
 
 #include <QObject>
@@ -9,9 +10,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
-class QMediaPlayer;
 class QVAudioPlayer;
 
 // Listener of the shared audio player. Every report is optional and arrives
@@ -22,7 +23,8 @@ class QVAudioPlayerDelegate {
   virtual void audioPlayerDidPlay(QVAudioPlayer* /*player*/) {}
   virtual void audioPlayerDidPause(QVAudioPlayer* /*player*/) {}
   virtual void audioPlayerDidFinishPlaying(QVAudioPlayer* /*player*/) {}
-  // Part of the listener's interface; the player reports no failures.
+  // Sent only when the program cannot play at all (its media back end is
+  // missing), on play; a file that cannot be played is not reported.
   virtual void audioPlayerDidFailWithError(QVAudioPlayer* /*player*/, const QString& /*error*/) {}
 };
 
@@ -40,6 +42,9 @@ class QVAudioPlayerDelegate {
 // The second pause report, and the one at the end, come from watching the
 // back end's playback rate, which also reports a halt or a resume of the
 // back end on its own (a remote file that stalls).
+// The back end is a module loaded with the first file set up. When it cannot
+// be loaded, play shows the error and reports audioPlayerDidFailWithError,
+// then audioPlayerDidPause.
 class QVAudioPlayer : public QObject {
   Q_OBJECT
 
@@ -85,17 +90,19 @@ class QVAudioPlayer : public QObject {
   ~QVAudioPlayer() override;
 
   static QUrl locationOf(const QString& url);
-  void observeBackend();
-  void backendStatusChanged(int status);
+  void backendReported(platform::MediaPlaybackEvent event);
   void backendReachedEnd();
   void backendFailed();
   // The back end's rate as the delegate sees it: 1 playing, 0 halted.
   void setRate(int rate);
   void reportPlay();
   void reportPause();
+  void reportBackendMissing();
   void followNotification(const QString& name, std::function<void()> action);
 
   std::unique_ptr<Backend> backend_;
+  // Why a file set up has no back end to play it.
+  std::optional<QString> backendMissing_;
   std::shared_ptr<QVFileModel> audio_;
   QVAudioPlayerDelegate* delegate_ = nullptr;
   bool isPlaying_ = false;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/LoadableModule.h"
 #include "synthesis/AudioCodecs.h"
 #include "synthesis/AudioError.h"
 
-#include <mutex>
 #include <string>
 #include <variant>
 
@@ -15,8 +15,6 @@ namespace synthesis {
 class AudioModule {
  public:
   explicit AudioModule(std::string path);
-  AudioModule(const AudioModule&) = delete;
-  AudioModule& operator=(const AudioModule&) = delete;
 
   // The module installed with the program: it lies at the same place
   // relative to the program in the build tree and in an installation.
@@ -30,14 +28,10 @@ class AudioModule {
   // mix need not wait for it.
   static void loadSharedInBackground();
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return module_.path(); }
 
  private:
-  std::variant<const AudioCodecs*, AudioError> load() const;
-
-  std::string path_;
-  std::once_flag loadOnce_;
-  std::variant<const AudioCodecs*, AudioError> codecs_;
+  platform::LoadableModule<AudioCodecs> module_;
 };
 
 }  // namespace synthesis

@@ -105,10 +105,13 @@ TEST(Installation, PutsProgramsDesktopEntryAndIconsWhereTheDesktopFindsThemAndTh
     const QFile installed(installation.path(QStringLiteral("bin/") + program));
     EXPECT_TRUE(installed.exists() && (installed.permissions() & QFileDevice::ExeOwner)) << program;
   }
-  // The programs load the audio module from beside themselves when they first mix.
-  const QString module =
-      QDir::cleanPath(installation.path(QStringLiteral("bin/") + TUNORA_AUDIO_MODULE_FROM_PROGRAM));
-  EXPECT_TRUE(QFile::exists(module)) << module.toStdString();
+  // The programs load the audio module from beside themselves when they first mix, and the
+  // player's module when they first play.
+  for (const char* fromProgram :
+       {TUNORA_AUDIO_MODULE_FROM_PROGRAM, TUNORA_MEDIA_PLAYER_MODULE_FROM_PROGRAM}) {
+    const QString module = QDir::cleanPath(installation.path(QStringLiteral("bin/") + fromProgram));
+    EXPECT_TRUE(QFile::exists(module)) << module.toStdString();
+  }
   for (const int side : {16, 24, 32, 48, 64, 128, 256}) {
     const QImage icon(
         installation.path(QStringLiteral("share/icons/hicolor/%1x%1/apps/tunora.png").arg(side)));

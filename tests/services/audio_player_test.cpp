@@ -5,9 +5,16 @@
 #include "QtPrinters.h"
 #include "RefusingLoopbackPort.h"
 #include "WaveFixture.h"
+#include "platform/ChildProcess.h"
 #include "platform/Dispatch.h"
+#include "platform/MediaPlayerModule.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/Window.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QMediaPlayer>
 #include <QPointer>
@@ -17,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -37,6 +47,10 @@ class RecordingDelegate : public QVAudioPlayerDelegate {
   void audioPlayerDidPlay(QVAudioPlayer* player) override { add("play", player); }
   void audioPlayerDidPause(QVAudioPlayer* player) override { add("pause", player); }
   void audioPlayerDidFinishPlaying(QVAudioPlayer* player) override { add("finish", player); }
+  void audioPlayerDidFailWithError(QVAudioPlayer* player, const QString& error) override {
+    add("fail", player);
+    errors << error;
+  }
 
   QStringList names() const {
     QStringList result;
@@ -44,6 +58,7 @@ class RecordingDelegate : public QVAudioPlayerDelegate {
     return result;
   }
   std::vector<Report> reports;
+  QStringList errors;
 
  private:
   void add(const QString& name, QVAudioPlayer* player) {
@@ -397,6 +412,68 @@ TEST_F(AudioPlayerTest, ADelegateThatIsGoneGetsNothing) {
   player_->play();
   player_->pause();
   EXPECT_TRUE(delegate_.reports.empty());
+}
+
+// Runs the cases of `suite` in a copy of this test program installed without
+// the modules that lie beside the program.
+void runWithoutTheModules(const char* suite) {
+  QTemporaryDir installation;
+  ASSERT_TRUE(installation.isValid() && QDir().mkpath(installation.filePath("bin")));
+  const QString self = QCoreApplication::applicationFilePath();
+  const QString copy = installation.filePath("bin/" + QFileInfo(self).fileName());
+  // A hard link where the file system allows one: the test program is large.
+  ASSERT_TRUE(::link(qPrintable(self), qPrintable(copy)) == 0 || QFile::copy(self, copy));
+  platform::ChildProcess child(copy, {QStringLiteral("--gtest_filter=%1.*").arg(suite)},
+                               {.output = platform::ChildProcess::Output::Merged});
+  ASSERT_TRUE(child.waitForFinished(std::chrono::minutes(2))) << child.standardOutput().toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << child.standardOutput().toStdString();
+  EXPECT_TRUE(child.standardOutput().contains("[  PASSED  ] 1 test")) << child.standardOutput().toStdString();
+}
+
+// Installed without its media player module, the program cannot play: play
+// tells the person why and reports the failure, and the player goes on
+// answering without a crash.
+TEST(AudioPlayerWithoutItsModule, PlayShowsWhyNothingCanPlay) {
+  const QString module = QString::fromStdString(platform::mediaPlayerModule().path());
+  if (QFile::exists(module)) {
+    runWithoutTheModules("AudioPlayerWithoutItsModule");
+    return;
+  }
+  platform::ui::Window window;
+  window.makeKeyAndVisible();
+  QTemporaryDir folder;
+  ASSERT_TRUE(tunora::test::writeSineWave(folder.filePath("tone.wav"), 1.0));
+  const auto tone = fileWithUrl(folder.filePath("tone.wav"));
+  RecordingDelegate delegate;
+  QVAudioPlayer* player = QVAudioPlayer::sharedPlayer();
+  player->setDelegate(&delegate);
+
+  player->setUpWithAudio(tone);
+  EXPECT_EQ(delegate.names(), QStringList{"pause"}) << "set up as any new file";
+  EXPECT_FALSE(player->isCurrentPlaying(tone)) << "nothing is loaded";
+  delegate.reports.clear();
+  player->play();
+  EXPECT_EQ(delegate.names(), (QStringList{"fail", "pause"}));
+  ASSERT_EQ(delegate.errors.size(), 1);
+  const QString error = delegate.errors.front();
+  EXPECT_TRUE(error.contains("cannot load the player module " + module)) << error.toStdString();
+  ASSERT_TRUE(platform::ui::ProgressOverlay::isShowing());
+  EXPECT_EQ(platform::ui::ProgressOverlay::current()->kind(), platform::ui::ProgressOverlay::Kind::Error);
+  EXPECT_EQ(platform::ui::ProgressOverlay::current()->status(), error);
+
+  EXPECT_TRUE(std::isnan(player->currentTime()));
+  EXPECT_TRUE(std::isnan(player->duration()));
+  bool sought = false;
+  player->seekToTime(1, [&sought](bool) { sought = true; });
+  player->pause();
+  player->stop();
+  delegate.reports.clear();
+  player->play();
+  ASSERT_TRUE(tunora::test::waitForMainQueue());
+  EXPECT_FALSE(sought);
+  EXPECT_TRUE(delegate.names().isEmpty())
+      << "after stop nothing is set up to fail: " << delegate.names().join(' ').toStdString();
+  player->setDelegate(nullptr);
 }
 
 }  // namespace
