@@ -4,8 +4,10 @@
 #include "platform/ui/Metrics.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/SwipeBackGesture.h"
+#include "platform/ui/TransitionInputBlock.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace platform::ui {
 
@@ -166,6 +168,8 @@ void NavigationController::setScreens(const QList<ScreenController*>& newScreens
 void NavigationController::transition(ScreenController* from, ScreenController* to, Direction direction,
                                       bool animated, QList<ScreenController*> leaving) {
   const bool showing = isShowing();
+  // Only a change that the user sees holds input back.
+  auto inputBlock = showing ? std::make_shared<TransitionInputBlock>() : nullptr;
   showScreenView(to);
   if (from != nullptr && direction == Direction::Backward) from->view()->raise();
   if (showing) {
@@ -187,7 +191,10 @@ void NavigationController::transition(ScreenController* from, ScreenController* 
       [this, guardedFrom, guardedTo, direction](double progress) {
         if (guardedFrom && guardedTo) placeViews(guardedFrom, guardedTo, direction, progress);
       },
-      [this, guardedFrom, guardedTo, leaving] { completeTransition(guardedFrom, guardedTo, leaving, true); });
+      [this, guardedFrom, guardedTo, leaving, inputBlock] {
+        inputBlock->release();
+        completeTransition(guardedFrom, guardedTo, leaving, true);
+      });
 }
 
 void NavigationController::placeViews(ScreenController* from, ScreenController* to, Direction direction,
@@ -260,12 +267,16 @@ void NavigationController::endInteractivePop(bool commit) {
   const int duration = static_cast<int>(kTransitionMilliseconds * std::abs(target - interactiveProgress_));
   const QList<ScreenController*> leaving =
       commit ? QList<ScreenController*>{from} : QList<ScreenController*>{};
+  auto inputBlock = std::make_shared<TransitionInputBlock>();
   animation_ = Animation::start(
       content_, std::max(duration, 1), interactiveProgress_, target,
       [this, from, to](double progress) {
         if (from && to) placeViews(from, to, Direction::Backward, progress);
       },
-      [this, from, to, leaving, commit] { completeTransition(from, to, leaving, commit); });
+      [this, from, to, leaving, commit, inputBlock] {
+        inputBlock->release();
+        completeTransition(from, to, leaving, commit);
+      });
 }
 
 }  // namespace platform::ui
