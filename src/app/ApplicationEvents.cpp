@@ -3,6 +3,7 @@
 #include "app/QVAppDelegate.h"
 
 #include <QGuiApplication>
+#include <QSessionManager>
 
 using State = QVAppDelegate::ApplicationState;
 
@@ -11,6 +12,10 @@ ApplicationEvents::ApplicationEvents(QVAppDelegate& delegate, QObject* parent)
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
           &ApplicationEvents::applicationStateChanged);
   connect(qGuiApp, &QCoreApplication::aboutToQuit, this, [this] { delegate_.applicationWillTerminate(); });
+  // A desktop session that ends may end the process without letting the loop
+  // quit; it asks the app to keep its data first.
+  connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+          [this](QSessionManager&) { delegate_.applicationWillTerminate(); });
 }
 
 void ApplicationEvents::launch() {

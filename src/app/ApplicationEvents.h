@@ -5,7 +5,9 @@
 class QVAppDelegate;
 
 // Turns the desktop's application state (the window active, inactive or
-// hidden) into the delegate's application events.
+// hidden) into the delegate's application events, and the end of the program
+// (the loop quitting, or the desktop session asking it to keep its data) into
+// its will-terminate.
 class ApplicationEvents : public QObject {
   Q_OBJECT
  public:

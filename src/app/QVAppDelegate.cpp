@@ -7,8 +7,10 @@
 #include "network/QVDeviceSaveAPI.h"
 #include "network/QVNetHelper.h"
 #include "platform/AnalyticsClient.h"
+#include "platform/ApplicationTermination.h"
 #include "platform/BuildSettings.h"
 #include "platform/CrashReporter.h"
+#include "platform/NotificationCenter.h"
 #include "platform/PushNotifications.h"
 #include "platform/ShareComponent.h"
 #include "platform/UserDefaults.h"
@@ -84,6 +86,10 @@ void QVAppDelegate::applicationWillResignActive() { state_ = ApplicationState::I
 void QVAppDelegate::applicationDidEnterBackground() { state_ = ApplicationState::Background; }
 
 void QVAppDelegate::applicationWillEnterForeground() { state_ = ApplicationState::Inactive; }
+
+void QVAppDelegate::applicationWillTerminate() {
+  platform::NotificationCenter::defaultCenter().post(platform::kApplicationWillTerminateNotification);
+}
 
 bool QVAppDelegate::openURL(const QUrl& url, const QString& /*sourceApplication*/,
                             const QVariant& /*annotation*/) {

@@ -50,7 +50,8 @@ class QVAppDelegate {
   void applicationWillResignActive();
   void applicationDidEnterBackground();
   void applicationWillEnterForeground();
-  void applicationWillTerminate() {}
+  // Tells the screens, so that none loses what the user typed.
+  void applicationWillTerminate();
   // True when the URL is one of the app's routes (nothing is opened then) or
   // the share component took it.
   bool openURL(const QUrl& url, const QString& sourceApplication, const QVariant& annotation);

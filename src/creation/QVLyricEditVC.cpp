@@ -5,6 +5,7 @@
 #include "making/QVDraftHelper.h"
 #include "making/QVSongCreateHelper.h"
 #include "model/QVLrcHelper.h"
+#include "platform/ApplicationTermination.h"
 #include "platform/BuildSettings.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/Button.h"
@@ -51,6 +52,12 @@ QVLyricEditVC::QVLyricEditVC(QVSynthesisTask::Synthesizer synthesizer,
           [this] { return navigationController() != nullptr; }, this)) {
   saveDraftTimer_.setInterval(kSaveDraftInterval);
   connect(&saveDraftTimer_, &QTimer::timeout, this, [this] { saveDraft(); });
+  // Lines typed since the last save would be lost with the program; a screen
+  // already out of its stack has had its draft kept or dropped.
+  terminationObservation_ = platform::NotificationCenter::defaultCenter().addObserver(
+      platform::kApplicationWillTerminateNotification, [this](const platform::Notification&) {
+        if (navigationController() != nullptr) saveDraft();
+      });
 }
 
 QVLyricEditVC::~QVLyricEditVC() {

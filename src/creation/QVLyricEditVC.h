@@ -91,4 +91,5 @@ class QVLyricEditVC : public QVBaseVC,
   QTimer saveDraftTimer_;
   QVLinePreview* preview_;
   std::vector<platform::NotificationCenter::Observation> keyboardObservations_;
+  platform::NotificationCenter::Observation terminationObservation_;
 };

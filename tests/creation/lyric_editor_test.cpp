@@ -8,7 +8,9 @@
 #include "creation/QVLyricEditVC.h"
 #include "making/QVDraftHelper.h"
 #include "making/QVSongCreateHelper.h"
+#include "platform/ApplicationTermination.h"
 #include "platform/FilePlaces.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/AttributedLabel.h"
@@ -491,6 +493,34 @@ TEST_F(LyricEditorTest, AutosaveKeepsLinesOnlyOnceOneIsComplete) {
   const auto draft = storedDraft(*singer_);
   ASSERT_NE(draft, nullptr);
   EXPECT_EQ(drafted(draft->editLyrics), QStringList({"我们", ""}));
+}
+
+// Closing the window hides the editor before the program ends; the lines
+// typed since the last autosave are kept all the same.
+TEST_F(LyricEditorTest, TheProgramEndingKeepsTheLinesTypedSinceTheLastSave) {
+  state().editLyrics = {line("一二"), line("三四五")};
+  open();
+  typeEach(field(0), "我们");
+  typeEach(field(1), "在");
+  window_.hide();
+  ASSERT_EQ(storedDraft(*singer_), nullptr);
+  platform::NotificationCenter::defaultCenter().post(platform::kApplicationWillTerminateNotification);
+  const auto draft = storedDraft(*singer_);
+  ASSERT_NE(draft, nullptr);
+  EXPECT_EQ(drafted(draft->editLyrics), QStringList({"我们", "在"}));
+}
+
+TEST_F(LyricEditorTest, TheProgramEndingAfterTheDraftWasDroppedKeepsNothing) {
+  state().editLyrics = {line("一二"), line("三四五")};
+  QVLyricEditVC* editor = open();
+  typeEach(field(0), "我们");
+  editor->navigationBack();
+  AlertController* question = alertOver(editor);
+  ASSERT_NE(question, nullptr);
+  choose(question, QStringLiteral("取消"));
+  ASSERT_TRUE(waitUntil([&] { return stack_->topScreen() == root_; }));
+  platform::NotificationCenter::defaultCenter().post(platform::kApplicationWillTerminateNotification);
+  EXPECT_EQ(storedDraft(*singer_), nullptr);
 }
 
 // The pickers push the editor and only then hand their choice to the
