@@ -5,6 +5,7 @@
 #include "social/SocialRoutes.h"
 
 #include "app/ApplicationEvents.h"
+#include "app/LinkOpenFailureAlert.h"
 #include "app/QVAppDelegate.h"
 #include "platform/BuildSettings.h"
 #include "platform/WorkerPool.h"
@@ -60,6 +61,7 @@ int AppSetup::runApplication() {
   {
     QVAppDelegate delegate;
     ApplicationEvents events(delegate);
+    LinkOpenFailureAlert linkOpenFailures;
     events.launch();
     status = QApplication::exec();
   }
