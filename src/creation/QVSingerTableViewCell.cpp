@@ -3,6 +3,7 @@
 #include "creation/QVPickerStyle.h"
 #include "model/QVSingerModel.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TextLines.h"
 #include "ui/QVImageLoading.h"
 #include "ui/QVImages.h"
 #include "ui/QVStyle.h"
@@ -27,16 +28,7 @@ constexpr int kListenImageHeight = 18;
 
 // `text` cut to what two lines of `label` hold, with "…" at the cut.
 QString twoLines(const QLabel& label, const QString& text) {
-  const QFontMetrics metrics(label.font());
-  const int width = label.width();
-  const int firstEnd = [&] {
-    int end = 0;
-    while (end < text.size() && metrics.horizontalAdvance(text.left(end + 1)) <= width) ++end;
-    return end;
-  }();
-  if (firstEnd >= text.size()) return text;
-  return text.left(firstEnd) + QLatin1Char('\n') +
-         metrics.elidedText(text.mid(firstEnd), Qt::ElideRight, width);
+  return platform::ui::breakLines(text, label.font(), label.width(), 2).join(QLatin1Char('\n'));
 }
 
 // The listen button with its thin rounded border.

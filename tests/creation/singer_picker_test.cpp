@@ -5,6 +5,7 @@
 #include "creation/QVLyricEditVC.h"
 #include "creation/QVSingerListVC.h"
 #include "creation/QVSingerTableViewCell.h"
+#include "model/QVSingerModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 #include "services/QVAudioPlayer.h"
@@ -13,6 +14,9 @@
 
 #include <QLabel>
 #include <QPointer>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -200,6 +204,30 @@ TEST_F(SingerPickerTest, InEditModeAPickGoesBackAndRefusingKeepsTheEditorsSinger
   ASSERT_NE(state.singer(), nullptr);
   EXPECT_EQ(state.singer()->_id, "previous");
   EXPECT_EQ(tunora::test::trackedRecords("create.flow_select.singer_singer.click").size(), picksTracked);
+}
+
+// Whatever the length of a singer's intro, its two lines never start with
+// closing punctuation nor leave one character alone below the first.
+TEST(SingerTableViewCell, TheIntroBreaksBetweenWordsAndPunctuationInTwoLines) {
+  const QString intro = QStringLiteral("声音清澈，适合安静的夜晚。也适合热闹的派对，和朋友一起唱。");
+  QVSingerTableViewCell cell;
+  auto singer = std::make_shared<QVSingerModel>();
+  for (int length = 1; length <= intro.size(); ++length) {
+    singer->intro = intro.left(length);
+    cell.setUpWithSinger(singer);
+    const QStringList lines = cell.introLabel()->text().split('\n');
+    ASSERT_LE(lines.size(), 2);
+    for (const QString& line : lines) {
+      EXPECT_FALSE(line.startsWith(QStringLiteral("。")) || line.startsWith(QStringLiteral("，")))
+          << lines.join('|').toStdString();
+    }
+    if (lines.size() == 2 && !lines[1].endsWith(QChar(0x2026))) {
+      EXPECT_EQ(lines.join(QString()), intro.left(length));
+      const auto characters =
+          std::count_if(lines[1].begin(), lines[1].end(), [](QChar c) { return c.isLetter(); });
+      EXPECT_GE(characters, 2) << lines.join('|').toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -3,14 +3,17 @@
 // (the desktop icons go beside it, to resources/desktop/icons).
 
 #include "Drawing.h"
+#include "platform/ui/TextLines.h"
 
 #include <QDir>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 
 #include <array>
 #include <cmath>
@@ -69,7 +72,7 @@ const QColor kAccent(0, 213, 250);
 const QColor kBar(0x1A, 0x1B, 0x1F);
 
 // One intro page: a dark gradient, a ring of notes and the step's words.
-QImage introPage(int width, int height, int page, const QString& headline, const QString& line) {
+QImage introPage(int width, int height, int page, const QString& headline, const QStringList& phrases) {
   QImage image = blankPicture(width, height);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -97,8 +100,16 @@ QImage introPage(int width, int height, int page, const QString& headline, const
   painter.setFont(appFont(26, true));
   painter.drawText(QRectF(0, height * 0.62, width, 40), Qt::AlignHCenter | Qt::AlignVCenter, headline);
   painter.setPen(QColor(255, 255, 255, 200));
-  painter.setFont(appFont(15));
-  painter.drawText(QRectF(24, height * 0.62 + 48, width - 48, 60), Qt::AlignHCenter | Qt::TextWordWrap, line);
+  const QFont font = appFont(15);
+  painter.setFont(font);
+  // A phrase gets a line of its own and breaks only where it must.
+  QStringList lines;
+  for (const QString& phrase : phrases) lines << platform::ui::breakLines(phrase, font, width - 48);
+  const double lineHeight = QFontMetricsF(font).lineSpacing() + 4;
+  for (int index = 0; index < lines.size(); ++index) {
+    painter.drawText(QRectF(24, height * 0.62 + 48 + index * lineHeight, width - 48, lineHeight),
+                     Qt::AlignHCenter | Qt::AlignVCenter, lines[index]);
+  }
   return image;
 }
 
@@ -318,14 +329,14 @@ int main(int argc, char** argv) {
 
   struct Step {
     const char* headline;
-    const char* line;
+    std::array<const char*, 2> phrases;
   };
   const std::array<Step, 5> steps = {{
-      {"选一首曲子", "从熟悉的旋律开始，每一句都有原来的歌词做参考"},
-      {"选一位歌手", "下载一位虚拟歌手，让 TA 来唱你的歌"},
-      {"写下新歌词", "一句一句填词，随时试听这一句"},
-      {"配上封面", "选一张图片，完整地听一遍"},
-      {"发布你的歌", "分享给朋友，听听大家的弹幕"},
+      {"选一首曲子", {"从熟悉的旋律开始，", "每一句都有原来的歌词做参考"}},
+      {"选一位歌手", {"下载一位虚拟歌手，", "让 TA 来唱你的歌"}},
+      {"写下新歌词", {"一句一句填词，", "随时试听这一句"}},
+      {"配上封面", {"选一张图片，", "完整地听一遍"}},
+      {"发布你的歌", {"分享给朋友，", "听听大家的弹幕"}},
   }};
   // Screen sizes in points of the phones the window can stand in for.
   const std::array<QSize, 5> screens = {{{320, 480}, {320, 568}, {375, 667}, {414, 736}, {375, 812}}};
@@ -334,9 +345,10 @@ int main(int argc, char** argv) {
   for (const QSize& screen : screens) {
     for (int page = 1; page <= 5; ++page) {
       const Step& step = steps[static_cast<std::size_t>(page - 1)];
-      ok &= savePicture(introPage(screen.width(), screen.height(), page, QString::fromUtf8(step.headline),
-                                  QString::fromUtf8(step.line)),
-                        folder, QStringLiteral("intro-%1-%2").arg(screen.height()).arg(page));
+      const QStringList phrases = {QString::fromUtf8(step.phrases[0]), QString::fromUtf8(step.phrases[1])};
+      ok &= savePicture(
+          introPage(screen.width(), screen.height(), page, QString::fromUtf8(step.headline), phrases), folder,
+          QStringLiteral("intro-%1-%2").arg(screen.height()).arg(page));
     }
   }
   ok &= savePicture(backMark(), folder, QStringLiteral("global_nav_back"));

@@ -2,9 +2,11 @@
 
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/CircleChart.h"
+#include "platform/ui/TextLines.h"
 #include "platform/ui/Window.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -63,7 +65,6 @@ ProgressOverlay::ProgressOverlay(QWidget* window)
   box_->setObjectName("progressOverlayBox");
   statusLabel_->setObjectName("progressOverlayStatus");
   statusLabel_->setAlignment(Qt::AlignCenter);
-  statusLabel_->setWordWrap(true);
   statusLabel_->setStyleSheet("color: white; font-size: 15px; background: transparent;");
   spinner_->resize(kMarkSide, kMarkSide);
   ring_->resize(kMarkSide, kMarkSide);
@@ -133,7 +134,7 @@ std::chrono::milliseconds ProgressOverlay::displayDuration(const QString& status
   return std::clamp(reading, std::chrono::milliseconds(1500), std::chrono::milliseconds(5000));
 }
 
-QString ProgressOverlay::status() const { return statusLabel_->text(); }
+QString ProgressOverlay::status() const { return status_; }
 
 double ProgressOverlay::progress() const { return ring_->current(); }
 
@@ -142,7 +143,9 @@ void ProgressOverlay::present(Kind kind, const QString& status, Mask mask) {
   kind_ = kind;
   mask_ = mask;
   setAttribute(Qt::WA_TransparentForMouseEvents, mask == Mask::None);
-  statusLabel_->setText(status);
+  status_ = status;
+  // Screen readers read the text as one, not as the lines it is shown in.
+  statusLabel_->setAccessibleName(status);
   statusLabel_->setVisible(!status.isEmpty());
   spinner_->stopAnimating();
   ring_->setVisible(kind == Kind::Progress);
@@ -159,10 +162,14 @@ void ProgressOverlay::present(Kind kind, const QString& status, Mask mask) {
 void ProgressOverlay::layoutBox() {
   const int textWidth = kBoxMaximumWidth - 2 * kBoxPadding;
   QSize textSize;
-  if (!statusLabel_->text().isEmpty()) {
-    const QRect bounds = statusLabel_->fontMetrics().boundingRect(
-        QRect(0, 0, textWidth, 10000), Qt::AlignCenter | Qt::TextWordWrap, statusLabel_->text());
-    textSize = bounds.size();
+  statusLabel_->ensurePolished();
+  const QStringList lines = breakLines(status_, statusLabel_->font(), textWidth);
+  statusLabel_->setText(lines.join(QLatin1Char('\n')));
+  if (!lines.isEmpty()) {
+    const QFontMetrics metrics = statusLabel_->fontMetrics();
+    int widest = 0;
+    for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+    textSize = QSize(widest + 1, metrics.lineSpacing() * static_cast<int>(lines.size()));
   }
   const int boxWidth = std::max(kBoxMinimumSide, textSize.width() + 2 * kBoxPadding);
   const int contentHeight = kMarkSide + (textSize.isEmpty() ? 0 : 8 + textSize.height());

@@ -63,6 +63,7 @@ class ProgressOverlay : public QWidget {
   CircleChart* ring_;
   QWidget* mark_;
   QTimer dismissTimer_;
+  QString status_;
   Kind kind_ = Kind::Spinner;
   Mask mask_ = Mask::None;
 };

@@ -4,6 +4,7 @@
 
 #include "UiTestHelpers.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -105,6 +106,27 @@ TEST_F(ProgressOverlayTest, DismissAfterADelay) {
   ProgressOverlay::dismissAfter(100ms);
   EXPECT_TRUE(ProgressOverlay::isShowing());
   EXPECT_TRUE(waitUntil([] { return !ProgressOverlay::isShowing(); }, 1000ms));
+}
+
+// Whatever its length, a toast never leaves one character alone on its last
+// line, and its text reads as one.
+TEST_F(ProgressOverlayTest, AToastLeavesNoCharacterAloneOnALine) {
+  const QString words = QStringLiteral("网络不太稳定请稍后再试");
+  for (int length = 2; length <= 60; ++length) {
+    QString status;
+    while (status.size() < length) status += words.at(status.size() % words.size());
+    ProgressOverlay::showError(status);
+    auto* label = ProgressOverlay::current()->findChild<QLabel*>("progressOverlayStatus");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(ProgressOverlay::current()->status(), status);
+    EXPECT_EQ(label->accessibleName(), status);
+    const QStringList lines = label->text().split('\n');
+    EXPECT_EQ(lines.join(QString()), status);
+    for (const QString& line : lines) {
+      EXPECT_GE(line.size(), 2) << length << " characters: " << lines.join('|').toStdString();
+    }
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(lines.first()), label->width());
+  }
 }
 
 TEST(ProgressOverlayDuration, GrowsWithTheTextWithinBounds) {
