@@ -6,6 +6,8 @@
 #include "platform/ui/SwipeBackGesture.h"
 #include "platform/ui/TransitionInputBlock.h"
 
+#include <QAbstractButton>
+
 #include <algorithm>
 #include <memory>
 
@@ -76,6 +78,16 @@ ScreenController* NavigationController::topScreen() const {
 QList<ScreenController*> NavigationController::appearingChildren() const {
   if (ScreenController* top = topScreen()) return {top};
   return {};
+}
+
+bool NavigationController::performEscape() {
+  ScreenController* top = topScreen();
+  if (top == nullptr || top->performEscape()) return top != nullptr;
+  if (screens().size() < 2 && presentingScreen() == nullptr) return false;
+  auto* back = qobject_cast<QAbstractButton*>(top->navigationItem().leftItem());
+  if (back == nullptr || !back->isEnabled()) return false;
+  back->click();
+  return true;
 }
 
 bool NavigationController::isTransitioning() const { return animation_.isRunning() || interactive_; }
