@@ -22,6 +22,7 @@ _MAX_DEPTH = 60
 
 _SHOWING = 1 << int(Atspi.StateType.SHOWING)
 _VISIBLE = 1 << int(Atspi.StateType.VISIBLE)
+_FOCUSED = 1 << int(Atspi.StateType.FOCUSED)
 
 Box = namedtuple("Box", "x y width height")
 
@@ -262,6 +263,13 @@ class Screen:
         """The shown widgets of the role inside widget (a dialog, say), in tree order."""
         return [found for found in self._walk(widget, shown_only=True) if found.role == role]
 
+    def focused(self):
+        """The shown widget that has the keyboard focus, or None."""
+        app = self.application()
+        if app is None:
+            return None
+        return next((widget for widget in self._walk(app, shown_only=True) if widget.found_states & _FOCUSED), None)
+
     def find(self, role=None, name=None, contains=None):
         found = self.all(role, name, contains)
         return found[0] if found else None
@@ -313,14 +321,15 @@ class Screen:
         return "\n".join(lines)
 
     # ---- acting --------------------------------------------------------
-    def click(self, widget_or_point):
+    def click(self, widget_or_point, times=1):
+        """Clicks once, or `times` times in a row as quick as a person's double click."""
         x, y = widget_or_point.center() if isinstance(widget_or_point, Widget) else widget_or_point
         self._move_pointer(x, y)
-        self._xdotool("click", "1")
+        self._xdotool("click", "--repeat", str(times), "--delay", "120", "1")
 
-    def tap(self, role=None, name=None, contains=None, seconds=DEFAULT_WAIT):
-        """Clicks the widget once it shows and stands still: a screen that
-        slides in moves its widgets away from where they were found."""
+    def tap(self, role=None, name=None, contains=None, seconds=DEFAULT_WAIT, times=1):
+        """Clicks the widget (`times` times in a row) once it shows and stands
+        still: a screen that slides in moves its widgets away from where they were found."""
         seen = {}
 
         def standing():
@@ -334,7 +343,7 @@ class Screen:
 
         label = name if name is not None else contains
         widget = self.wait_until(standing, f"{role or 'widget'} {label!r} to show and stand still", seconds)
-        self.click(widget)
+        self.click(widget, times)
         return widget
 
     def drag(self, start, end, steps=12):
@@ -383,6 +392,7 @@ class Screen:
         x, y = widget.center()
         self._move_pointer(x, y)
         self._xdotool("click", "--repeat", str(times), "5" if down else "4")
+
     def _move_pointer(self, x, y):
         """Moves the pointer and waits until the X server has it there. Only
         when it is elsewhere: a synced move to where the pointer already is
