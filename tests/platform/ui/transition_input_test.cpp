@@ -61,7 +61,10 @@ class TimedPointer {
   }
 
   QWindow* window_;
-  quint64 time_ = 1'000'000;
+  // One clock for every case, as the window system's: the app remembers the
+  // last press, and a press stamped with an earlier case's time would pass
+  // for that one seen again.
+  static inline quint64 time_ = 1'000'000;
 };
 
 class TransitionInputTest : public ::testing::Test {
