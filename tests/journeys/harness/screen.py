@@ -17,6 +17,10 @@ from .failure import JourneyFailure  # noqa: E402
 # How long a person waits for a screen to show what it should.
 DEFAULT_WAIT = 20.0
 _POLL = 0.1
+# A person's pace between separate clicks, longer than the double-click
+# interval: a press that soon after one that opened a screen or an alert is
+# dropped as the second of a double click, and the alert is still fading in.
+_CLICK_GAP = 0.5
 # Deeper than any screen of the program: a cycle in the tree would end here.
 _MAX_DEPTH = 60
 
@@ -185,6 +189,7 @@ class Screen:
         # While a wait asks its question, the trees it reads are kept for the
         # rest of that one look at the screen; anything the journey does ends it.
         self._look = None
+        self._last_click = 0.0
 
     # ---- finding -------------------------------------------------------
     def application(self):
@@ -322,10 +327,14 @@ class Screen:
 
     # ---- acting --------------------------------------------------------
     def click(self, widget_or_point, times=1):
-        """Clicks once, or `times` times in a row as quick as a person's double click."""
-        x, y = widget_or_point.center() if isinstance(widget_or_point, Widget) else widget_or_point
+        """Clicks once, or `times` times in a row as quick as a person's double
+        click. A widget is clicked once it stands still, as a person aims: the
+        program drops clicks on a screen that is still sliding in."""
+        x, y = self._standing_center(widget_or_point) if isinstance(widget_or_point, Widget) else widget_or_point
+        time.sleep(max(0.0, self._last_click + _CLICK_GAP - time.monotonic()))
         self._move_pointer(x, y)
         self._xdotool("click", "--repeat", str(times), "--delay", "120", "1")
+        self._last_click = time.monotonic()
 
     def tap(self, role=None, name=None, contains=None, seconds=DEFAULT_WAIT, times=1):
         """Clicks the widget (`times` times in a row) once it shows and stands
@@ -345,6 +354,19 @@ class Screen:
         widget = self.wait_until(standing, f"{role or 'widget'} {label!r} to show and stand still", seconds)
         self.click(widget, times)
         return widget
+
+    def _standing_center(self, widget, seconds=DEFAULT_WAIT):
+        """The widget's center once two looks in a row find it in one place."""
+        seen = []
+
+        def standing():
+            box = widget.extents()
+            still = bool(seen) and seen[-1] == box
+            seen.append(box)
+            return box if still else None
+
+        box = self.wait_until(standing, f"{widget.role} {widget.name!r} to stand still", seconds)
+        return box.x + box.width // 2, box.y + box.height // 2
 
     def drag(self, start, end, steps=12):
         """Presses at start, moves in steps to end, releases: a person's swipe."""
