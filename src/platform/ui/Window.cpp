@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include "platform/BuildSettings.h"
+#include "platform/ui/KeyboardNavigation.h"
 #include "platform/ui/ScreenController.h"
 
 #include <QEvent>
@@ -23,6 +24,7 @@ Window::Window(QWidget* parent) : FillingView(parent) {
   QPalette colours = palette();
   colours.setColor(QPalette::Window, Qt::white);
   setPalette(colours);
+  KeyboardNavigation::install();
 }
 
 Window::~Window() { delete root_.data(); }
