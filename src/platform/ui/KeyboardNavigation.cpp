@@ -174,6 +174,9 @@ void KeyboardNavigation::reveal(QWidget* widget) {
 }
 
 bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event) {
+  // Only widgets' events: those posted to other objects from worker threads
+  // are handed over inside Qt, where a thread checker cannot see it.
+  if (!watched->isWidgetType()) return false;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       if (keyboardInUse_) {
@@ -185,14 +188,14 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Resize:
     case QEvent::Hide: {
       QWidget* focused = QApplication::focusWidget();
-      if (ring_ != nullptr && focused != nullptr && watched->isWidgetType() && watched != ring_ &&
+      if (ring_ != nullptr && focused != nullptr && watched != ring_ &&
           (watched == focused || static_cast<QWidget*>(watched)->isAncestorOf(focused))) {
         showRing();
       }
       return false;
     }
     case QEvent::KeyPress: {
-      if (!watched->isWidgetType() || TransitionInputBlock::isBlocking()) return false;
+      if (TransitionInputBlock::isBlocking()) return false;
       auto* receiver = static_cast<QWidget*>(watched);
       if (qobject_cast<Window*>(receiver->window()) == nullptr) return false;
       // A key passed up from a widget that did not want it is seen again; only
