@@ -108,4 +108,9 @@ void TransitionInputBlock::release() {
 
 bool TransitionInputBlock::isBlocking() { return InputGate::shared().isBlocking(); }
 
+void TransitionInputBlock::watchInput() {
+  requireMainThread("TransitionInputBlock");
+  InputGate::shared();
+}
+
 }  // namespace platform::ui

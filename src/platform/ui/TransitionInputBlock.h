@@ -27,6 +27,11 @@ class TransitionInputBlock {
   // Whether some transition holds input back now.
   static bool isBlocking();
 
+  // Starts watching the app's input. A window does so when it is made: the
+  // press that starts the first transition must be known, or the second
+  // press of a double click that opened a screen would pass for a first one.
+  static void watchInput();
+
  private:
   bool held_ = true;
 };

@@ -3,6 +3,7 @@
 #include "platform/BuildSettings.h"
 #include "platform/ui/KeyboardNavigation.h"
 #include "platform/ui/ScreenController.h"
+#include "platform/ui/TransitionInputBlock.h"
 
 #include <QEvent>
 #include <QWindow>
@@ -25,6 +26,7 @@ Window::Window(QWidget* parent) : FillingView(parent) {
   colours.setColor(QPalette::Window, Qt::white);
   setPalette(colours);
   KeyboardNavigation::install();
+  TransitionInputBlock::watchInput();
 }
 
 Window::~Window() { delete root_.data(); }

@@ -41,7 +41,9 @@ class MovingButtonScreen : public ScreenController {
 // passes it to the widget under the pointer, with the time of each event.
 class TimedPointer {
  public:
-  explicit TimedPointer(QWidget* window) : window_(window->windowHandle()) {}
+  // A case's first press comes well after the last case's, not as the
+  // second press of a double click.
+  explicit TimedPointer(QWidget* window) : window_(window->windowHandle()) { pause(); }
 
   void press(QPoint at) { send(QEvent::MouseButtonPress, at, Qt::LeftButton); }
   void release(QPoint at) { send(QEvent::MouseButtonRelease, at, Qt::NoButton); }
@@ -160,7 +162,11 @@ TEST_F(TransitionInputTest, ADismissalTakesNoClickAndTheScreenUnderneathTakesOne
 
 // The second click of a double click comes after a push without animation,
 // or after a slide that ended before it: it must not press the new screen.
-TEST_F(TransitionInputTest, TheSecondClickOfADoubleClickNeverReachesTheScreenItsFirstOpened) {
+// A suite of its own, so that it runs in a process of its own, where the
+// double click is the first input the app ever sees.
+class FirstDoubleClickTest : public TransitionInputTest {};
+
+TEST_F(FirstDoubleClickTest, TheSecondClickOfADoubleClickNeverReachesTheScreenItsFirstOpened) {
   auto* next = new MovingButtonScreen;
   QPushButton* opener = first->button;
   QObject::connect(opener, &QPushButton::clicked, [&] { stack->pushScreen(next, false); });
