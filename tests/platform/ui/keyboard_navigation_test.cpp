@@ -1,4 +1,5 @@
 #include "platform/ui/AlertController.h"
+#include "platform/ui/AttributedLabel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/KeyboardNavigation.h"
 #include "platform/ui/NavigationController.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -193,6 +195,42 @@ TEST_F(KeyboardNavigationTest, TheFocusRingShowsOnceTheKeyboardIsUsedAndGoesWith
                                     QApplication::focusWidget()->size())));
   QTest::mouseClick(home->field, Qt::LeftButton);
   EXPECT_FALSE(ring()->isVisible());
+}
+
+// Links in a text are controls a click reaches, so the keyboard reaches
+// them too: one stop per link, in reading order, before the controls below.
+TEST_F(KeyboardNavigationTest, TabReachesEachLinkOfATextAndEnterOrSpaceFollowsIt) {
+  auto* label = new AttributedLabel(home->view());
+  label->setGeometry(20, 20, 335, 40);
+  QStringList followed;
+  std::function<void(const QString&)> setUp = [&](const QString& text) {
+    label->setText(text);
+    label->addLink({0, 2}, Qt::blue, [&] { followed << label->text().left(2); });
+    // Following the second link shows other text, as a reused cell does.
+    label->addLink({3, 2}, Qt::blue, [&] {
+      followed << label->text().mid(3, 2);
+      setUp(QStringLiteral("新歌/歌手"));
+    });
+  };
+  setUp(QStringLiteral("原曲/小鱼"));
+  label->show();
+
+  press(Qt::Key_Tab);
+  EXPECT_EQ(focusedText(), "原曲");
+  press(Qt::Key_Return);
+  press(Qt::Key_Tab);
+  EXPECT_EQ(focusedText(), "小鱼");
+  press(Qt::Key_Space);
+  EXPECT_EQ(followed, QStringList({"原曲", "小鱼"}));
+
+  // The new text's links take the place of the old ones, the focus staying
+  // on the link in the same place.
+  EXPECT_EQ(focusedText(), "歌手");
+  press(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focusedText(), "新歌");
+  press(Qt::Key_Tab);
+  press(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), home->field);
 }
 
 TEST_F(KeyboardNavigationTest, KeysWaitForAMovingScreen) {
