@@ -136,6 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  stack.presentScreen(&target, true);
                                },
                                false},
+        // An alert fades in where it will stand: a click in flight as it
+        // appears would choose an action nobody has seen yet.
+        MovingScreenTransition{"PresentFadingIn",
+                               [](NavigationController& stack, MovingButtonScreen& target) {
+                                 target.setPresentationStyle(PresentationStyle::OverFullScreen);
+                                 stack.presentScreen(&target, true);
+                               },
+                               false},
         MovingScreenTransition{"SwipeBackEnding",
                                [](NavigationController& stack, MovingButtonScreen&) {
                                  ASSERT_TRUE(stack.beginInteractivePop());
