@@ -1,6 +1,7 @@
 """Keyboard only: a person who uses no pointer passes the intro, moves by Tab
 to a song of home and between songs with the arrow keys, opens one with
-Enter, pauses and plays it with Space and Enter, goes back with Esc, and opens
+Enter, pauses and plays it with Space and Enter, follows the link of its
+tune and comes back, goes back home with Esc, and opens
 the own page with Enter, signing in on the way; Esc closes it again."""
 
 from harness.failure import JourneyFailure
@@ -79,6 +80,12 @@ def run(session):
         screen.wait_for("push button", name="暂停")
         paused_at = seconds_shown(screen) or 0
         screen.wait_until(lambda: (seconds_shown(screen) or 0) >= paused_at + 2, "the song to play on")
+    with session.step("Tab reaches the tune's name in the song's details; Enter opens its page, Esc comes back"):
+        line = screen.wait_for("filler", contains="原曲/")
+        tune = line.name.split("原曲/")[1].split()[0]
+        tab_to(screen, named("push button", tune), "the tune's link")
+        press_until(screen, "Return", lambda: screen.find("push button", name="选此歌曲进行创作"), "the tune's page")
+        press_until(screen, "Escape", lambda: screen.find("push button", name="分享"), "the song page again")
     with session.step("Esc goes back home"):
         press_until(screen, "Escape", lambda: screen.find("push button", name="创作歌曲"), "home")
     with session.step("Enter on 我的 asks to sign in; the form is used from the keyboard"):
