@@ -180,10 +180,13 @@ TEST_F(SingerPickerTest, InEditModeAPickGoesBackAndRefusingKeepsTheEditorsSinger
   const auto previous = tunora::test::singerFixture("previous");
   state.setSinger(previous);
   openPicker();
-  // The editor below, the edit-mode picker on top.
+  // The editor below, the edit-mode picker on top. The editor has lines to
+  // show: without them it would go back to the first screen on its own.
   window.setRootScreen(nullptr);
+  state.lyric = QStringLiteral("[0 1 0 2]一二");
   auto editor = ScreenRouter::shared().screenForRoute(Routes::kLyricEdit);
-  auto* editorScreen = editor.get();
+  auto* editorScreen = qobject_cast<QVLyricEditVC*>(editor.get());
+  ASSERT_NE(editorScreen, nullptr);
   stack = new QVPortraitNavigationController(editor.release());
   window.setRootScreen(stack);
   state.setSinger(previous);
@@ -192,6 +195,7 @@ TEST_F(SingerPickerTest, InEditModeAPickGoesBackAndRefusingKeepsTheEditorsSinger
   picker = qobject_cast<QVSingerListVC*>(stack->topScreen());
   ASSERT_NE(picker, nullptr);
   ASSERT_TRUE(waitUntil([&] { return picker->tableView()->numberOfRowsInSection(0) == 3; }));
+  ASSERT_TRUE(waitUntil([&] { return !editorScreen->lyricEditViews().empty(); }));
 
   const std::size_t picksTracked =
       tunora::test::trackedRecords("create.flow_select.singer_singer.click").size();

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -78,7 +79,9 @@ TEST(SongCellTest, ASongWithoutTuneNameOrTitleLeavesNothingOfTheCellBefore) {
 
 TEST(SongCellTest, ADraftShowsItsSavedCoverOrThePlaceholderAndNoPlayCount) {
   QVDraftHelper& drafts = QVDraftHelper::shared();
-  drafts.setTune(*QVModelFromJSON<QVTuneModel>({{"_id", "t1"}, {"name", "晴天"}}));
+  // A pair of its own each run: the cover saved below stays with its draft.
+  static int runs = 0;
+  drafts.setTune(*QVModelFromJSON<QVTuneModel>({{"_id", "t" + std::to_string(++runs)}, {"name", "晴天"}}));
   drafts.setSinger(*QVModelFromJSON<QVSingerModel>({{"_id", "g1"}, {"name", "小夜"}}));
   const std::shared_ptr<QVDraftModel> draft = drafts.currentDraft();
 

@@ -3,14 +3,18 @@
 // Finding, reading and pressing widgets in UI tests.
 
 #include "MainQueue.h"
+#include "platform/ui/TransitionInputBlock.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QPointer>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+
+#include <gtest/gtest.h>
 
 namespace tunora::test {
 
@@ -55,9 +59,21 @@ T* findByName(QWidget* root, const QString& name) {
   return root->findChild<T*>(name);
 }
 
-// Presses and releases the left button in the middle of `widget`.
+// Presses and releases the left button in the middle of `widget` once no
+// screen slides or fades any more: the app drops input meant for a moving
+// screen, so a person waits for it to stand still as well.
 inline void click(QWidget* widget) {
-  if (widget != nullptr) QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+  if (widget == nullptr) return;
+  const QPointer<QWidget> target = widget;
+  if (!waitUntil([] { return !platform::ui::TransitionInputBlock::isBlocking(); })) {
+    ADD_FAILURE() << "a screen transition never ended, so the click could not land";
+    return;
+  }
+  if (target == nullptr) {
+    ADD_FAILURE() << "the widget to click went away while a screen moved";
+    return;
+  }
+  QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
 }
 
 // A drag as the user makes it: press at `from`, move in `steps` steps of

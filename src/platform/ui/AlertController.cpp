@@ -97,6 +97,14 @@ std::vector<const AlertAction*> AlertController::orderedActions() const {
   return ordered;
 }
 
+bool AlertController::performEscape() {
+  const AlertAction* escape = cancelAction();
+  if (escape == nullptr && actions_.size() == 1) escape = &actions_.front();
+  if (escape == nullptr) return false;
+  choose(*escape);
+  return true;
+}
+
 void AlertController::choose(const AlertAction& action) {
   if (chosen_) return;
   chosen_ = true;

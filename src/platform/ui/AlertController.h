@@ -37,6 +37,10 @@ class AlertController : public ScreenController {
   const QString& message() const { return message_; }
   Style style() const { return style_; }
 
+  // Chooses the cancel action, or the only action of an alert that has no
+  // cancel action.
+  bool performEscape() override;
+
  protected:
   QWidget* createView() override;
 

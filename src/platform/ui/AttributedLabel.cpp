@@ -1,5 +1,6 @@
 #include "platform/ui/AttributedLabel.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +10,25 @@
 #include <cmath>
 
 namespace platform::ui {
+namespace {
+
+// Stands for a link before the keyboard and a screen reader: Tab reaches it,
+// Enter and Space press it, and its name is the link's words. The pointer
+// passes through it to the label, which draws the link and its highlight.
+class LinkKey : public QAbstractButton {
+ public:
+  LinkKey(const QString& words, QWidget* label) : QAbstractButton(label) {
+    setText(words);
+    setAccessibleName(words);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* /*event*/) override {}
+};
+
+}  // namespace
 
 AttributedLabel::AttributedLabel(QWidget* parent) : QWidget(parent) {}
 
@@ -17,6 +37,7 @@ void AttributedLabel::setText(const QString& text) {
   // Read out like a plain label's text.
   setAccessibleName(text);
   colourings_.clear();
+  dropLinkKeys();
   links_.clear();
   pressedLink_.reset();
   update();
@@ -35,13 +56,47 @@ void AttributedLabel::setTextColor(const QColor& color, TextRange range) {
 void AttributedLabel::addLink(TextRange range, const QColor& color, std::function<void()> action,
                               const QColor& highlight) {
   colourings_.push_back({color, range});
-  links_.push_back({range, std::move(action), highlight});
+  const std::size_t index = links_.size();
+  auto* key = new LinkKey(text_.mid(range.location, range.length).trimmed(), this);
+  connect(key, &QAbstractButton::clicked, this, [this, index] { runLink(index); });
+  links_.push_back({range, std::move(action), highlight, key});
+  placeLinkKeys();
+  if (refocusedLink_ == index && hasFocus()) key->setFocus(Qt::OtherFocusReason);
   update();
 }
 
 void AttributedLabel::setAlignment(Qt::Alignment alignment) {
   alignment_ = alignment;
+  placeLinkKeys();
   update();
+}
+
+void AttributedLabel::dropLinkKeys() {
+  refocusedLink_.reset();
+  for (std::size_t index = 0; index < links_.size(); ++index) {
+    QAbstractButton* key = links_[index].key;
+    if (key == nullptr) continue;
+    if (key->hasFocus()) {
+      // The focus waits on the label for the link that comes in its place,
+      // instead of jumping to some other control.
+      refocusedLink_ = index;
+      setFocus(Qt::OtherFocusReason);
+    }
+    // The key may be the one being pressed now, its action replacing the text.
+    key->disconnect(this);
+    key->hide();
+    key->deleteLater();
+  }
+}
+
+void AttributedLabel::placeLinkKeys() {
+  for (Link& link : links_) {
+    if (!link.key) continue;
+    const QRect words = rectForRange(link.range).toAlignedRect().intersected(rect());
+    link.key->setGeometry(words);
+    // Words cut off by the label's edges are not there to be reached.
+    link.key->setVisible(!words.isEmpty());
+  }
 }
 
 QColor AttributedLabel::textColorAt(int index) const {
@@ -184,14 +239,27 @@ void AttributedLabel::mouseReleaseEvent(QMouseEvent* event) {
     event->ignore();
     return;
   }
+  runLink(*pressed);
+}
+
+void AttributedLabel::runLink(std::size_t index) {
+  if (index >= links_.size()) return;
   // The action may replace the text and with it the links.
-  const std::function<void()> action = links_[*pressed].action;
+  const std::function<void()> action = links_[index].action;
   if (action) action();
 }
 
 void AttributedLabel::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::FontChange) update();
+  if (event->type() == QEvent::FontChange) {
+    placeLinkKeys();
+    update();
+  }
+}
+
+void AttributedLabel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeLinkKeys();
 }
 
 }  // namespace platform::ui

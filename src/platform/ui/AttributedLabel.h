@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
 class QTextLayout;
 
 namespace platform::ui {
@@ -23,9 +25,10 @@ struct TextRange {
 };
 
 // A label whose text has colours over ranges of it, and links: ranges that
-// run an action when tapped (pressed and released on the same link). The text
-// wraps at the label's width, breaks at line breaks, and sits in its
-// vertical middle.
+// run an action when tapped (pressed and released on the same link), or when
+// Enter or Space is pressed on them: Tab reaches each link, which a screen
+// reader sees as a button named by its words. The text wraps at the label's
+// width, breaks at line breaks, and sits in its vertical middle.
 class AttributedLabel : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString text READ text)
@@ -63,6 +66,7 @@ class AttributedLabel : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Colouring {
@@ -73,9 +77,14 @@ class AttributedLabel : public QWidget {
     TextRange range;
     std::function<void()> action;
     QColor highlight;
+    // What the keyboard focuses for the link, over its words.
+    QPointer<QAbstractButton> key;
   };
 
   void layOut(QTextLayout& layout, double width) const;
+  void runLink(std::size_t index);
+  void dropLinkKeys();
+  void placeLinkKeys();
   double verticalOffset(const QTextLayout& layout) const;
 
   QString text_;
@@ -84,6 +93,8 @@ class AttributedLabel : public QWidget {
   std::vector<Link> links_;
   Qt::Alignment alignment_ = Qt::AlignLeft;
   std::optional<std::size_t> pressedLink_;
+  // The link whose key had the focus when the text was replaced.
+  std::optional<std::size_t> refocusedLink_;
 };
 
 }  // namespace platform::ui

@@ -4,8 +4,12 @@
 #include "platform/ui/Metrics.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/SwipeBackGesture.h"
+#include "platform/ui/TransitionInputBlock.h"
+
+#include <QAbstractButton>
 
 #include <algorithm>
+#include <memory>
 
 namespace platform::ui {
 
@@ -74,6 +78,16 @@ ScreenController* NavigationController::topScreen() const {
 QList<ScreenController*> NavigationController::appearingChildren() const {
   if (ScreenController* top = topScreen()) return {top};
   return {};
+}
+
+bool NavigationController::performEscape() {
+  ScreenController* top = topScreen();
+  if (top == nullptr || top->performEscape()) return top != nullptr;
+  if (screens().size() < 2 && presentingScreen() == nullptr) return false;
+  auto* back = qobject_cast<QAbstractButton*>(top->navigationItem().leftItem());
+  if (back == nullptr || !back->isEnabled()) return false;
+  back->click();
+  return true;
 }
 
 bool NavigationController::isTransitioning() const { return animation_.isRunning() || interactive_; }
@@ -166,6 +180,8 @@ void NavigationController::setScreens(const QList<ScreenController*>& newScreens
 void NavigationController::transition(ScreenController* from, ScreenController* to, Direction direction,
                                       bool animated, QList<ScreenController*> leaving) {
   const bool showing = isShowing();
+  // Only a change that the user sees holds input back.
+  auto inputBlock = showing ? std::make_shared<TransitionInputBlock>() : nullptr;
   showScreenView(to);
   if (from != nullptr && direction == Direction::Backward) from->view()->raise();
   if (showing) {
@@ -187,7 +203,10 @@ void NavigationController::transition(ScreenController* from, ScreenController* 
       [this, guardedFrom, guardedTo, direction](double progress) {
         if (guardedFrom && guardedTo) placeViews(guardedFrom, guardedTo, direction, progress);
       },
-      [this, guardedFrom, guardedTo, leaving] { completeTransition(guardedFrom, guardedTo, leaving, true); });
+      [this, guardedFrom, guardedTo, leaving, inputBlock] {
+        inputBlock->release();
+        completeTransition(guardedFrom, guardedTo, leaving, true);
+      });
 }
 
 void NavigationController::placeViews(ScreenController* from, ScreenController* to, Direction direction,
@@ -260,12 +279,16 @@ void NavigationController::endInteractivePop(bool commit) {
   const int duration = static_cast<int>(kTransitionMilliseconds * std::abs(target - interactiveProgress_));
   const QList<ScreenController*> leaving =
       commit ? QList<ScreenController*>{from} : QList<ScreenController*>{};
+  auto inputBlock = std::make_shared<TransitionInputBlock>();
   animation_ = Animation::start(
       content_, std::max(duration, 1), interactiveProgress_, target,
       [this, from, to](double progress) {
         if (from && to) placeViews(from, to, Direction::Backward, progress);
       },
-      [this, from, to, leaving, commit] { completeTransition(from, to, leaving, commit); });
+      [this, from, to, leaving, commit, inputBlock] {
+        inputBlock->release();
+        completeTransition(from, to, leaving, commit);
+      });
 }
 
 }  // namespace platform::ui

@@ -40,6 +40,10 @@ class NavigationController : public ScreenController {
   // those left out are deleted.
   void setScreens(const QList<ScreenController*>& screens, bool animated);
 
+  // The top screen's own escape; else, when there is a way back (a screen
+  // below, or the stack is presented), the top screen's back button.
+  bool performEscape() override;
+
   bool isTransitioning() const;
   // Ends a running transition at once, as if it had run its course.
   void finishTransition();

@@ -3,6 +3,7 @@
 #include "platform/ui/HairlineView.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -11,7 +12,7 @@ namespace platform::ui {
 
 ReusableView::ReusableView(QWidget* parent) : QWidget(parent) {}
 
-ListCell::ListCell(QWidget* parent) : ReusableView(parent) {}
+ListCell::ListCell(QWidget* parent) : ReusableView(parent) { setFocusPolicy(Qt::TabFocus); }
 
 void ListCell::setSelected(bool selected) { selected_ = selected; }
 
@@ -38,6 +39,18 @@ void ListCell::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 void ListCell::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit tapped();
+}
+
+void ListCell::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      if (!event->isAutoRepeat()) emit tapped();
+      break;
+    default:
+      ReusableView::keyPressEvent(event);
+  }
 }
 
 void ReusePool::registerFactory(const QString& identifier, Factory factory) {

@@ -27,7 +27,8 @@ class ReusableView : public QWidget {
   QString reuseIdentifier_;
 };
 
-// A cell: a reusable view that can be tapped and selected.
+// A cell: a reusable view that can be tapped and selected. Tab reaches it,
+// and Enter or Space taps it.
 class ListCell : public ReusableView {
   Q_OBJECT
  public:
@@ -51,6 +52,7 @@ class ListCell : public ReusableView {
   bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void placeSeparator();

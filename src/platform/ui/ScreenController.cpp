@@ -4,7 +4,10 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Metrics.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TransitionInputBlock.h"
 #include "platform/ui/ViewAlpha.h"
+
+#include <memory>
 
 namespace platform::ui {
 
@@ -119,7 +122,9 @@ void ScreenController::showPresented(bool animated, std::function<void()> comple
   }
   QPointer<ScreenController> guardedHost = host;
   QPointer<ScreenController> guardedScreen = screen;
-  auto finish = [guardedHost, guardedScreen, hostShowing, coversHost, completion] {
+  auto inputBlock = std::make_shared<TransitionInputBlock>();
+  auto finish = [guardedHost, guardedScreen, hostShowing, coversHost, completion, inputBlock] {
+    inputBlock->release();
     if (guardedScreen) {
       if (guardedHost && coversHost) guardedHost->view()->hide();
       if (hostShowing) guardedScreen->endAppearanceTransition();
@@ -172,7 +177,9 @@ void ScreenController::dismissPresented(bool animated, std::function<void()> com
   }
   presented_ = nullptr;
   QPointer<ScreenController> host = this;
-  auto finish = [host, screen, screenShowing, coversHost, completion] {
+  auto inputBlock = std::make_shared<TransitionInputBlock>();
+  auto finish = [host, screen, screenShowing, coversHost, completion, inputBlock] {
+    inputBlock->release();
     if (screen) {
       if (screenShowing) screen->endAppearanceTransition();
       if (screen->isViewLoaded()) screen->view()->hide();

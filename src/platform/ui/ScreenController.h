@@ -67,6 +67,11 @@ class ScreenController : public QObject {
   enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
   Appearance appearance() const { return appearance_; }
 
+  // The escape of the keyboard (Esc), as a screen reader's escape gesture:
+  // closes or leaves this screen the way its own controls would. Answers
+  // whether it did anything; by default nothing.
+  virtual bool performEscape() { return false; }
+
   // Passes a memory warning to this screen, its children and what it presents.
   void receiveMemoryWarning();
 

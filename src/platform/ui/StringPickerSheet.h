@@ -31,6 +31,10 @@ class StringPickerSheet : public ScreenController {
   void selectRow(int index);
   void pressDone();
   void pressCancel();
+  bool performEscape() override {
+    pressCancel();
+    return true;
+  }
 
  protected:
   QWidget* createView() override;

@@ -1,7 +1,9 @@
 #include "platform/ui/Window.h"
 
 #include "platform/BuildSettings.h"
+#include "platform/ui/KeyboardNavigation.h"
 #include "platform/ui/ScreenController.h"
+#include "platform/ui/TransitionInputBlock.h"
 
 #include <QEvent>
 #include <QWindow>
@@ -23,6 +25,8 @@ Window::Window(QWidget* parent) : FillingView(parent) {
   QPalette colours = palette();
   colours.setColor(QPalette::Window, Qt::white);
   setPalette(colours);
+  KeyboardNavigation::install();
+  TransitionInputBlock::watchInput();
 }
 
 Window::~Window() { delete root_.data(); }

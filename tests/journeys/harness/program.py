@@ -82,6 +82,18 @@ class Program:
             raise JourneyFailure(self._ending(code))
         self.quit_cleanly = True
 
+    def wait_ended(self, seconds=15):
+        """Waits for the program to end by itself (its window closed); it must end cleanly."""
+        self._stop_watchdog()
+        try:
+            code = self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            raise JourneyFailure(f"the program did not end within {seconds} s of closing its window\n"
+                                 + self._backtrace_of_running())
+        if code != 0:
+            raise JourneyFailure(self._ending(code))
+        self.quit_cleanly = True
+
     def kill(self):
         self._stop_watchdog()
         if self.process is not None and self.process.poll() is None:

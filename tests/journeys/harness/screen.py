@@ -17,11 +17,16 @@ from .failure import JourneyFailure  # noqa: E402
 # How long a person waits for a screen to show what it should.
 DEFAULT_WAIT = 20.0
 _POLL = 0.1
+# A person's pace between separate clicks, longer than the double-click
+# interval: a press that soon after one that opened a screen or an alert is
+# dropped as the second of a double click, and the alert is still fading in.
+_CLICK_GAP = 0.5
 # Deeper than any screen of the program: a cycle in the tree would end here.
 _MAX_DEPTH = 60
 
 _SHOWING = 1 << int(Atspi.StateType.SHOWING)
 _VISIBLE = 1 << int(Atspi.StateType.VISIBLE)
+_FOCUSED = 1 << int(Atspi.StateType.FOCUSED)
 
 Box = namedtuple("Box", "x y width height")
 
@@ -184,6 +189,7 @@ class Screen:
         # While a wait asks its question, the trees it reads are kept for the
         # rest of that one look at the screen; anything the journey does ends it.
         self._look = None
+        self._last_click = 0.0
 
     # ---- finding -------------------------------------------------------
     def application(self):
@@ -262,6 +268,13 @@ class Screen:
         """The shown widgets of the role inside widget (a dialog, say), in tree order."""
         return [found for found in self._walk(widget, shown_only=True) if found.role == role]
 
+    def focused(self):
+        """The shown widget that has the keyboard focus, or None."""
+        app = self.application()
+        if app is None:
+            return None
+        return next((widget for widget in self._walk(app, shown_only=True) if widget.found_states & _FOCUSED), None)
+
     def find(self, role=None, name=None, contains=None):
         found = self.all(role, name, contains)
         return found[0] if found else None
@@ -313,14 +326,19 @@ class Screen:
         return "\n".join(lines)
 
     # ---- acting --------------------------------------------------------
-    def click(self, widget_or_point):
-        x, y = widget_or_point.center() if isinstance(widget_or_point, Widget) else widget_or_point
+    def click(self, widget_or_point, times=1):
+        """Clicks once, or `times` times in a row as quick as a person's double
+        click. A widget is clicked once it stands still, as a person aims: the
+        program drops clicks on a screen that is still sliding in."""
+        x, y = self._standing_center(widget_or_point) if isinstance(widget_or_point, Widget) else widget_or_point
+        time.sleep(max(0.0, self._last_click + _CLICK_GAP - time.monotonic()))
         self._move_pointer(x, y)
-        self._xdotool("click", "1")
+        self._xdotool("click", "--repeat", str(times), "--delay", "120", "1")
+        self._last_click = time.monotonic()
 
-    def tap(self, role=None, name=None, contains=None, seconds=DEFAULT_WAIT):
-        """Clicks the widget once it shows and stands still: a screen that
-        slides in moves its widgets away from where they were found."""
+    def tap(self, role=None, name=None, contains=None, seconds=DEFAULT_WAIT, times=1):
+        """Clicks the widget (`times` times in a row) once it shows and stands
+        still: a screen that slides in moves its widgets away from where they were found."""
         seen = {}
 
         def standing():
@@ -334,8 +352,21 @@ class Screen:
 
         label = name if name is not None else contains
         widget = self.wait_until(standing, f"{role or 'widget'} {label!r} to show and stand still", seconds)
-        self.click(widget)
+        self.click(widget, times)
         return widget
+
+    def _standing_center(self, widget, seconds=DEFAULT_WAIT):
+        """The widget's center once two looks in a row find it in one place."""
+        seen = []
+
+        def standing():
+            box = widget.extents()
+            still = bool(seen) and seen[-1] == box
+            seen.append(box)
+            return box if still else None
+
+        box = self.wait_until(standing, f"{widget.role} {widget.name!r} to stand still", seconds)
+        return box.x + box.width // 2, box.y + box.height // 2
 
     def drag(self, start, end, steps=12):
         """Presses at start, moves in steps to end, releases: a person's swipe."""
@@ -383,6 +414,7 @@ class Screen:
         x, y = widget.center()
         self._move_pointer(x, y)
         self._xdotool("click", "--repeat", str(times), "5" if down else "4")
+
     def _move_pointer(self, x, y):
         """Moves the pointer and waits until the X server has it there. Only
         when it is elsewhere: a synced move to where the pointer already is

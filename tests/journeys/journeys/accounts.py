@@ -24,9 +24,11 @@ def new_account_with_profile(session):
         screen.tap("push button", name="男")
         screen.tap("push button", name="上传头像")
         choose_picture(session, lambda: screen.tap("push button", name="相册"))
-    with session.step("confirming the profile saves it at the service"):
-        screen.tap("push button", name="确认")
+    with session.step("confirming the profile with an impatient triple click saves it at the service"):
+        screen.tap("push button", name="确认", times=3)
         screen.wait_gone("label", name="填写资料", seconds=30)
+        screen.wait_for("push button", name="创作歌曲")
+        expect(screen.find("label", name="通知") is None, "the clicks after 确认 opened the notices behind it")
         data = SeededData(session.server)
         stored = stored_mobile(NEW_MOBILE)
         screen.wait_until(lambda: data.query("SELECT nickname FROM users WHERE mobile = ?", stored) ==

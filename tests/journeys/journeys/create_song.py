@@ -1,6 +1,7 @@
 """Creating a song: the demo account picks a tune (every tab of the picker
 reachable), hears a singer's voice sample and picks the singer, writes new
-words under every line, hears one line sung, leaves with "保存" and finds the
+words under every line, closes the window at once and finds every line again
+after a restart, hears one line sung, leaves with "保存" and finds the
 draft on its own page; it reopens the draft, adds a cover, hears the whole
 song and moves about in it, publishes it and finds it on "最新", where it plays."""
 
@@ -126,6 +127,22 @@ def write_every_line(session):
     return total
 
 
+def lines_kept_when_the_window_closes(session, tune, singer, lines):
+    with session.step("closing the window right after the last word ends the program cleanly"):
+        session.screen.key("alt+F4")
+        session.program.wait_ended()
+    with session.step("started again, the tune and singer open the editor with every line written"):
+        session.launch()
+        screen = session.screen
+        screen.tap("push button", name="创作歌曲")
+        row = screen.wait_until(lambda: next((name for name, _ in tune_rows(screen) if name.name == tune), None),
+                                f"the row of {tune}")
+        screen.click(row)
+        screen.tap("label", name=singer)
+        screen.wait_for("label", name="修改歌词")
+        screen.wait_for(name=f"已完成 {lines}/{lines}")
+
+
 def listen_button_of(screen, field):
     """The listen button on the field's line."""
     _, y, _, height = field.box()
@@ -222,10 +239,12 @@ def _seconds(shown):
 def publish(session):
     screen = session.screen
     data = SeededData(session.server)
+    with session.step("下一步 pressed twice opens the form without pressing 发布 on it"):
+        screen.tap("push button", name="下一步", times=2)
+        screen.wait_for("text", name="歌曲名")
+        expect(screen.find(contains="请填写歌曲名") is None, "the second click pressed 发布")
     with session.step("publishing with a name opens the new song's page and the service keeps it"):
-        screen.tap("push button", name="下一步")
-        field = screen.wait_for("text", name="歌曲名")
-        screen.click(field)
+        field = screen.tap("text", name="歌曲名")
         screen.type_into(field, SONG_NAME)
         screen.tap("push button", name="发布")
         screen.wait_for("label", name=SONG_NAME, seconds=60)
@@ -254,8 +273,9 @@ def run(session):
     pass_intro(session)
     sign_in_demo(session)
     tune = tab_strip_reaches_every_tab(session)
-    choose_tune_and_singer(session, tune)
+    singer = choose_tune_and_singer(session, tune)
     lines = write_every_line(session)
+    lines_kept_when_the_window_closes(session, tune, singer, lines)
     hear_line(session, lyric_fields(session.screen)[0], "the first line")
     cell = leave_with_draft(session, tune)
     reopen_and_cover(session, cell, lines)

@@ -135,10 +135,15 @@ def run(session):
     song_id, _ = data.top_recommended_song()
     data.add_bullets(song_id, "user02", BULLETS)
     pass_intro(session)
-    with session.step("the top song of home opens its page"):
-        open_first_song(session)
+    with session.step("a double click on the top song of home opens its page"):
+        open_first_song(session, clicks=2)
     playing(session, song_id)
     voting_and_bullet_signed_in(session, song_id)
     copied_link_opens(session)
+    with session.step("back from the song page leads home: the double click opened the page once"):
+        screen = session.screen
+        screen.tap("push button", name="返回")
+        screen.wait_for("push button", name="创作歌曲")
+        expect(screen.find("push button", name="分享") is None, "a second song page lay under the first")
     with session.step("quitting ends the program cleanly"):
         session.program.quit()

@@ -59,12 +59,12 @@ def grid_cells(screen):
     return cells
 
 
-def open_first_song(session):
-    """Opens the top left song of home; returns its title."""
+def open_first_song(session, clicks=1):
+    """Opens the top left song of home with `clicks` clicks in a row; returns its title."""
     screen = session.screen
     cells = screen.wait_until(lambda: grid_cells(screen), "song cells on home")
     title = cells[0][0].name
-    screen.click(cells[0][0])
+    screen.click(cells[0][0], clicks)
     screen.wait_for("label", contains="/00:")
     return title
 

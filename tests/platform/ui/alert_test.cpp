@@ -97,7 +97,8 @@ TEST_F(AlertTest, PressingAnActionClosesTheAlertAndThenRunsOnlyItsHandler) {
 
   QWidget* confirm = findByText(window.get(), "确定");
   click(confirm);
-  click(confirm);  // a second press while it closes changes nothing
+  // A second press at once, while it closes, changes nothing.
+  QTest::mouseClick(confirm, Qt::LeftButton, Qt::NoModifier, confirm->rect().center());
   ASSERT_TRUE(waitUntil([&] { return confirmed == 1; }));
   EXPECT_TRUE(alertGoneFirst);
   EXPECT_EQ(cancelled, 0);
