@@ -216,6 +216,9 @@ TEST_F(HomeTest, PullingOnTheLatestTabReloadsThatListAndTheBannersOnly) {
   open();
   home_->tabView()->setSelectedIndex(1);
   ASSERT_TRUE(waitUntil([&] { return home_->latestSongListViewModel()->objects()->size() == 6; }));
+  // The opening's banner request may still be on its way; counted before it lands,
+  // it would pass for the pull's.
+  ASSERT_TRUE(tunora::test::waitForRequestsToSettle());
   const std::size_t recommended = requests("song", "recommendValue DESC");
   const std::size_t latest = requests("song", "createTime DESC");
   const std::size_t config = requests("common/config");

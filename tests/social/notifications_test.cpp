@@ -141,6 +141,9 @@ TEST_F(NotificationsTest, UnreadAndReadLooks) {
   signIn("me", false);
   auto page = notices(0, 2);
   page[1]["hasRead"] = true;
+  // Two and a half minutes from now, not the suite's shared time: the label must
+  // read "2分钟前" however long the earlier cases of this process took.
+  page[0]["createTime"] = QDateTime::currentSecsSinceEpoch() - 150;
   server.reply("GET", "notification", ApiReply::envelope(page));
   QVNotificationListVC* list = open();
   ASSERT_NE(list, nullptr);
