@@ -3,6 +3,7 @@
 #include "creation/QVSongPublisher.h"
 #include "creation/QVWholeSongMix.h"
 #include "network/QVRequestGroup.h"
+#include "platform/Dispatch.h"
 
 #include <QString>
 

@@ -2,7 +2,6 @@
 
 #include "model/QVLrcHelper.h"
 #include "network/QVRequestGroup.h"
-#include "platform/Dispatch.h"
 
 #include <QImage>
 #include <QString>
@@ -107,7 +106,6 @@ class QVSongPublisher {
   quint64 attempt_ = 0;
   // The running attempt's stage; none at rest.
   std::optional<Stage> stage_;
-  platform::OwnerLifeline<QVSongPublisher> lifeline_{this};
-  // Last, so that the requests are cancelled before the rest goes.
-  QVRequestGroup requests_;
+  // Last, so that nothing more is delivered once the rest starts to go.
+  QVRequestGroup requests_{QVRequestGroup::Delivery::OnMainThread};
 };

@@ -2,7 +2,6 @@
 
 #include "listening/QVBulletAPIs.h"
 #include "listening/QVBulletModel.h"
-#include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TextField.h"
@@ -63,12 +62,9 @@ void QVSongBulletController::loadBullets() {
   api->songId = songId_;
   api->limit = kBlockLimit;
   api->block = static_cast<quint64>(std::floor(playerView_->currentTime() / kBlockSeconds));
-  QPointer<QVSongBulletController> self(this);
-  api->setCompletionHandler([self](const QVMappedResponse& response) {
-    auto bullets = response.objects<QVBulletModel>();
-    if (bullets.empty()) return;
-    platform::onMainThreadWhileAlive(
-        self, [bullets = std::move(bullets)](QVSongBulletController& owner) { owner.merge(bullets); });
+  api->setCompletionHandler([this](const QVMappedResponse& response) {
+    const auto bullets = response.objects<QVBulletModel>();
+    if (!bullets.empty()) merge(bullets);
   });
   requests_.send(api);
 }
@@ -106,21 +102,21 @@ void QVSongBulletController::sendBulletWithContent(const QString& content) {
   api->timepoint = static_cast<qint64>(bulletTimepoint_);
   const double timepoint = bulletTimepoint_;
   QPointer<QVSongBulletController> self(this);
+  // Sent bullets go on when the page closes; their answer reaches the page
+  // only while it lives.
   api->setCompletionHandler([self, timepoint](const QVMappedResponse& response) {
-    platform::onMainThreadWhileAlive(
-        self, [timepoint, bullet = response.object<QVBulletModel>()](QVSongBulletController& owner) {
-          if (!bullet) {
-            ProgressOverlay::showError(kNotSentText);
-            return;
-          }
-          bullet->setTimepoint(timepoint + kEchoDelayMilliseconds);
-          bullet->owner = QVUserModel::currentUser();
-          owner.showEcho(bullet);
-        });
+    if (!self) return;
+    const auto bullet = response.object<QVBulletModel>();
+    if (!bullet) {
+      ProgressOverlay::showError(kNotSentText);
+      return;
+    }
+    bullet->setTimepoint(timepoint + kEchoDelayMilliseconds);
+    bullet->owner = QVUserModel::currentUser();
+    self->showEcho(bullet);
   });
   api->setErrorHandler([self](const QVAPIError& error) {
-    platform::onMainThreadWhileAlive(
-        self, [text = error.description()](QVSongBulletController&) { ProgressOverlay::showError(text); });
+    if (self) ProgressOverlay::showError(error.description());
   });
   QVRequestGroup::userChanges().send(api);
 }

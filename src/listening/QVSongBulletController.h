@@ -76,5 +76,6 @@ class QVSongBulletController : public QObject,
   bool isBulletOpen_ = false;
   std::unique_ptr<QVBulletBuckets> preparedBullets_;
   double bulletTimepoint_ = 0;
-  QVRequestGroup requests_;
+  // Last: answers stop before the rest goes.
+  QVRequestGroup requests_{QVRequestGroup::Delivery::OnMainThread};
 };

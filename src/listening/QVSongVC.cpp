@@ -286,10 +286,9 @@ void QVSongVC::unvote(const QVVoteChange& change) {
 void QVSongVC::sendVote(const std::shared_ptr<QVBaseAPI>& api, const QVVoteChange& change) {
   static_cast<QVSongActionAPI&>(*api)._id = songId();
   api->setErrorHandler([page = QPointer<QVSongVC>(this), change](const QVAPIError&) {
-    platform::onMainThreadWhileAlive(page, [change](QVSongVC& self) {
-      change.undo();
-      self.reloadListView();
-    });
+    if (!page) return;
+    change.undo();
+    page->reloadListView();
   });
   QVRequestGroup::userChanges().send(api);
 }
@@ -319,18 +318,14 @@ void QVSongVC::report() {
   api->_id = songId();
   api->setCompletionHandler([](const QVMappedResponse& answer) {
     const auto result = answer.object<QVSuccessModel>();
-    const bool taken = result && result->success;
-    platform::dispatchMain([taken] {
-      if (taken) {
-        ProgressOverlay::showSuccess(QStringLiteral("举报成功"));
-      } else {
-        ProgressOverlay::showError(kReportFailedText);
-      }
-    });
+    if (result && result->success) {
+      ProgressOverlay::showSuccess(QStringLiteral("举报成功"));
+    } else {
+      ProgressOverlay::showError(kReportFailedText);
+    }
   });
   api->setErrorHandler([](const QVAPIError& error) {
-    const QString text = error.description().isEmpty() ? kReportFailedText : error.description();
-    platform::dispatchMain([text] { ProgressOverlay::showError(text); });
+    ProgressOverlay::showError(error.description().isEmpty() ? kReportFailedText : error.description());
   });
   QVRequestGroup::userChanges().send(api);
 }

@@ -72,10 +72,11 @@ void QVFollowAction::send(const std::shared_ptr<QVUserModel>& user, bool follow,
   user->hasFollowed = follow;
 
   const auto request = requestFor(userId, follow);
-  const auto report = [userId, follow, outcome](Outcome result) {
-    platform::dispatchMain([userId, follow, outcome, result] { answered(userId, follow, result, outcome); });
-  };
-  request->setCompletionHandler([report](const QVMappedResponse&) { report(Outcome::Taken); });
-  request->setErrorHandler([report](const QVAPIError&) { report(Outcome::Refused); });
+  // The user's changes are answered on the main thread, where the pending changes live.
+  request->setCompletionHandler([userId, follow, outcome](const QVMappedResponse&) {
+    answered(userId, follow, Outcome::Taken, outcome);
+  });
+  request->setErrorHandler(
+      [userId, follow, outcome](const QVAPIError&) { answered(userId, follow, Outcome::Refused, outcome); });
   QVRequestGroup::userChanges().send(request);
 }

@@ -71,7 +71,8 @@ void QVQiniuUploadHelper::uploadImage(QVRequestGroup& requests, const QImage& im
                                       CompletionBlock completion, FailureBlock failure) const {
   requestToken(
       requests, bucket,
-      [helper = *this, image, completion, failure](const QString& token) {
+      [helper = *this, image, completion = requests.delivering(std::move(completion)),
+       failure = requests.delivering(failure)](const QString& token) {
         helper.uploadImageWithToken(image, token, completion, failure);
       },
       failure);
@@ -82,9 +83,9 @@ void QVQiniuUploadHelper::uploadAudioWithPath(QVRequestGroup& requests, const QS
                                               FailureBlock failure, ProgressBlock progress) const {
   requestToken(
       requests, bucket,
-      [helper = *this, path, completion, failure, progress](const QString& token) {
-        helper.uploadAudioWithToken(path, token, completion, failure, progress);
-      },
+      [helper = *this, path, completion = requests.delivering(std::move(completion)),
+       failure = requests.delivering(failure), progress = requests.delivering(std::move(progress))](
+          const QString& token) { helper.uploadAudioWithToken(path, token, completion, failure, progress); },
       failure);
 }
 
@@ -125,7 +126,7 @@ void QVQiniuUploadHelper::uploadAudioWithToken(const QString& path, const QStrin
   options.checkCrc = true;
   if (progress) {
     options.progress = [progress = std::move(progress)](const QString&, double fraction) {
-      platform::dispatchMain([progress, fraction] { progress(fraction); });
+      progress(fraction);
     };
   }
   putFile(path, audioKey(secondsSince1970(), path), token, options,

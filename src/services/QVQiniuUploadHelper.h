@@ -17,8 +17,10 @@ class QVRequestGroup;
 // The helper shows nothing itself: its caller owns the progress overlay, and
 // shownFailure() gives the text a failure shows.
 //
-// Threads: a failed token step reports on the request's worker thread; the
-// upload itself reports on the main thread, and so does the audio progress.
+// Threads: with a token in hand, the upload reports on the main thread and
+// its audio progress on the transfer's thread. Given a request group, every
+// report, progress included, comes where that group delivers its answers
+// (on the main thread while its owner lives, for a screen's group).
 class QVQiniuUploadHelper : public platform::StorageUploadClient {
  public:
   using CompletionBlock = std::function<void(const QString& key)>;

@@ -3,7 +3,6 @@
 #include "model/QVSuccessModel.h"
 #include "model/QVUserModel.h"
 #include "network/QVRequestGroup.h"
-#include "platform/Dispatch.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "services/QVTracker.h"
@@ -82,10 +81,9 @@ void QVNotificationListVC::didSelectRowAtIndexPath(TableView& tableView, const I
     notice->hasRead = true;
     auto api = std::make_shared<QVNotificationReadAPI>();
     api->notificationId = notice->_id;
+    // Answers come on the main thread, so read marks lower the count one after another.
     api->setCompletionHandler([](const QVMappedResponse&) {
-      // On the main thread, so that read marks lower the count one after another.
-      platform::dispatchMain(
-          [] { changeNoticeCount([](quint64 count) { return count > 0 ? count - 1 : quint64(0); }); });
+      changeNoticeCount([](quint64 count) { return count > 0 ? count - 1 : quint64(0); });
     });
     QVRequestGroup::userChanges().send(api);
     reloadListView();
@@ -99,8 +97,7 @@ void QVNotificationListVC::markAllNotificationsRead() {
   auto api = std::make_shared<QVNotificationReadAllAPI>();
   api->setCompletionHandler([](const QVMappedResponse& response) {
     const auto answer = response.object<QVSuccessModel>();
-    if (!answer || !answer->success) return;
-    platform::dispatchMain([] { changeNoticeCount([](quint64) { return quint64(0); }); });
+    if (answer && answer->success) changeNoticeCount([](quint64) { return quint64(0); });
   });
   QVRequestGroup::userChanges().send(api);
 }

@@ -51,7 +51,7 @@ TEST(UploadKeys, FollowTheirForms) {
   }
 }
 
-// What one upload reported, from whichever thread.
+// What one upload reported, and whether it all came on the main thread.
 class Outcome {
  public:
   QVQiniuUploadHelper::CompletionBlock completion() {
@@ -76,16 +76,22 @@ class Outcome {
     std::lock_guard lock(mutex_);
     return error_;
   }
+  bool allOnMainThread() const {
+    std::lock_guard lock(mutex_);
+    return allOnMainThread_;
+  }
 
  private:
   void record(std::optional<QString> key, std::optional<QVAPIError> error) {
     std::lock_guard lock(mutex_);
+    allOnMainThread_ = allOnMainThread_ && platform::isMainThread();
     ++reports_;
     key_ = std::move(key);
     error_ = std::move(error);
   }
   mutable std::mutex mutex_;
   int reports_ = 0;
+  bool allOnMainThread_ = true;
   std::optional<QString> key_;
   std::optional<QVAPIError> error_;
 };
@@ -121,7 +127,8 @@ class UploadHelperTest : public ::testing::Test {
   UseLoopbackApi useApi_{api_};
   LoopbackStorageServer storage_{QString::fromStdString(kToken)};
   QVQiniuUploadHelper helper_{storage_.url()};
-  QVRequestGroup requests_;
+  // As a screen's: every report comes on the main thread.
+  QVRequestGroup requests_{QVRequestGroup::Delivery::OnMainThread};
   QTemporaryDir folder_;
   Outcome outcome_;
 };
@@ -149,6 +156,7 @@ TEST_F(UploadHelperTest, PictureIsStoredAsJpegUnderATimeKey) {
   const auto uploads = storage_.uploads();
   ASSERT_EQ(uploads.size(), 1u);
   EXPECT_EQ(uploads[0].crc32, LoopbackStorageServer::crc32(*stored)) << "CRC check is on";
+  EXPECT_TRUE(outcome_.allOnMainThread());
 }
 
 TEST_F(UploadHelperTest, AudioFileIsStoredWithProgress) {
@@ -223,6 +231,7 @@ TEST_P(UploadFailureTest, ReachesTheFailureClosure) {
   ASSERT_TRUE(tunora::test::waitForMainQueue());
   EXPECT_FALSE(ProgressOverlay::isShowing()) << "the caller owns the overlay";
   EXPECT_EQ(outcome_.reports(), 1) << "one report per upload";
+  EXPECT_TRUE(outcome_.allOnMainThread());
 }
 
 void answerToken(LoopbackApiServer& api, ApiReply reply) { api.reply("GET", "common/upload_token", reply); }

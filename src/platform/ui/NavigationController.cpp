@@ -1,5 +1,6 @@
 #include "platform/ui/NavigationController.h"
 
+#include "platform/Dispatch.h"
 #include "platform/ui/FillingView.h"
 #include "platform/ui/Metrics.h"
 #include "platform/ui/NavigationBar.h"
@@ -165,6 +166,7 @@ void NavigationController::setScreens(const QList<ScreenController*>& newScreens
 
 void NavigationController::transition(ScreenController* from, ScreenController* to, Direction direction,
                                       bool animated, QList<ScreenController*> leaving) {
+  assertMainThread("NavigationController: a push or a pop");
   const bool showing = isShowing();
   showScreenView(to);
   if (from != nullptr && direction == Direction::Backward) from->view()->raise();
