@@ -26,7 +26,7 @@ QVSongRelease QVSongRelease::fromState(const QVSongCreateHelper& state, const QS
 QVSongPublisher::QVSongPublisher(const QVQiniuUploadHelper& uploader) : uploader_(uploader) {}
 
 QVSongPublisher::Failure QVSongPublisher::noMix() {
-  return Failure{QStringLiteral("歌曲未合成"), QStringLiteral("歌曲合成失败，请重试")};
+  return Failure{QStringLiteral("歌曲合成失败，请重试"), QStringLiteral("歌曲未合成")};
 }
 
 QString QVSongPublisher::coverSource(const QImage& cover) { return QString::number(cover.cacheKey()); }
@@ -100,7 +100,7 @@ void QVSongPublisher::uploaded(quint64 attempt) {
 // arrives, is still kept.
 void QVSongPublisher::uploadFailed(quint64 attempt, const QVAPIError& error) {
   if (!runs(attempt) || stage_ == Stage::Publishing) return;
-  finish(Failure{error.description(), QVQiniuUploadHelper::shownFailure(error)});
+  finish(Failure{QVQiniuUploadHelper::shownFailure(error), error.description()});
 }
 
 void QVSongPublisher::submit() {
@@ -128,7 +128,7 @@ void QVSongPublisher::submit() {
 void QVSongPublisher::answered(quint64 attempt, const std::shared_ptr<QVSongModel>& song) {
   if (!runs(attempt)) return;
   if (!song || !song->_id) {
-    finish(Failure{std::nullopt, QStringLiteral("创建失败")});
+    finish(Failure{QStringLiteral("创建失败"), std::nullopt});
     return;
   }
   finish(song);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "creation/QVCreationFailure.h"
 #include "model/QVLrcHelper.h"
 #include "network/QVRequestGroup.h"
 
@@ -49,11 +50,7 @@ class QVSongPublisher {
     Stage stage;
     double fraction = 0;  // of the audio upload
   };
-  struct Failure {
-    // What the failure is tracked as; none for a failure that is not.
-    std::optional<QString> reason;
-    QString shown;
-  };
+  using Failure = QVCreationFailure;
   // The published song (it has an id), or why the attempt failed.
   using Outcome = std::variant<std::shared_ptr<QVSongModel>, Failure>;
   using ProgressHandler = std::function<void(const Progress&)>;

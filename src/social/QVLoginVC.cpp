@@ -195,7 +195,7 @@ void QVLoginVC::codeRequestSucceeded(const QVSignInCodes::Number& number,
 
 // A refusal that says how long to wait counts down like a sent code.
 void QVLoginVC::codeRequestRefused(const QVSignInCodes::Number& number, const QVAPIError& error) {
-  if (const auto seconds = error.waitSeconds()) {
+  if (const auto seconds = error.waitSeconds) {
     QVSignInCodes::shared().refused(number, *seconds);
     showCountdown();
   }

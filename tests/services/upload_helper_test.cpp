@@ -9,6 +9,7 @@
 #include "UseLoopbackApi.h"
 #include "network/QVRequestGroup.h"
 #include "platform/Dispatch.h"
+#include "platform/Error.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
@@ -265,6 +266,31 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"AudioFileMissing", [](auto&, auto&) {}, Content::MissingAudio, "storage", -3, "",
                     false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each failure the storage client reports keeps its message, and the code
+// says whether the host answered (its status), could not be reached (-1) or
+// the file could not be read (-3).
+TEST(StorageErrorTest, KeepsTheMessageAndTellsTheCode) {
+  using Kind = platform::Error::Kind;
+  struct Case {
+    Kind kind;
+    long hostCode;
+    qint64 code;
+  };
+  const Case cases[] = {{Kind::Refused, 406, 406},     {Kind::BadAnswer, 200, 200},
+                        {Kind::FileError, 0, -3},      {Kind::CannotConnect, 0, -1},
+                        {Kind::TimedOut, 0, -1},       {Kind::TooLarge, 200, -1},
+                        {Kind::Transport, 0, -1},      {Kind::Cancelled, 0, -1},
+                        {Kind::InvalidRequest, 0, -1}, {Kind::UnsupportedScheme, 0, -1}};
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(static_cast<int>(entry.kind));
+    const QVAPIError error =
+        QVQiniuUploadHelper::storageError({entry.kind, QStringLiteral("存储：失败"), entry.hostCode});
+    EXPECT_EQ(error.domain, "storage");
+    EXPECT_EQ(error.code, entry.code);
+    EXPECT_EQ(error.description(), QStringLiteral("存储：失败"));
+  }
+}
 
 TEST_F(UploadHelperTest, StorageHostDownIsANetworkError) {
   const tunora::test::RefusingLoopbackPort refusing;
