@@ -35,10 +35,10 @@ const QString& fileUrl() {
 }
 
 // Downloads `url` into `folder` with a new helper and waits for the end.
-std::optional<platform::DownloadError> downloadOnce(const QString& url, const QString& folder) {
+std::optional<platform::Error> downloadOnce(const QString& url, const QString& folder) {
   QVDownloadHelper helper;
   std::atomic<bool> done{false};
-  std::optional<platform::DownloadError> outcome;
+  std::optional<platform::Error> outcome;
   helper.downloadWithUrl(url, folder, "file", "big.bin", [&](const QString&, const auto& error) {
     outcome = error;
     done = true;

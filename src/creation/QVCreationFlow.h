@@ -3,6 +3,7 @@
 #include "creation/QVSongPublisher.h"
 #include "creation/QVWholeSongMix.h"
 #include "network/QVRequestGroup.h"
+#include "platform/Dispatch.h"
 
 #include <QString>
 
@@ -16,7 +17,8 @@ class QVSongCreateHelper;
 // The work on the song being made that outlives the creation screens: its
 // whole-song mix and its publication. A screen that goes while either runs
 // drops neither; the screens start them and show what they report, through
-// handlers that must not rely on the screen still being there.
+// handlers that must not rely on the screen still being there. Its steps
+// fail with a QVCreationFailure, as every step of making a song does.
 // Main thread only.
 class QVCreationFlow {
  public:

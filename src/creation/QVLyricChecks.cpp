@@ -9,14 +9,14 @@
 
 namespace QVLyricChecks {
 
-std::optional<Failure> firstLineFailure(const QVLyricLines& lines) {
+std::optional<QVCreationFailure> firstLineFailure(const QVLyricLines& lines) {
   for (const auto& line : lines) {
     if (line->draft.value_or(QString()).isEmpty())
-      return Failure{QStringLiteral("您还未填完词"), QStringLiteral("还未填完词")};
+      return QVCreationFailure{QStringLiteral("您还未填完词"), QStringLiteral("还未填完词")};
     if (!line->hasEdit() && !line->lengthMatch())
-      return Failure{QStringLiteral("歌词长度不一致"), QStringLiteral("歌词长度不一致")};
+      return QVCreationFailure{QStringLiteral("歌词长度不一致"), QStringLiteral("歌词长度不一致")};
     if (!line->characterMatch())
-      return Failure{QStringLiteral("歌词只能是中文"), QStringLiteral("歌词中有英文")};
+      return QVCreationFailure{QStringLiteral("歌词只能是中文"), QStringLiteral("歌词中有英文")};
   }
   return std::nullopt;
 }

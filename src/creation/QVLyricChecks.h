@@ -1,5 +1,6 @@
 #pragma once
 
+#include "creation/QVCreationFailure.h"
 #include "model/QVLrcHelper.h"
 
 #include <QString>
@@ -9,14 +10,9 @@
 // The checks before the lyric editor lets the user go on.
 namespace QVLyricChecks {
 
-struct Failure {
-  QString shown;   // the error the editor shows
-  QString reason;  // what the failure is tracked as
-};
-
 // The first line, in order, that is not filled, not as long as the tune's
 // words (unless edited by hand), or not all Chinese.
-std::optional<Failure> firstLineFailure(const QVLyricLines& lines);
+std::optional<QVCreationFailure> firstLineFailure(const QVLyricLines& lines);
 
 // Whether the singer's and the tune's files are there. When one is missing,
 // shows the downloads' progress with `status` for 2 s, starts again what no

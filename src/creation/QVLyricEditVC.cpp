@@ -308,7 +308,7 @@ void QVLyricEditVC::nextStep() {
   QVAudioPlayer::sharedPlayer()->stop();
   if (const auto failure = QVLyricChecks::firstLineFailure(lyrics_)) {
     ProgressOverlay::showError(failure->shown);
-    failNextStep(failure->reason);
+    failNextStep(failure->reason.value_or(QString()));
     return;
   }
   QVTracker::trackEvent(kLyricNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});

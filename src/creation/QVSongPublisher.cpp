@@ -26,7 +26,7 @@ QVSongRelease QVSongRelease::fromState(const QVSongCreateHelper& state, const QS
 QVSongPublisher::QVSongPublisher(const QVQiniuUploadHelper& uploader) : uploader_(uploader) {}
 
 QVSongPublisher::Failure QVSongPublisher::noMix() {
-  return Failure{QStringLiteral("歌曲未合成"), QStringLiteral("歌曲合成失败，请重试")};
+  return Failure{QStringLiteral("歌曲合成失败，请重试"), QStringLiteral("歌曲未合成")};
 }
 
 QString QVSongPublisher::coverSource(const QImage& cover) { return QString::number(cover.cacheKey()); }
@@ -62,27 +62,19 @@ void QVSongPublisher::upload() {
   stage_ = Stage::PreparingUploads;
   report({Stage::PreparingUploads});
   const quint64 attempt = attempt_;
-  const auto self = lifeline_.link();
-  const auto failure = [self, attempt](const QVAPIError& error) {
-    platform::onMainThreadWhileAlive(
-        self, [attempt, error](QVSongPublisher& publisher) { publisher.uploadFailed(attempt, error); });
-  };
+  // The uploader reports through requests_: on the main thread, and only
+  // while this publisher lives.
+  const auto failure = [this, attempt](const QVAPIError& error) { uploadFailed(attempt, error); };
   // A stored file counts for later attempts too: its key is kept even when
   // its own attempt has ended, as long as the song still has that file.
-  const auto keep = [this, self, attempt](Stored QVSongPublisher::*slot) {
-    return [self, attempt, slot, source = (this->*slot).source](const QString& key) {
-      platform::onMainThreadWhileAlive(self, [attempt, slot, source, key](QVSongPublisher& publisher) {
-        Stored& stored = publisher.*slot;
-        if (!stored.key && stored.source == source) stored.key = key;
-        publisher.uploaded(attempt);
-      });
+  const auto keep = [this, attempt](Stored QVSongPublisher::*slot) {
+    return [this, attempt, slot, source = (this->*slot).source](const QString& key) {
+      Stored& stored = this->*slot;
+      if (!stored.key && stored.source == source) stored.key = key;
+      uploaded(attempt);
     };
   };
-  const auto progress = [self, attempt](double fraction) {
-    platform::onMainThreadWhileAlive(self, [attempt, fraction](QVSongPublisher& publisher) {
-      publisher.audioProgress(attempt, fraction);
-    });
-  };
+  const auto progress = [this, attempt](double fraction) { audioProgress(attempt, fraction); };
   if (!cover_.key) {
     uploader_.uploadImage(requests_, release_.cover, kPictureBucket, keep(&QVSongPublisher::cover_), failure);
   }
@@ -108,7 +100,7 @@ void QVSongPublisher::uploaded(quint64 attempt) {
 // arrives, is still kept.
 void QVSongPublisher::uploadFailed(quint64 attempt, const QVAPIError& error) {
   if (!runs(attempt) || stage_ == Stage::Publishing) return;
-  finish(Failure{error.description(), QVQiniuUploadHelper::shownFailure(error)});
+  finish(Failure{QVQiniuUploadHelper::shownFailure(error), error.description()});
 }
 
 void QVSongPublisher::submit() {
@@ -124,17 +116,11 @@ void QVSongPublisher::submit() {
   api->eventId = release_.eventId;
   api->lrc = QVLrcHelper::buildLrcWithLyrics(release_.lines);
   const quint64 attempt = attempt_;
-  const auto self = lifeline_.link();
-  api->setCompletionHandler([self, attempt](const QVMappedResponse& response) {
-    platform::onMainThreadWhileAlive(
-        self, [attempt, song = response.object<QVSongModel>()](QVSongPublisher& publisher) {
-          publisher.answered(attempt, song);
-        });
+  api->setCompletionHandler([this, attempt](const QVMappedResponse& response) {
+    answered(attempt, response.object<QVSongModel>());
   });
-  api->setErrorHandler([self, attempt](const QVAPIError& error) {
-    platform::onMainThreadWhileAlive(self, [attempt, error](QVSongPublisher& publisher) {
-      if (publisher.runs(attempt)) publisher.finish(Failure{error.description(), error.description()});
-    });
+  api->setErrorHandler([this, attempt](const QVAPIError& error) {
+    if (runs(attempt)) finish(Failure{error.description(), error.description()});
   });
   requests_.send(api);
 }
@@ -142,7 +128,7 @@ void QVSongPublisher::submit() {
 void QVSongPublisher::answered(quint64 attempt, const std::shared_ptr<QVSongModel>& song) {
   if (!runs(attempt)) return;
   if (!song || !song->_id) {
-    finish(Failure{std::nullopt, QStringLiteral("创建失败")});
+    finish(Failure{QStringLiteral("创建失败"), std::nullopt});
     return;
   }
   finish(song);

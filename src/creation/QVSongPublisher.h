@@ -1,8 +1,8 @@
 #pragma once
 
+#include "creation/QVCreationFailure.h"
 #include "model/QVLrcHelper.h"
 #include "network/QVRequestGroup.h"
-#include "platform/Dispatch.h"
 
 #include <QImage>
 #include <QString>
@@ -50,11 +50,7 @@ class QVSongPublisher {
     Stage stage;
     double fraction = 0;  // of the audio upload
   };
-  struct Failure {
-    // What the failure is tracked as; none for a failure that is not.
-    std::optional<QString> reason;
-    QString shown;
-  };
+  using Failure = QVCreationFailure;
   // The published song (it has an id), or why the attempt failed.
   using Outcome = std::variant<std::shared_ptr<QVSongModel>, Failure>;
   using ProgressHandler = std::function<void(const Progress&)>;
@@ -107,7 +103,6 @@ class QVSongPublisher {
   quint64 attempt_ = 0;
   // The running attempt's stage; none at rest.
   std::optional<Stage> stage_;
-  platform::OwnerLifeline<QVSongPublisher> lifeline_{this};
-  // Last, so that the requests are cancelled before the rest goes.
-  QVRequestGroup requests_;
+  // Last, so that nothing more is delivered once the rest starts to go.
+  QVRequestGroup requests_{QVRequestGroup::Delivery::OnMainThread};
 };

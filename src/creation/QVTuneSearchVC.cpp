@@ -6,7 +6,6 @@
 #include "model/QVSuccessModel.h"
 #include "network/QVAPIError.h"
 #include "network/QVMappedResponse.h"
-#include "platform/Dispatch.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ProgressOverlay.h"
 
@@ -114,17 +113,13 @@ void QVTuneSearchVC::submitBtnPress() {
   // Thanks only for an answer that says the request was taken.
   api->setCompletionHandler([](const QVMappedResponse& result) {
     const auto answer = result.object<QVSuccessModel>();
-    platform::dispatchMain([taken = answer && answer->success] {
-      if (taken) {
-        ProgressOverlay::showSuccess(QStringLiteral("感谢您的支持"));
-      } else {
-        ProgressOverlay::showError(QStringLiteral("提交失败，请稍后再试"));
-      }
-    });
+    if (answer && answer->success) {
+      ProgressOverlay::showSuccess(QStringLiteral("感谢您的支持"));
+    } else {
+      ProgressOverlay::showError(QStringLiteral("提交失败，请稍后再试"));
+    }
   });
-  api->setErrorHandler([](const QVAPIError& error) {
-    platform::dispatchMain([text = error.description()] { ProgressOverlay::showError(text); });
-  });
+  api->setErrorHandler([](const QVAPIError& error) { ProgressOverlay::showError(error.description()); });
   requests_.send(api);
 }
 

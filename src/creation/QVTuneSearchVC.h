@@ -51,6 +51,7 @@ class QVTuneSearchVC : public QVBaseTableVC, public QVIncludeTuneViewDelegate {
   std::shared_ptr<QVTuneListViewModel> tuneListViewModel_;
   QPointer<QLineEdit> searchBar_;
   QPointer<QVIncludeTuneView> includeTuneView_;
-  // Last, so that the screen's requests are cancelled before the rest goes.
-  QVRequestGroup requests_;
+  // Last, so that the screen's requests are cancelled before the rest goes;
+  // their answers come on the main thread while it lives.
+  QVRequestGroup requests_{QVRequestGroup::Delivery::OnMainThread};
 };

@@ -3,7 +3,6 @@
 #include "listening/QVBulletAPIs.h"
 #include "listening/QVBulletModel.h"
 #include "model/QVUserModel.h"
-#include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TextField.h"
@@ -66,12 +65,9 @@ void QVSongBulletController::loadBullets() {
   api->songId = songId_;
   api->limit = kBlockLimit;
   api->block = static_cast<quint64>(std::floor(playerView_->currentTime() / kBlockSeconds));
-  QPointer<QVSongBulletController> self(this);
-  api->setCompletionHandler([self](const QVMappedResponse& response) {
-    auto bullets = response.objects<QVBulletModel>();
-    if (bullets.empty()) return;
-    platform::onMainThreadWhileAlive(
-        self, [bullets = std::move(bullets)](QVSongBulletController& owner) { owner.merge(bullets); });
+  api->setCompletionHandler([this](const QVMappedResponse& response) {
+    const auto bullets = response.objects<QVBulletModel>();
+    if (!bullets.empty()) merge(bullets);
   });
   requests_.send(api);
 }

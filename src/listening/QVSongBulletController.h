@@ -78,5 +78,6 @@ class QVSongBulletController : public QObject,
   std::unique_ptr<QVBulletBuckets> preparedBullets_;
   double bulletTimepoint_ = 0;
   QVBulletSender sender_;
-  QVRequestGroup requests_;
+  // Last: answers stop before the rest goes.
+  QVRequestGroup requests_{QVRequestGroup::Delivery::OnMainThread};
 };

@@ -139,14 +139,14 @@ void QVDownloadHelper::downloadWithUrl(const QString& url, const QString& destin
 void QVDownloadHelper::startTask(const std::shared_ptr<QVDownloadTask>& record,
                                  const QByteArray& resumeData) {
   auto completion = [lock = lock_, weakRecord = std::weak_ptr<QVDownloadTask>(record)](
-                        const std::optional<platform::DownloadError>& error) {
+                        const std::optional<platform::Error>& error, const QByteArray& resumeData) {
     const auto record = weakRecord.lock();
     if (!record) return;
     CompletionHandler handler;
     QString filePath;
     {
       std::lock_guard guard(*lock);
-      if (error) record->resumeData = error->resumeData;
+      if (error) record->resumeData = resumeData;
       handler = record->completionHandler;
       filePath = record->filePath;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DownloadSession.h"
+#include "platform/Error.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,7 +16,7 @@ class QVDownloadTask {
  public:
   // The file's local path on success, the error otherwise.
   using CompletionHandler =
-      std::function<void(const QString& filePath, const std::optional<platform::DownloadError>& error)>;
+      std::function<void(const QString& filePath, const std::optional<platform::Error>& error)>;
 
   QString url;
   QString destinationDirectoryPath;

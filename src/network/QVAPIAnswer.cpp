@@ -109,8 +109,7 @@ std::optional<QVAPIError> QVAPIAnswer::failure(const nlohmann::json& answer) {
         QString::fromStdString(message->is_string() ? message->get<std::string>() : message->dump());
   }
   QVAPIError error = QVAPIError::make(envelopeCode, description);
-  if (const auto seconds = waitSeconds(result(answer)))
-    error.userInfo[QVAPIError::kWaitSecondsKey] = *seconds;
+  error.waitSeconds = waitSeconds(result(answer));
   return error;
 }
 

@@ -38,7 +38,8 @@ enum QVRequestMethod : int {
 // queue's thread that runs the request (never the main thread); the three
 // handlers run where the group delivers them: on that thread, or on the main
 // thread while the group's owner lives. callbackWithMappedResponse runs on
-// the main thread. Objects must be owned by a std::shared_ptr.
+// the main thread. Objects must be owned by a std::shared_ptr. A failure is
+// a QVAPIError, the one failure shape from this layer up.
 class QVBaseAPI : public std::enable_shared_from_this<QVBaseAPI> {
  public:
   using CompletionHandler = std::function<void(const QVMappedResponse&)>;

@@ -11,7 +11,7 @@ QVRequestGroup::~QVRequestGroup() { cancelAll(); }
 
 QVRequestGroup& QVRequestGroup::userChanges() {
   // Never destroyed: what is still in flight at exit ends with the queue.
-  static auto* const group = new QVRequestGroup;
+  static auto* const group = new QVRequestGroup(Delivery::OnMainThread);
   return *group;
 }
 
@@ -25,14 +25,17 @@ void QVRequestGroup::send(const std::shared_ptr<QVBaseAPI>& request) {
     });
     requests_.push_back(request);
   }
-  if (delivery_ == Delivery::OnMainThread) {
-    request->setDelivery([alive = std::weak_ptr<const bool>(alive_)](std::function<void()> call) {
-      platform::dispatchMain([alive, call = std::move(call)] {
-        if (!alive.expired()) call();
-      });
-    });
-  }
+  if (delivery_ == Delivery::OnMainThread) request->setDelivery(deliverer());
   request->addToQueue();
+}
+
+QVRequestGroup::Deliver QVRequestGroup::deliverer() const {
+  if (delivery_ == Delivery::OnRequestThread) return [](std::function<void()> call) { call(); };
+  return [alive = std::weak_ptr<const bool>(alive_)](std::function<void()> call) {
+    platform::dispatchMain([alive, call = std::move(call)] {
+      if (!alive.expired()) call();
+    });
+  };
 }
 
 void QVRequestGroup::cancelAll() {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class QVBaseAPI;
@@ -28,14 +30,31 @@ class QVRequestGroup {
 
   // The user's own changes on the service (a vote, a follow, a bullet, a read
   // mark): they finish even when the screen that sent them closes first, so
-  // their handlers reach that screen only while it lives.
+  // their handlers, on the main thread, reach that screen only while it lives.
   static QVRequestGroup& userChanges();
 
   // Adds `request` to the group and to the request queue.
   void send(const std::shared_ptr<QVBaseAPI>& request);
   void cancelAll();
 
+  // `handler` made to run where this group delivers its answers, for work of
+  // the owner's that reports from other threads beside its requests (an
+  // upload to storage). Callable from any thread; the result may outlive
+  // the group, and then does nothing.
+  template <class... Args>
+  std::function<void(Args...)> delivering(std::function<void(Args...)> handler) const {
+    if (!handler) return {};
+    return [deliver = deliverer(), handler = std::move(handler)](Args... args) {
+      deliver([handler, args...] { handler(args...); });
+    };
+  }
+
  private:
+  using Deliver = std::function<void(std::function<void()>)>;
+  // Runs a call as the group delivers: at once, or posted to the main
+  // thread and dropped there once the group is gone.
+  Deliver deliverer() const;
+
   const Delivery delivery_;
   // Expires with the group, on its owner's thread.
   const std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);

@@ -4,7 +4,6 @@
 #include "network/QVAPIError.h"
 #include "network/QVBaseAPI.h"
 #include "network/QVRequestGroup.h"
-#include "platform/Dispatch.h"
 
 #include <utility>
 
@@ -15,15 +14,13 @@ bool answerSaysSuccess(const QVMappedResponse& result) {
 
 void sendUserChange(const std::shared_ptr<QVBaseAPI>& change, QVChangeAnswered answered,
                     QVChangeAccepts accepts) {
-  const auto report = [answered = std::move(answered)](QVChangeAnswer answer) {
-    platform::dispatchMain([answered, answer = std::move(answer)] { answered(answer); });
-  };
-  change->setCompletionHandler([report, accepts = std::move(accepts)](const QVMappedResponse& result) {
+  // The user's changes are answered on the main thread.
+  change->setCompletionHandler([answered, accepts = std::move(accepts)](const QVMappedResponse& result) {
     const bool taken = !accepts || accepts(result);
-    report({taken ? QVChangeOutcome::Taken : QVChangeOutcome::Refused, result, QString()});
+    answered({taken ? QVChangeOutcome::Taken : QVChangeOutcome::Refused, result, QString()});
   });
-  change->setErrorHandler([report](const QVAPIError& error) {
-    report({QVChangeOutcome::Refused, QVMappedResponse(), error.description()});
+  change->setErrorHandler([answered](const QVAPIError& error) {
+    answered({QVChangeOutcome::Refused, QVMappedResponse(), error.description()});
   });
   QVRequestGroup::userChanges().send(change);
 }

@@ -62,6 +62,8 @@ namespace {
 
 using detail::ResumeInfo;
 
+Error cancelled() { return {Error::Kind::Cancelled, QStringLiteral("cancelled")}; }
+
 QString partialPathFor(const QString& destination) { return destination + QStringLiteral(".part"); }
 QString resumePathFor(const QString& destination) { return destination + QStringLiteral(".resume"); }
 
@@ -169,7 +171,7 @@ void DownloadTask::cancel() {
   // Never started: it ends here.
   if (state_.compare_exchange_strong(expected, State::Canceling)) {
     ++session_->active;
-    finish(DownloadError{QStringLiteral("cancelled"), {}, true, 0});
+    finish(cancelled());
   }
 }
 
@@ -195,13 +197,14 @@ void DownloadTask::run() {
   const auto exiting = [] { return transferPool().isStopping(); };
   const auto canceling = [this, &exiting] { return state_ == State::Canceling || exiting(); };
   if (!DestinationClaims::shared().claim(destination_, canceling)) {
-    finish(DownloadError{QStringLiteral("cancelled"), {}, true, 0});
+    finish(cancelled());
     return;
   }
   // Read once the destination is ours, so that what an earlier writer
   // left is seen.
   ResumeInfo info = resume_ ? *resume_ : startingPoint(url_, destination_);
-  std::optional<DownloadError> error;
+  std::optional<Error> error;
+  QByteArray resumeData;
   FileTransferResult result;
   while (true) {
     while (!canceling() && !mayTransferNow()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -222,28 +225,30 @@ void DownloadTask::run() {
     if (!result.stopped || canceling()) break;
   }
   if (canceling()) {
-    error = DownloadError{QStringLiteral("cancelled"), {}, true, result.statusCode};
+    error = cancelled();
+    error->code = result.statusCode;
   } else if (!result.complete()) {
-    error = DownloadError{result.error, {}, false, result.statusCode};
+    error = result.error;
   } else if (!moveIntoPlace(info.partialPath, destination_)) {
-    error = DownloadError{QStringLiteral("cannot move the file to %1").arg(destination_), {}, false, 0};
+    error = Error{Error::Kind::FileError, QStringLiteral("cannot move the file to %1").arg(destination_)};
   }
+  const bool cancelled = error && error->kind == Error::Kind::Cancelled;
   if (!error) {
     QFile::remove(resumePathFor(destination_));
-  } else if ((!error->cancelled || keepResumeData_ || exiting()) && info.offset > 0 &&
-             result.statusCode != 416 && !result.refused && keep(info, destination_)) {
-    error->resumeData = info.data();
+  } else if ((!cancelled || keepResumeData_ || exiting()) && info.offset > 0 && result.statusCode != 416 &&
+             !result.refused && keep(info, destination_)) {
+    resumeData = info.data();
   } else {
     forget(info, destination_);
   }
   DestinationClaims::shared().release(destination_);
   if (session_->events.didFinishDownloading) session_->events.didFinishDownloading();
-  finish(error);
+  finish(error, resumeData);
 }
 
-void DownloadTask::finish(const std::optional<DownloadError>& error) {
+void DownloadTask::finish(const std::optional<Error>& error, const QByteArray& resumeData) {
   state_ = State::Completed;
-  if (completion_) completion_(error);
+  if (completion_) completion_(error, resumeData);
   if (--session_->active == 0 && session_->events.didFinishEvents) session_->events.didFinishEvents();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Error.h"
 #include "platform/FileTransfer.h"
 
 #include <QByteArray>
@@ -13,17 +14,6 @@
 
 namespace platform {
 
-// Why a download ended without its file.
-struct DownloadError {
-  QString description;
-  // What a new task needs to continue the download (see
-  // DownloadSession::downloadTaskWithResumeData); empty when it cannot be
-  // continued.
-  QByteArray resumeData;
-  bool cancelled = false;
-  long statusCode = 0;  // the server's answer, 0 when none came
-};
-
 namespace detail {
 struct SessionState;
 struct ResumeInfo;
@@ -35,7 +25,11 @@ struct ResumeInfo;
 class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
  public:
   enum class State { Running, Suspended, Canceling, Completed };
-  using Completion = std::function<void(const std::optional<DownloadError>& error)>;
+  // `error` says why the file did not come (Cancelled when stopped, `code`
+  // the server's status when one answered); `resumeData` is what a new task
+  // needs to continue the download (see
+  // DownloadSession::downloadTaskWithResumeData), empty when it cannot be.
+  using Completion = std::function<void(const std::optional<Error>& error, const QByteArray& resumeData)>;
 
   ~DownloadTask();
 
@@ -63,7 +57,7 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
                qint64 largestFile);
   void run();
   bool mayTransferNow() const;
-  void finish(const std::optional<DownloadError>& error);
+  void finish(const std::optional<Error>& error, const QByteArray& resumeData = {});
 
   std::shared_ptr<detail::SessionState> session_;
   const QString url_;

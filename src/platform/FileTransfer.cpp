@@ -39,7 +39,7 @@ FileTransferResult transferToFile(const FileTransferRequest& request) {
   FileTransferResult result;
   QFile file(request.partialPath);
   if (!file.open(QIODevice::ReadWrite)) {
-    result.error = QStringLiteral("cannot write %1").arg(request.partialPath);
+    result.error = Error{Error::Kind::FileError, QStringLiteral("cannot write %1").arg(request.partialPath)};
     return result;
   }
   const qint64 offset = request.offset > 0 && file.size() >= request.offset ? request.offset : 0;
@@ -47,7 +47,7 @@ FileTransferResult transferToFile(const FileTransferRequest& request) {
   const bool cut = file.resize(offset);
   file.close();
   if (!cut) {
-    result.error = QStringLiteral("cannot write %1").arg(request.partialPath);
+    result.error = Error{Error::Kind::FileError, QStringLiteral("cannot write %1").arg(request.partialPath)};
     return result;
   }
 
@@ -71,8 +71,8 @@ FileTransferResult transferToFile(const FileTransferRequest& request) {
 
   result.statusCode = response.statusCode;
   result.bytesOnDisk = QFile(request.partialPath).size();
-  result.stopped = response.error && response.error->kind == HttpError::Kind::Cancelled;
-  result.refused = response.error && response.error->kind == HttpError::Kind::TooLarge;
+  result.stopped = response.error && response.error->kind == Error::Kind::Cancelled;
+  result.refused = response.error && response.error->kind == Error::Kind::TooLarge;
   const bool fileAnswer = response.statusCode >= 200 && response.statusCode < 300;
   if (fileAnswer) {
     // Known also when the transfer stopped half-way, for the next resume.
@@ -81,13 +81,17 @@ FileTransferResult transferToFile(const FileTransferRequest& request) {
         response.header("ETag").value_or(response.header("Last-Modified").value_or(QByteArray()));
   }
   if (!response.answered()) {
-    result.error = response.error->message;
+    result.error = response.error;
+    result.error->code = response.statusCode;
   } else if (!fileAnswer) {
     // An error page never lands in the file.
-    result.error = QStringLiteral("HTTP status %1").arg(response.statusCode);
+    result.error = Error{Error::Kind::Refused, QStringLiteral("HTTP status %1").arg(response.statusCode),
+                         response.statusCode};
   } else if (result.expected >= 0 && result.bytesOnDisk != result.expected) {
-    result.error =
-        QStringLiteral("the file ended after %1 of %2 bytes").arg(result.bytesOnDisk).arg(result.expected);
+    result.error = Error{
+        Error::Kind::Transport,
+        QStringLiteral("the file ended after %1 of %2 bytes").arg(result.bytesOnDisk).arg(result.expected),
+        response.statusCode};
   }
   return result;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -37,7 +40,10 @@ struct FileTransferRequest {
 
 struct FileTransferResult {
   long statusCode = 0;
-  QString error;         // set when the transfer did not end with the whole file
+  // Set when the transfer did not end with the whole file: the transfer's
+  // failure, Refused for an answer other than 2xx, Transport for one that
+  // ended short of its length, FileError when the file cannot be written.
+  std::optional<Error> error;
   bool stopped = false;  // ended by `progress` answering false
   // The answer ran past the length it declared or past maxBytes: what it
   // left in the file is of no use.
@@ -46,7 +52,7 @@ struct FileTransferResult {
   qint64 expected = -1;  // the whole file's length, -1 when the server did not tell
   QByteArray validator;  // ETag, else Last-Modified, of what was received
 
-  bool complete() const { return error.isEmpty(); }
+  bool complete() const { return !error.has_value(); }
 };
 
 // Runs the transfer. Any answer other than 2xx writes nothing (an error

@@ -38,7 +38,7 @@ void HttpClient::closeIdleConnections() {
 
 HttpResponse HttpClient::perform(const HttpRequest& request, const HttpOptions& options) {
   EasyHandle handle = pool_->take();
-  if (!handle) return failedResponse(HttpError::Kind::Transport, QStringLiteral("cannot start a transfer"));
+  if (!handle) return failedResponse(Error::Kind::Transport, QStringLiteral("cannot start a transfer"));
   HttpResponse response;
   {
     Exchange exchange(handle.get(), request, options);

@@ -32,7 +32,7 @@
 // start, and `response.resumedFrom` tells which happened. Other statuses
 // leave the file untouched and keep their (bounded) body in `response.body`.
 // `response.header("ETag")` / `("Last-Modified")` give the validator for
-// the next resume. A cancelled transfer ends with HttpError::Kind::Cancelled
+// the next resume. A cancelled transfer ends with Error::Kind::Cancelled
 // and leaves what was written so far in the file.
 namespace platform {
 

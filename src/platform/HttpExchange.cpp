@@ -55,7 +55,7 @@ std::optional<QString> addForm(curl_mime* form, const std::vector<FormField>& fi
 
 }  // namespace
 
-std::optional<HttpError> Exchange::configure() {
+std::optional<Error> Exchange::configure() {
   CURL* curl = handle_;
   url_ = request_.url.toUtf8();
   const std::optional<QByteArray> encoding = acceptedEncoding(request_);
@@ -94,7 +94,7 @@ std::optional<HttpError> Exchange::configure() {
   if (!request_.form.empty()) {
     form_.reset(curl_mime_init(curl));
     if (const auto unreadable = addForm(form_.get(), request_.form))
-      return HttpError{HttpError::Kind::FileError, *unreadable};
+      return Error{Error::Kind::FileError, *unreadable};
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, form_.get());
   } else if (request_.method == "GET") {
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);

@@ -29,7 +29,7 @@ class Exchange {
   ~Exchange() { detach(); }
 
   // An error when the exchange cannot start (a form file cannot be read).
-  std::optional<HttpError> configure();
+  std::optional<Error> configure();
 
   HttpResponse finish(CURLcode code) {
     transfer_.finish(code, errorText_);

@@ -56,9 +56,9 @@ std::optional<QByteArray> acceptedEncoding(const HttpRequest& request) {
   return std::nullopt;
 }
 
-HttpResponse failedResponse(HttpError::Kind kind, const QString& message) {
+HttpResponse failedResponse(Error::Kind kind, const QString& message) {
   HttpResponse response;
-  response.error = HttpError{kind, message};
+  response.error = Error{kind, message};
   return response;
 }
 

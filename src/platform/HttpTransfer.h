@@ -18,7 +18,7 @@ namespace platform::http {
 bool sameName(QByteArrayView a, QByteArrayView b);
 // The encodings the request's "Accept-Encoding" header asks for, if any.
 std::optional<QByteArray> acceptedEncoding(const HttpRequest& request);
-HttpResponse failedResponse(HttpError::Kind kind, const QString& message);
+HttpResponse failedResponse(Error::Kind kind, const QString& message);
 
 // The state one transfer's callbacks share. curl calls them from C, so none
 // may throw: each catches everything and ends the transfer instead.
@@ -32,14 +32,14 @@ class Transfer {
   size_t receiveBody(const char* data, size_t length) {
     if (!sinkChosen_) chooseSink();
     const qint64 received = written_ + static_cast<qint64>(length);
-    if (received > options_.maxBodyBytes - response_.resumedFrom) return refuse(HttpError::Kind::TooLarge);
+    if (received > options_.maxBodyBytes - response_.resumedFrom) return refuse(Error::Kind::TooLarge);
     if (declaredFileLength_ > 0 && received > declaredFileLength_ - response_.resumedFrom) {
-      return refuse(HttpError::Kind::TooLarge,
+      return refuse(Error::Kind::TooLarge,
                     QStringLiteral("answer longer than the %1 bytes it declared").arg(declaredFileLength_));
     }
     if (file_.isOpen()) {
       if (file_.write(data, static_cast<qint64>(length)) != static_cast<qint64>(length)) {
-        return refuse(HttpError::Kind::FileError, file_.errorString());
+        return refuse(Error::Kind::FileError, file_.errorString());
       }
     } else {
       response_.body.append(data, static_cast<qsizetype>(length));
@@ -78,7 +78,7 @@ class Transfer {
       }
     }
     if (options_.isCancelled && options_.isCancelled()) {
-      failure_ = HttpError{HttpError::Kind::Cancelled, QStringLiteral("cancelled")};
+      failure_ = Error{Error::Kind::Cancelled, QStringLiteral("cancelled")};
       return false;
     }
     return true;
@@ -86,8 +86,8 @@ class Transfer {
 
   // An exception in a callback: the transfer ends and says why.
   void noteException(const char* what) {
-    failure_ = HttpError{HttpError::Kind::Transport,
-                         QStringLiteral("callback failed: %1").arg(QString::fromUtf8(what))};
+    failure_ =
+        Error{Error::Kind::Transport, QStringLiteral("callback failed: %1").arg(QString::fromUtf8(what))};
   }
 
   // After curl_easy_perform: settles the answer or the error.
@@ -104,28 +104,28 @@ class Transfer {
   }
 
  private:
-  static HttpError errorFor(CURLcode code, const char* errorText) {
+  static Error errorFor(CURLcode code, const char* errorText) {
     const QString text = QString::fromUtf8(errorText[0] != '\0' ? errorText : curl_easy_strerror(code));
     switch (code) {
       case CURLE_UNSUPPORTED_PROTOCOL:
-        return {HttpError::Kind::UnsupportedScheme, text};
+        return {Error::Kind::UnsupportedScheme, text};
       case CURLE_URL_MALFORMAT:
       case CURLE_BAD_FUNCTION_ARGUMENT:
-        return {HttpError::Kind::InvalidRequest, text};
+        return {Error::Kind::InvalidRequest, text};
       case CURLE_COULDNT_RESOLVE_HOST:
       case CURLE_COULDNT_RESOLVE_PROXY:
       case CURLE_COULDNT_CONNECT:
-        return {HttpError::Kind::CannotConnect, text};
+        return {Error::Kind::CannotConnect, text};
       case CURLE_OPERATION_TIMEDOUT:
-        return {HttpError::Kind::TimedOut, text};
+        return {Error::Kind::TimedOut, text};
       case CURLE_FILESIZE_EXCEEDED:
-        return {HttpError::Kind::TooLarge, text};
+        return {Error::Kind::TooLarge, text};
       case CURLE_READ_ERROR:
-        return {HttpError::Kind::FileError, text};
+        return {Error::Kind::FileError, text};
       case CURLE_ABORTED_BY_CALLBACK:
-        return {HttpError::Kind::Cancelled, text};
+        return {Error::Kind::Cancelled, text};
       default:
-        return {HttpError::Kind::Transport, text};
+        return {Error::Kind::Transport, text};
     }
   }
 
@@ -145,14 +145,14 @@ class Transfer {
                                             : QIODevice::WriteOnly | QIODevice::Truncate) ||
         (resumed && rangeAsAsked &&
          !(file_.resize(request_.range->offset) && file_.seek(request_.range->offset)))) {
-      failure_ = HttpError{HttpError::Kind::FileError, file_.errorString()};
+      failure_ = Error{Error::Kind::FileError, file_.errorString()};
       file_.close();
       return;
     }
     if (!rangeAsAsked) {
       // What the file held can no longer be trusted to fit what follows.
-      failure_ = HttpError{HttpError::Kind::Transport,
-                           QStringLiteral("the server sent another range than asked for")};
+      failure_ =
+          Error{Error::Kind::Transport, QStringLiteral("the server sent another range than asked for")};
       file_.close();
       return;
     }
@@ -188,11 +188,11 @@ class Transfer {
     return ContentRange{first, totalOk ? total : 0};
   }
 
-  size_t refuse(HttpError::Kind kind, const QString& message = {}) {
+  size_t refuse(Error::Kind kind, const QString& message = {}) {
     if (!failure_) {
-      failure_ = HttpError{
-          kind, message.isEmpty() ? QStringLiteral("answer larger than %1 bytes").arg(options_.maxBodyBytes)
-                                  : message};
+      failure_ = Error{kind, message.isEmpty()
+                                 ? QStringLiteral("answer larger than %1 bytes").arg(options_.maxBodyBytes)
+                                 : message};
     }
     return 0;  // any other count than the one given ends the transfer
   }
@@ -201,7 +201,7 @@ class Transfer {
   const HttpRequest& request_;
   const HttpOptions& options_;
   HttpResponse response_;
-  std::optional<HttpError> failure_;
+  std::optional<Error> failure_;
   bool sinkChosen_ = false;
   QFile file_;
   qint64 written_ = 0;

@@ -72,7 +72,7 @@ class HttpTransferLoop::Loop {
     EasyHandle handle = handles_.take();
     if (!handle) {
       countCompleted();
-      completion(failedResponse(HttpError::Kind::Transport, QStringLiteral("cannot start a transfer")));
+      completion(failedResponse(Error::Kind::Transport, QStringLiteral("cannot start a transfer")));
       return;
     }
     auto running = std::make_unique<Running>(std::move(handle), std::move(request), std::move(options),
@@ -86,7 +86,7 @@ class HttpTransferLoop::Loop {
     CURL* curl = running->handle.get();
     if (curl_multi_add_handle(multi_.get(), curl) != CURLM_OK) {
       end(std::move(running),
-          failedResponse(HttpError::Kind::Transport, QStringLiteral("cannot start a transfer")));
+          failedResponse(Error::Kind::Transport, QStringLiteral("cannot start a transfer")));
       return;
     }
     running_.emplace(curl, std::move(running));

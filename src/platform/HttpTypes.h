@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -47,24 +49,6 @@ struct HttpRequest {
   QString bodyFile;
 };
 
-// The platform adapters report a failure as a value in their result: an
-// optional error struct with a kind where callers act on it (retry, resume,
-// give up) and a message for people.
-struct HttpError {
-  enum class Kind {
-    InvalidRequest,     // a malformed URL or option
-    UnsupportedScheme,  // not http or https, also after a redirect
-    CannotConnect,      // no route, refused, name unknown
-    TimedOut,           // connect, idle or total time-out
-    TooLarge,           // the body went past HttpOptions::maxBodyBytes
-    FileError,          // a file to send or to write cannot be used
-    Cancelled,          // HttpOptions::isCancelled said so
-    Transport,          // any other failure while sending or receiving
-  };
-  Kind kind = Kind::Transport;
-  QString message;
-};
-
 // What came back from one HTTP exchange. `error` is set when no whole answer
 // came back; any status code, 2xx or not, counts as an answer. After an
 // error, `statusCode` and `headers` still hold what had arrived (0 and none
@@ -78,7 +62,7 @@ struct HttpResponse {
   // With a body file: where this answer's body started in it (the range
   // offset for a 206, 0 when the file was rewritten).
   qint64 resumedFrom = 0;
-  std::optional<HttpError> error;
+  std::optional<Error> error;
 
   bool answered() const { return !error.has_value(); }
   bool succeeded() const { return answered() && statusCode >= 200 && statusCode < 300; }

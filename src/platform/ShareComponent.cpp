@@ -5,7 +5,8 @@
 namespace platform {
 
 void DesktopShareClient::send(const ShareMessage& /*message*/, ShareCompletion completion) {
-  if (completion) completion(ShareError{kNotInstalledCode, QStringLiteral("未安装客户端")});
+  if (completion)
+    completion(Error{Error::Kind::Unavailable, QStringLiteral("未安装客户端"), kNotInstalledCode});
 }
 
 ShareComponent::ShareComponent() : client_(std::make_shared<DesktopShareClient>()) {}
@@ -91,7 +92,7 @@ void ShareComponent::shareOnWeiboWeb(const ShareMessage& message, const ShareCom
   if (opened) {
     completion(std::nullopt);
   } else {
-    completion(ShareError{kWebShareFailedCode, QStringLiteral("无法打开微博分享网页")});
+    completion(Error{Error::Kind::Unavailable, QStringLiteral("无法打开微博分享网页"), kWebShareFailedCode});
   }
 }
 

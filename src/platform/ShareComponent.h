@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -31,12 +33,9 @@ struct ShareMessage {
   QString imageUrl;
 };
 
-struct ShareError {
-  int code = 0;
-  QString description;
-};
-
-using ShareCompletion = std::function<void(const std::optional<ShareError>& error)>;
+// A client that refused a message reports it as Refused with its own error
+// code; a message that no client here can send, as Unavailable.
+using ShareCompletion = std::function<void(const std::optional<Error>& error)>;
 
 // What the share component asks of the clients behind it. Replaceable so
 // that tests can see every message sent.

@@ -15,11 +15,15 @@ namespace {
 // The host answers with the stored key and a few fields.
 constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
 
-UploadResult failed(const QString& key, UploadError error) {
+UploadResult failed(const QString& key, Error error) {
   UploadResult result;
   result.key = key;
   result.error = std::move(error);
   return result;
+}
+
+Error unreadable(const QString& path) {
+  return {Error::Kind::FileError, QStringLiteral("cannot read %1").arg(path)};
 }
 
 // The host's own error text, when its answer carries one.
@@ -77,8 +81,7 @@ UploadResult StorageUploadClient::upload(const Content& content, const QString& 
                                          const UploadOptions& options) const {
   const bool fromFile = !content.path.isEmpty();
   if (fromFile && !QFileInfo(content.path).isReadable()) {
-    return failed(key,
-                  {UploadError::Kind::FileUnreadable, 0, QStringLiteral("cannot read %1").arg(content.path)});
+    return failed(key, unreadable(content.path));
   }
   std::vector<FormField> fields = {
       {QStringLiteral("token"), token.toUtf8(), {}, {}},
@@ -87,8 +90,7 @@ UploadResult StorageUploadClient::upload(const Content& content, const QString& 
   if (options.checkCrc) {
     const std::optional<quint32> crc = fromFile ? crc32OfFile(content.path) : crc32(content.data);
     if (!crc) {
-      return failed(
-          key, {UploadError::Kind::FileUnreadable, 0, QStringLiteral("cannot read %1").arg(content.path)});
+      return failed(key, unreadable(content.path));
     }
     fields.push_back({QStringLiteral("crc32"), QByteArray::number(*crc), {}, {}});
   }
@@ -104,17 +106,16 @@ UploadResult StorageUploadClient::upload(const Content& content, const QString& 
     };
   }
   const HttpResponse response = HttpClient::shared().postForm(uploadHost_, std::move(fields), http);
-  if (!response.answered()) return failed(key, {UploadError::Kind::NoAnswer, 0, response.error->message});
+  if (!response.answered()) return failed(key, *response.error);
   const QJsonObject answer = QJsonDocument::fromJson(response.body).object();
   const int status = static_cast<int>(response.statusCode);
   if (!response.succeeded()) {
-    UploadResult result = failed(key, {UploadError::Kind::Refused, status, answerMessage(answer, status)});
+    UploadResult result = failed(key, {Error::Kind::Refused, answerMessage(answer, status), status});
     result.answer = answer;
     return result;
   }
   if (answer.isEmpty()) {
-    return failed(key,
-                  {UploadError::Kind::BadAnswer, status, QStringLiteral("storage host sent no JSON answer")});
+    return failed(key, {Error::Kind::BadAnswer, QStringLiteral("storage host sent no JSON answer"), status});
   }
   UploadResult result;
   result.key = key;

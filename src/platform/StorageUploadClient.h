@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/BuildSettings.h"
+#include "platform/Error.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -11,23 +12,13 @@
 
 namespace platform {
 
-// Why an upload stored nothing.
-struct UploadError {
-  enum class Kind {
-    FileUnreadable,  // the local file could not be read
-    NoAnswer,        // the storage host could not be reached or timed out
-    Refused,         // the storage host answered with an error status
-    BadAnswer,       // a success status without a JSON object
-  };
-  Kind kind;
-  int statusCode = 0;  // the storage host's status, 0 when it did not answer
-  QString message;
-};
-
 struct UploadResult {
   QString key;         // the key that was asked for
   QJsonObject answer;  // the storage host's JSON answer, when it sent one
-  std::optional<UploadError> error;
+  // Why nothing was stored: a file that cannot be read (FileError), the
+  // transfer's failure, an error status (Refused, with the host's text when
+  // it sent one) or a success without a JSON object (BadAnswer).
+  std::optional<Error> error;
 
   bool ok() const { return !error.has_value(); }
 };

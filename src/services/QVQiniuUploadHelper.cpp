@@ -26,8 +26,8 @@ QByteArray jpeg(const QImage& image, int quality) {
   return data;
 }
 
-QVAPIError storageError(qint64 code, const QString& description) {
-  return {QVQiniuUploadHelper::kStorageErrorDomain, code, {{QVAPIError::kDescriptionKey, description}}};
+QVAPIError storageFailure(qint64 code, const QString& description) {
+  return QVAPIError::make(QVQiniuUploadHelper::kStorageErrorDomain, code, description);
 }
 
 // Codes of the storage client's own failures; an answer's failure keeps its
@@ -36,20 +36,21 @@ constexpr qint64 kNetworkErrorCode = -1;
 constexpr qint64 kFileErrorCode = -3;
 constexpr qint64 kAnswerWithoutKeyCode = -5;
 
-QVAPIError storageError(const platform::UploadError& error) {
-  switch (error.kind) {
-    case platform::UploadError::Kind::NoAnswer:
-      return storageError(kNetworkErrorCode, error.message);
-    case platform::UploadError::Kind::FileUnreadable:
-      return storageError(kFileErrorCode, error.message);
-    case platform::UploadError::Kind::Refused:
-    case platform::UploadError::Kind::BadAnswer:
-      break;
-  }
-  return storageError(error.statusCode, error.message);
-}
-
 }  // namespace
+
+// The host's answers keep its HTTP status; a transfer that got none counts
+// as a network failure.
+QVAPIError QVQiniuUploadHelper::storageError(const platform::Error& error) {
+  switch (error.kind) {
+    case platform::Error::Kind::Refused:
+    case platform::Error::Kind::BadAnswer:
+      return storageFailure(error.code, error.message);
+    case platform::Error::Kind::FileError:
+      return storageFailure(kFileErrorCode, error.message);
+    default:
+      return storageFailure(kNetworkErrorCode, error.message);
+  }
+}
 
 QVQiniuUploadHelper& QVQiniuUploadHelper::shared() {
   static QVQiniuUploadHelper helper;
@@ -71,7 +72,8 @@ void QVQiniuUploadHelper::uploadImage(QVRequestGroup& requests, const QImage& im
                                       CompletionBlock completion, FailureBlock failure) const {
   requestToken(
       requests, bucket,
-      [helper = *this, image, completion, failure](const QString& token) {
+      [helper = *this, image, completion = requests.delivering(std::move(completion)),
+       failure = requests.delivering(failure)](const QString& token) {
         helper.uploadImageWithToken(image, token, completion, failure);
       },
       failure);
@@ -82,9 +84,9 @@ void QVQiniuUploadHelper::uploadAudioWithPath(QVRequestGroup& requests, const QS
                                               FailureBlock failure, ProgressBlock progress) const {
   requestToken(
       requests, bucket,
-      [helper = *this, path, completion, failure, progress](const QString& token) {
-        helper.uploadAudioWithToken(path, token, completion, failure, progress);
-      },
+      [helper = *this, path, completion = requests.delivering(std::move(completion)),
+       failure = requests.delivering(failure), progress = requests.delivering(std::move(progress))](
+          const QString& token) { helper.uploadAudioWithToken(path, token, completion, failure, progress); },
       failure);
 }
 
@@ -125,7 +127,7 @@ void QVQiniuUploadHelper::uploadAudioWithToken(const QString& path, const QStrin
   options.checkCrc = true;
   if (progress) {
     options.progress = [progress = std::move(progress)](const QString&, double fraction) {
-      platform::dispatchMain([progress, fraction] { progress(fraction); });
+      progress(fraction);
     };
   }
   putFile(path, audioKey(secondsSince1970(), path), token, options,
@@ -144,7 +146,7 @@ void QVQiniuUploadHelper::finish(const platform::UploadResult& result, const Com
   // An answer without a key stored nothing the caller could use.
   failure(result.error
               ? storageError(*result.error)
-              : storageError(kAnswerWithoutKeyCode, QStringLiteral("storage host answered without a key")));
+              : storageFailure(kAnswerWithoutKeyCode, QStringLiteral("storage host answered without a key")));
 }
 
 QString QVQiniuUploadHelper::shownFailure(const QVAPIError& error) {

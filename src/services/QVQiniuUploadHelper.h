@@ -17,8 +17,10 @@ class QVRequestGroup;
 // The helper shows nothing itself: its caller owns the progress overlay, and
 // shownFailure() gives the text a failure shows.
 //
-// Threads: a failed token step reports on the request's worker thread; the
-// upload itself reports on the main thread, and so does the audio progress.
+// Threads: with a token in hand, the upload reports on the main thread and
+// its audio progress on the transfer's thread. Given a request group, every
+// report, progress included, comes where that group delivers its answers
+// (on the main thread while its owner lives, for a screen's group).
 class QVQiniuUploadHelper : public platform::StorageUploadClient {
  public:
   using CompletionBlock = std::function<void(const QString& key)>;
@@ -48,6 +50,10 @@ class QVQiniuUploadHelper : public platform::StorageUploadClient {
   // What a failed upload shows: "上传失败，请重试" when no token could be had
   // or the storage gave no text, else the storage's text.
   static QString shownFailure(const QVAPIError& error);
+  // A failed upload as reported: domain "storage", the host's status when
+  // it answered (-1 when it did not, -3 for a file that cannot be read), and
+  // the storage client's message as the description.
+  static QVAPIError storageError(const platform::Error& error);
 
   // "jpg/<t>/<md5 of t>" and "m4a/<t>/<md5 of path>.m4a", t being seconds
   // since 1970 in their shortest decimal form.

@@ -68,12 +68,10 @@ ShareMessage webPage(ShareService service, int scene, const QString& title, cons
 
 void send(const ShareMessage& message, QVShareHelper::Success success, QVShareHelper::Fail fail) {
   ShareComponent::shared().send(message, [success = std::move(success), fail = std::move(fail)](
-                                             const std::optional<platform::ShareError>& error) {
+                                             const std::optional<platform::Error>& error) {
     if (error) {
       if (fail) {
-        fail({QVShareHelper::kShareErrorDomain,
-              error->code,
-              {{QVAPIError::kDescriptionKey, error->description}}});
+        fail(QVAPIError::make(QVShareHelper::kShareErrorDomain, error->code, error->message));
       }
     } else if (success) {
       success();

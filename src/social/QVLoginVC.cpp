@@ -4,7 +4,6 @@
 #include "model/QVUserModel.h"
 #include "network/QVAPIError.h"
 #include "platform/BuildSettings.h"
-#include "platform/Dispatch.h"
 #include "platform/UrlOpener.h"
 #include "platform/ui/FillingView.h"
 #include "platform/ui/NavigationController.h"
@@ -176,16 +175,10 @@ void QVLoginVC::verifyCodeButtonClick(QVLoginView& form) {
   api->code = selectedCallingCode();
   api->mobile = form.phoneNumber();
   api->time = time_ + 1;
-  const QPointer<QVLoginVC> screen(this);
-  api->setCompletionHandler([screen, number](const QVMappedResponse& response) {
-    auto answer = response.object<QVCommonVcodeModel>();
-    platform::onMainThreadWhileAlive(
-        screen, [number, answer](QVLoginVC& self) { self.codeRequestSucceeded(number, answer); });
+  api->setCompletionHandler([this, number](const QVMappedResponse& response) {
+    codeRequestSucceeded(number, response.object<QVCommonVcodeModel>());
   });
-  api->setErrorHandler([screen, number](const QVAPIError& error) {
-    platform::onMainThreadWhileAlive(
-        screen, [number, error](QVLoginVC& self) { self.codeRequestRefused(number, error); });
-  });
+  api->setErrorHandler([this, number](const QVAPIError& error) { codeRequestRefused(number, error); });
   requests_.send(api);
 }
 
@@ -202,7 +195,7 @@ void QVLoginVC::codeRequestSucceeded(const QVSignInCodes::Number& number,
 
 // A refusal that says how long to wait counts down like a sent code.
 void QVLoginVC::codeRequestRefused(const QVSignInCodes::Number& number, const QVAPIError& error) {
-  if (const auto seconds = error.waitSeconds()) {
+  if (const auto seconds = error.waitSeconds) {
     QVSignInCodes::shared().refused(number, *seconds);
     showCountdown();
   }
@@ -240,17 +233,12 @@ void QVLoginVC::submit() {
   api->mobile = form->phoneNumber();
   api->vcode = form->verifyCode();
   if (loginVerifyCodeModel_) api->token = loginVerifyCodeModel_->token;
-  const QPointer<QVLoginVC> screen(this);
-  api->setCompletionHandler([screen, mobile = form->phoneNumber()](const QVMappedResponse& response) {
+  api->setCompletionHandler([this, mobile = form->phoneNumber()](const QVMappedResponse& response) {
     const auto answer = response.object<QVCommonVerifyVcodeModel>();
     // An answer without a token sends the sign-in without one.
-    const std::optional<QString> token = answer ? answer->token : std::nullopt;
-    platform::onMainThreadWhileAlive(screen,
-                                     [mobile, token](QVLoginVC& self) { self.sendLogin(mobile, token); });
+    sendLogin(mobile, answer ? answer->token : std::nullopt);
   });
-  api->setErrorHandler([screen](const QVAPIError& error) {
-    platform::onMainThreadWhileAlive(screen, [error](QVLoginVC& self) { self.signInFailed(error); });
-  });
+  api->setErrorHandler([this](const QVAPIError& error) { signInFailed(error); });
   requests_.send(api);
 }
 
@@ -258,23 +246,18 @@ void QVLoginVC::sendLogin(const QString& mobile, const std::optional<QString>& t
   auto api = std::make_shared<QVUserLoginAPI>();
   api->mobile = mobile;
   api->token = token;
-  const QPointer<QVLoginVC> screen(this);
-  api->setCompletionHandler([screen](const QVMappedResponse& response) {
+  api->setCompletionHandler([this](const QVMappedResponse& response) {
     const auto answer = response.object<QVUserLoginModel>();
     if (!answer || !answer->user) {
-      platform::onMainThreadWhileAlive(screen,
-                                       [](QVLoginVC& self) { self.signInFailed(QVAPIError::noAnswer()); });
+      signInFailed(QVAPIError::noAnswer());
       return;
     }
     QVTracker::trackEvent(kLoginNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
     answer->user->isNew = answer->isNew;
     QVUserModel::saveCurrentUser(answer->user);
-    platform::onMainThreadWhileAlive(screen,
-                                     [isNew = answer->isNew](QVLoginVC& self) { self.signedIn(isNew); });
+    signedIn(answer->isNew);
   });
-  api->setErrorHandler([screen](const QVAPIError& error) {
-    platform::onMainThreadWhileAlive(screen, [error](QVLoginVC& self) { self.signInFailed(error); });
-  });
+  api->setErrorHandler([this](const QVAPIError& error) { signInFailed(error); });
   requests_.send(api);
 }
 

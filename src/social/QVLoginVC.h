@@ -88,6 +88,6 @@ class QVLoginVC : public QVBaseVC, public QVLoginViewDelegate {
   std::shared_ptr<QVCommonVcodeModel> loginVerifyCodeModel_;
   platform::RepeatingTimerFactory timerFactory_ = platform::makeMainLoopTimer;
   std::unique_ptr<platform::RepeatingTimer> timer_;
-  // Cancelled when the screen goes.
-  QVRequestGroup requests_;
+  // Cancelled when the screen goes; answers come on the main thread while it lives.
+  QVRequestGroup requests_{QVRequestGroup::Delivery::OnMainThread};
 };

@@ -39,17 +39,12 @@ bool QVProfileCompletion::submit(Profile profile, OutcomeHandler outcome) {
   submitting_ = true;
   profile_ = std::move(profile);
   outcome_ = std::move(outcome);
-  const auto self = lifeline_.link();
+  // The uploader reports through requests_: on the main thread while this lives.
   uploader_.uploadImage(
       requests_, profile_.portrait, platform::BuildSettings::current().pictureBucket,
-      [self](const QString& key) {
-        platform::onMainThreadWhileAlive(
-            self, [key](QVProfileCompletion& completion) { completion.sendUpdate(key); });
-      },
-      [self](const QVAPIError& error) {
-        platform::onMainThreadWhileAlive(self, [error](QVProfileCompletion& completion) {
-          completion.fail(error.description(), QVQiniuUploadHelper::shownFailure(error));
-        });
+      [this](const QString& key) { sendUpdate(key); },
+      [this](const QVAPIError& error) {
+        fail(error.description(), QVQiniuUploadHelper::shownFailure(error));
       });
   return true;
 }
@@ -60,25 +55,18 @@ void QVProfileCompletion::sendUpdate(const QString& avatarKey) {
   api->nickname = profile_.nickname;
   api->gender = profile_.gender;
   api->avatarPath = avatarKey;
-  const auto self = lifeline_.link();
-  api->setCompletionHandler([self](const QVMappedResponse& response) {
+  api->setCompletionHandler([this](const QVMappedResponse& response) {
     const auto answer = response.object<QVUserModel>();
     if (!answer) {
-      platform::onMainThreadWhileAlive(self, [](QVProfileCompletion& completion) {
-        const QString text = QVAPIError::noAnswer().description();
-        completion.fail(text, text);
-      });
+      const QString text = QVAPIError::noAnswer().description();
+      fail(text, text);
       return;
     }
     QVTracker::trackEvent(kProfileNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
     QVUserModel::saveCurrentUser(completedUser(answer));
-    platform::onMainThreadWhileAlive(
-        self, [](QVProfileCompletion& completion) { completion.finish(std::nullopt); });
+    finish(std::nullopt);
   });
-  api->setErrorHandler([self](const QVAPIError& error) {
-    platform::onMainThreadWhileAlive(
-        self, [text = error.description()](QVProfileCompletion& completion) { completion.fail(text, text); });
-  });
+  api->setErrorHandler([this](const QVAPIError& error) { fail(error.description(), error.description()); });
   requests_.send(api);
 }
 

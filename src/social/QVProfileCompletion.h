@@ -1,7 +1,6 @@
 #pragma once
 
 #include "network/QVRequestGroup.h"
-#include "platform/Dispatch.h"
 
 #include <QImage>
 #include <QString>
@@ -60,7 +59,6 @@ class QVProfileCompletion {
   Profile profile_;
   OutcomeHandler outcome_;
   bool submitting_ = false;
-  platform::OwnerLifeline<QVProfileCompletion> lifeline_{this};
-  // Last, so that the requests are cancelled before the rest goes.
-  QVRequestGroup requests_;
+  // Last, so that nothing more is delivered once the rest starts to go.
+  QVRequestGroup requests_{QVRequestGroup::Delivery::OnMainThread};
 };

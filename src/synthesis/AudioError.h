@@ -8,7 +8,7 @@ namespace synthesis {
 // value) or 0 for failures of our own, and a readable message. The engine
 // and its audio layer return such plain values beside their results and
 // throw nothing across their function interface; the wrapper turns them into
-// the LirraError of its failure callbacks.
+// the LirraError of its failure callbacks (LirraError::fromAudio).
 struct AudioError {
   int code = 0;
   std::string message;

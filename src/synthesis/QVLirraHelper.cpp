@@ -23,12 +23,6 @@ LirraError tunoraError(LirraError::Code code, const QString& description) {
   return LirraError{kLirraErrorDomain, code, description};
 }
 
-LirraError exportError(const AudioError& failure) {
-  const QString description = QString::fromStdString(failure.message);
-  if (failure.code == 0) return tunoraError(LirraError::kExportFailed, description);
-  return LirraError{QStringLiteral("FFmpeg"), failure.code, description};
-}
-
 std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 constexpr double kShortestBackingSeconds = 0.01;  // one frame of the engine
@@ -277,7 +271,7 @@ void QVLirraHelper::startExport(std::unique_ptr<AudioComposition> composition, c
     auto failure = composition->exportM4a(localPath(outputPath));
     composition.reset();
     if (failure) {
-      if (failBlock) failBlock(exportError(*failure));
+      if (failBlock) failBlock(LirraError::fromAudio(*failure));
     } else if (successBlock) {
       successBlock(outputPath);
     }

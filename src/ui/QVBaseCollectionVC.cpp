@@ -123,6 +123,7 @@ void QVBaseCollectionVC::finishLoadingData() {
 }
 
 void QVBaseCollectionVC::reloadListView() {
+  platform::assertMainThread("QVBaseCollectionVC::reloadListView");
   platform::onMainThreadWhileAlive(QPointer<QVBaseCollectionVC>(this),
                                    [](QVBaseCollectionVC& self) { self.reloadCollection(); });
 }

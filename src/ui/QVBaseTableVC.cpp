@@ -85,6 +85,7 @@ void QVBaseTableVC::releaseTable() {
 void QVBaseTableVC::finishLoadingData() { reloadTable(); }
 
 void QVBaseTableVC::reloadListView() {
+  platform::assertMainThread("QVBaseTableVC::reloadListView");
   platform::onMainThreadWhileAlive(QPointer<QVBaseTableVC>(this),
                                    [](QVBaseTableVC& self) { self.reloadTable(); });
 }

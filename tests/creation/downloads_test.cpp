@@ -48,11 +48,11 @@ std::string fileChecksum(const QString& path) {
 struct Outcome {
   std::mutex mutex;
   std::atomic<int> calls{0};
-  std::optional<platform::DownloadError> error;
+  std::optional<platform::Error> error;
   QString filePath;
 
   QVDownloadHelper::CompletionHandler handler() {
-    return [this](const QString& path, const std::optional<platform::DownloadError>& reported) {
+    return [this](const QString& path, const std::optional<platform::Error>& reported) {
       {
         std::lock_guard lock(mutex);
         error = reported;
@@ -138,7 +138,6 @@ TEST_F(DownloadsTest, FailedAnswersNeverBecomeTheFile) {
     ASSERT_TRUE(outcome.wait());
     ASSERT_TRUE(outcome.error);
     EXPECT_FALSE(QFile::exists(target()));
-    EXPECT_EQ(!outcome.error->resumeData.isEmpty(), test.resumable);
     EXPECT_EQ(helper->downloadTasks().front()->isResumeDataValid(), test.resumable);
     EXPECT_EQ(QFile::exists(target() + ".part"), test.resumable);
   }
@@ -150,8 +149,8 @@ TEST_F(DownloadsTest, AnAnswerRunningPastItsDeclaredLengthIsRefusedAndRemoved) {
   download(serve({.ranges = false, .declaredLength = 1000}), outcome);
   ASSERT_TRUE(outcome.wait());
   ASSERT_TRUE(outcome.error);
-  EXPECT_TRUE(outcome.error->description.contains("1000")) << outcome.error->description.toStdString();
-  EXPECT_TRUE(outcome.error->resumeData.isEmpty());
+  EXPECT_TRUE(outcome.error->message.contains("1000")) << outcome.error->message.toStdString();
+  EXPECT_FALSE(helper->downloadTasks().front()->isResumeDataValid());
   EXPECT_FALSE(QFile::exists(target()));
   EXPECT_TRUE(leftoversGone());
 }
@@ -208,7 +207,7 @@ TEST_F(DownloadsTest, AServerIgnoringRangesMakesTheFileStartOver) {
   Outcome second;
   download(url, second);
   ASSERT_TRUE(second.wait());
-  ASSERT_FALSE(second.error) << second.error->description.toStdString();
+  ASSERT_FALSE(second.error) << second.error->message.toStdString();
   EXPECT_NE(files.rangesRequested("/voice.zip").back(), "");
   EXPECT_EQ(fileChecksum(target()), checksum(payload));
 }
@@ -220,7 +219,7 @@ TEST_F(DownloadsTest, APausedDownloadResumesIntoTheSameFileWithTheSameCompletion
   ASSERT_TRUE(waitUntil([&] { return helper->downloadProgress() > 0.0f; }, 10s));
   helper->cancelDownloadTaskByProducingResumeData();
   ASSERT_TRUE(outcome.wait());
-  ASSERT_TRUE(outcome.error && outcome.error->cancelled);
+  ASSERT_TRUE(outcome.error && outcome.error->kind == platform::Error::Kind::Cancelled);
   const auto record = helper->downloadTasks().front();
   EXPECT_EQ(record->downloadTask, nullptr);
   ASSERT_TRUE(record->isResumeDataValid());
@@ -311,7 +310,7 @@ TEST_F(DownloadsTest, AddressesAreEscapedOnce) {
   helper->downloadWithUrl(base.left(base.size() - QString("a b c.bin").size()) + "a b%20c.bin", folder.path(),
                           "lib1", "voice.zip", outcome.handler());
   ASSERT_TRUE(outcome.wait());
-  EXPECT_FALSE(outcome.error) << outcome.error->description.toStdString();
+  EXPECT_FALSE(outcome.error) << outcome.error->message.toStdString();
 }
 
 TEST_F(DownloadsTest, TheBackgroundEventsCallbackRunsOnceAllIsDelivered) {
@@ -385,7 +384,7 @@ TEST_F(MobileDataTest, RefusingPausesAndWiFiResumesWithoutAsking) {
   ASSERT_TRUE(waitUntil([&] { return shownAlert() != nullptr; }));
   choose("取消");
   ASSERT_TRUE(outcome.wait());
-  EXPECT_TRUE(outcome.error && outcome.error->cancelled);
+  EXPECT_TRUE(outcome.error && outcome.error->kind == platform::Error::Kind::Cancelled);
   EXPECT_FALSE(helper->enableDownloadViaWWAN());
   EXPECT_EQ(helper->downloadTasks().front()->downloadTask, nullptr);
 

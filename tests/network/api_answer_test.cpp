@@ -84,7 +84,7 @@ struct EnvelopeCase {
 // A refusal that tells how long to wait.
 QVAPIError waitingError(qint64 code, const QString& message, qint64 seconds) {
   QVAPIError error = QVAPIError::make(code, message);
-  error.userInfo[QVAPIError::kWaitSecondsKey] = seconds;
+  error.waitSeconds = seconds;
   return error;
 }
 
@@ -148,6 +148,14 @@ TEST(ErrorValueTest, CarriesDomainCodeAndDescription) {
   EXPECT_EQ(error.code, -1);
   EXPECT_EQ(error.userInfo.keys(), QStringList{"description"});
   EXPECT_EQ(error.description(), QStringLiteral("请检查网络连接"));
+}
+
+TEST(ErrorValueTest, ARefusalToWaitKeepsDescriptionAsItsOnlyUserInfo) {
+  const auto error =
+      QVAPIAnswer::failure({{"code", 429}, {"message", "稍后"}, {"result", {{"seconds", 42}}}});
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->userInfo.keys(), QStringList{"description"});
+  EXPECT_EQ(error->waitSeconds, 42);
 }
 
 // What a mapped result should look like, in a form a table can hold.

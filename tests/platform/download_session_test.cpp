@@ -12,8 +12,8 @@
 
 namespace {
 
-using platform::DownloadError;
 using platform::DownloadSession;
+using platform::Error;
 using platform::Reachability;
 using tunora::test::FileServing;
 using tunora::test::LoopbackFileServer;
@@ -52,18 +52,20 @@ TEST(DownloadSessionTest, FilesAreBoundedByTheirDeclaredLengthAndTheLargestSize)
     const QString url = files.serve("/voice.zip", content, "application/zip", test.serving);
     DownloadSession session({"bounds", false, test.largestFile}, {});
     // Shared with the completion, which may come after a failed wait.
-    auto ended = std::make_shared<std::promise<std::optional<DownloadError>>>();
+    auto ended = std::make_shared<std::promise<std::pair<std::optional<Error>, QByteArray>>>();
     auto outcome = ended->get_future();
     auto task = session.downloadTask(
-        url, destination, [ended](const std::optional<DownloadError>& error) { ended->set_value(error); });
+        url, destination, [ended](const std::optional<Error>& error, const QByteArray& resumeData) {
+          ended->set_value({error, resumeData});
+        });
     task->resume();
     ASSERT_EQ(outcome.wait_for(10s), std::future_status::ready);
-    const std::optional<DownloadError> error = outcome.get();
+    const auto [error, resumeData] = outcome.get();
     EXPECT_EQ(!error.has_value(), test.lands);
     EXPECT_EQ(QFile::exists(destination), test.lands);
     EXPECT_FALSE(QFile::exists(destination + ".part"));
     EXPECT_FALSE(QFile::exists(destination + ".resume"));
-    EXPECT_TRUE(!error || error->resumeData.isEmpty());
+    EXPECT_TRUE(resumeData.isEmpty());
   }
   Reachability::shared().clearOverride();
 }

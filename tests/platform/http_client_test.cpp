@@ -22,8 +22,8 @@
 
 namespace {
 
+using platform::Error;
 using platform::HttpClient;
-using platform::HttpError;
 using platform::HttpOptions;
 using platform::HttpRequest;
 using platform::HttpResponse;
@@ -108,7 +108,7 @@ struct LimitCase {
   const char* name;
   const char* path;
   bool gzip;
-  HttpError::Kind expected;
+  Error::Kind expected;
 };
 
 class AnswerLimitTest : public ::testing::TestWithParam<LimitCase> {
@@ -136,11 +136,11 @@ TEST_P(AnswerLimitTest, AnAnswerPastItsLimitEndsTheTransfer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hostile, AnswerLimitTest,
-    ::testing::Values(LimitCase{"EndlessBody", "/endless", false, HttpError::Kind::TooLarge},
-                      LimitCase{"DeclaredLength", "/declared", false, HttpError::Kind::TooLarge},
-                      LimitCase{"GzipBomb", "/bomb", true, HttpError::Kind::TooLarge},
-                      LimitCase{"OneByteOver", "/small", false, HttpError::Kind::TooLarge},
-                      LimitCase{"RedirectToFile", "/to-file", false, HttpError::Kind::UnsupportedScheme}),
+    ::testing::Values(LimitCase{"EndlessBody", "/endless", false, Error::Kind::TooLarge},
+                      LimitCase{"DeclaredLength", "/declared", false, Error::Kind::TooLarge},
+                      LimitCase{"GzipBomb", "/bomb", true, Error::Kind::TooLarge},
+                      LimitCase{"OneByteOver", "/small", false, Error::Kind::TooLarge},
+                      LimitCase{"RedirectToFile", "/to-file", false, Error::Kind::UnsupportedScheme}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AnswerLimitTest, AnAnswerAtItsLimitArrivesWithItsHeaders) {
@@ -174,7 +174,7 @@ TEST(HttpClientSchemes, OnlyHttpAndHttpsAreFetched) {
       request.url = QString::fromLatin1(url);
       const HttpResponse response = driver.exchange(request, {});
       ASSERT_TRUE(response.error.has_value()) << driver.name << " " << url;
-      EXPECT_EQ(response.error->kind, HttpError::Kind::UnsupportedScheme) << driver.name << " " << url;
+      EXPECT_EQ(response.error->kind, Error::Kind::UnsupportedScheme) << driver.name << " " << url;
       EXPECT_TRUE(response.body.isEmpty()) << driver.name << " " << url;
     }
   }
@@ -185,13 +185,13 @@ TEST_F(AnswerLimitTest, FailuresAreTyped) {
   quick.totalTimeout = std::chrono::seconds(1);
   struct Case {
     QString url;
-    HttpError::Kind expected;
+    Error::Kind expected;
   };
   const tunora::test::RefusingLoopbackPort refusing;
   for (const Driver& driver : drivers()) {
-    for (const Case& c : {Case{refusing.url() + "/x", HttpError::Kind::CannotConnect},
-                          Case{server->url("/slow"), HttpError::Kind::TimedOut},
-                          Case{"http://[::1/x", HttpError::Kind::InvalidRequest}}) {
+    for (const Case& c : {Case{refusing.url() + "/x", Error::Kind::CannotConnect},
+                          Case{server->url("/slow"), Error::Kind::TimedOut},
+                          Case{"http://[::1/x", Error::Kind::InvalidRequest}}) {
       HttpRequest request;
       request.url = c.url;
       const HttpResponse response = driver.exchange(request, quick);
@@ -212,7 +212,7 @@ TEST_F(AnswerLimitTest, ACallbackThatThrowsEndsOnlyItsTransfer) {
   for (const HttpOptions& options : {progress, cancel}) {
     const HttpResponse response = HttpClient::shared().get(server->url("/small"), options);
     ASSERT_TRUE(response.error.has_value());
-    EXPECT_EQ(response.error->kind, HttpError::Kind::Transport);
+    EXPECT_EQ(response.error->kind, Error::Kind::Transport);
     EXPECT_TRUE(response.error->message.startsWith("callback failed"))
         << response.error->message.toStdString();
   }
@@ -336,7 +336,7 @@ TEST_F(RangedDownloadTest, AFileIsBoundedByItsExpectedLength) {
   options.maxBodyBytes = static_cast<qint64>(FileHost::kContent.size()) - 1;
   const HttpResponse response = HttpClient::shared().perform(resume(1000, "\"v1\""), options);
   ASSERT_TRUE(response.error.has_value());
-  EXPECT_EQ(response.error->kind, HttpError::Kind::TooLarge);
+  EXPECT_EQ(response.error->kind, Error::Kind::TooLarge);
   EXPECT_LE(static_cast<qint64>(fileContent().size()), options.maxBodyBytes);
 }
 
@@ -351,7 +351,7 @@ TEST_F(RangedDownloadTest, ACancelledDownloadKeepsWhatItWrote) {
   request.bodyFile = path_;
   const HttpResponse response = HttpClient::shared().perform(request, options);
   ASSERT_TRUE(response.error.has_value());
-  EXPECT_EQ(response.error->kind, HttpError::Kind::Cancelled);
+  EXPECT_EQ(response.error->kind, Error::Kind::Cancelled);
   const std::string written = fileContent();
   EXPECT_GT(written.size(), 0u);
   EXPECT_EQ(written, FileHost::kContent.substr(0, written.size()));
@@ -613,11 +613,11 @@ TEST(HttpClientStallTest, AStalledTransferEndsByItsIdleTimeOrWhenCancelled) {
     const char* name;
     seconds idleTimeout;
     bool cancel;
-    HttpError::Kind expected;
+    Error::Kind expected;
   };
-  const Case cases[] = {{"idle time", seconds(1), false, HttpError::Kind::TimedOut},
-                        {"cancelled", seconds(60), true, HttpError::Kind::Cancelled},
-                        {"cancelled, no idle bound", seconds(0), true, HttpError::Kind::Cancelled}};
+  const Case cases[] = {{"idle time", seconds(1), false, Error::Kind::TimedOut},
+                        {"cancelled", seconds(60), true, Error::Kind::Cancelled},
+                        {"cancelled, no idle bound", seconds(0), true, Error::Kind::Cancelled}};
   constexpr seconds kSafetyNet(30);
   constexpr seconds kSoon(5);
   for (const Driver& driver : drivers()) {

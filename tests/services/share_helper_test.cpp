@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 using platform::ShareComponent;
-using platform::ShareError;
 using platform::ShareMessage;
 using platform::ShareService;
 
@@ -200,11 +199,12 @@ TEST_F(ShareHelperTest, WeiboSendsAPictureWithText) {
 TEST_F(ShareHelperTest, ReportsTheClientsAnswer) {
   struct Case {
     const char* name;
-    std::optional<ShareError> answer;
+    std::optional<platform::Error> answer;
     bool succeeded;
   };
   for (const Case& entry :
-       {Case{"accepted", std::nullopt, true}, Case{"refused", ShareError{-3, "发送失败"}, false}}) {
+       {Case{"accepted", std::nullopt, true},
+        Case{"refused", platform::Error{platform::Error::Kind::Refused, "发送失败", -3}, false}}) {
     SCOPED_TRACE(entry.name);
     client_->answer = entry.answer;
     int successes = 0;

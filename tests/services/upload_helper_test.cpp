@@ -9,6 +9,7 @@
 #include "UseLoopbackApi.h"
 #include "network/QVRequestGroup.h"
 #include "platform/Dispatch.h"
+#include "platform/Error.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
@@ -51,7 +52,7 @@ TEST(UploadKeys, FollowTheirForms) {
   }
 }
 
-// What one upload reported, from whichever thread.
+// What one upload reported, and whether it all came on the main thread.
 class Outcome {
  public:
   QVQiniuUploadHelper::CompletionBlock completion() {
@@ -76,16 +77,22 @@ class Outcome {
     std::lock_guard lock(mutex_);
     return error_;
   }
+  bool allOnMainThread() const {
+    std::lock_guard lock(mutex_);
+    return allOnMainThread_;
+  }
 
  private:
   void record(std::optional<QString> key, std::optional<QVAPIError> error) {
     std::lock_guard lock(mutex_);
+    allOnMainThread_ = allOnMainThread_ && platform::isMainThread();
     ++reports_;
     key_ = std::move(key);
     error_ = std::move(error);
   }
   mutable std::mutex mutex_;
   int reports_ = 0;
+  bool allOnMainThread_ = true;
   std::optional<QString> key_;
   std::optional<QVAPIError> error_;
 };
@@ -121,7 +128,8 @@ class UploadHelperTest : public ::testing::Test {
   UseLoopbackApi useApi_{api_};
   LoopbackStorageServer storage_{QString::fromStdString(kToken)};
   QVQiniuUploadHelper helper_{storage_.url()};
-  QVRequestGroup requests_;
+  // As a screen's: every report comes on the main thread.
+  QVRequestGroup requests_{QVRequestGroup::Delivery::OnMainThread};
   QTemporaryDir folder_;
   Outcome outcome_;
 };
@@ -149,6 +157,7 @@ TEST_F(UploadHelperTest, PictureIsStoredAsJpegUnderATimeKey) {
   const auto uploads = storage_.uploads();
   ASSERT_EQ(uploads.size(), 1u);
   EXPECT_EQ(uploads[0].crc32, LoopbackStorageServer::crc32(*stored)) << "CRC check is on";
+  EXPECT_TRUE(outcome_.allOnMainThread());
 }
 
 TEST_F(UploadHelperTest, AudioFileIsStoredWithProgress) {
@@ -223,6 +232,7 @@ TEST_P(UploadFailureTest, ReachesTheFailureClosure) {
   ASSERT_TRUE(tunora::test::waitForMainQueue());
   EXPECT_FALSE(ProgressOverlay::isShowing()) << "the caller owns the overlay";
   EXPECT_EQ(outcome_.reports(), 1) << "one report per upload";
+  EXPECT_TRUE(outcome_.allOnMainThread());
 }
 
 void answerToken(LoopbackApiServer& api, ApiReply reply) { api.reply("GET", "common/upload_token", reply); }
@@ -256,6 +266,31 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"AudioFileMissing", [](auto&, auto&) {}, Content::MissingAudio, "storage", -3, "",
                     false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each failure the storage client reports keeps its message, and the code
+// says whether the host answered (its status), could not be reached (-1) or
+// the file could not be read (-3).
+TEST(StorageErrorTest, KeepsTheMessageAndTellsTheCode) {
+  using Kind = platform::Error::Kind;
+  struct Case {
+    Kind kind;
+    long hostCode;
+    qint64 code;
+  };
+  const Case cases[] = {{Kind::Refused, 406, 406},     {Kind::BadAnswer, 200, 200},
+                        {Kind::FileError, 0, -3},      {Kind::CannotConnect, 0, -1},
+                        {Kind::TimedOut, 0, -1},       {Kind::TooLarge, 200, -1},
+                        {Kind::Transport, 0, -1},      {Kind::Cancelled, 0, -1},
+                        {Kind::InvalidRequest, 0, -1}, {Kind::UnsupportedScheme, 0, -1}};
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(static_cast<int>(entry.kind));
+    const QVAPIError error =
+        QVQiniuUploadHelper::storageError({entry.kind, QStringLiteral("存储：失败"), entry.hostCode});
+    EXPECT_EQ(error.domain, "storage");
+    EXPECT_EQ(error.code, entry.code);
+    EXPECT_EQ(error.description(), QStringLiteral("存储：失败"));
+  }
+}
 
 TEST_F(UploadHelperTest, StorageHostDownIsANetworkError) {
   const tunora::test::RefusingLoopbackPort refusing;

@@ -23,7 +23,7 @@ class RecordingShareClient : public platform::ShareClient {
 
   QSet<platform::ShareService> installed;
   QSet<platform::ShareService> supported;
-  std::optional<platform::ShareError> answer;
+  std::optional<platform::Error> answer;
   std::vector<platform::ShareMessage> sent;
 };
 

@@ -1,5 +1,6 @@
 #include "lirra_support.h"
 #include "synthesis/AudioComposition.h"
+#include "synthesis/LirraError.h"
 
 #include <QTemporaryDir>
 
@@ -186,6 +187,24 @@ TEST_F(LirraMixTest, AnExportCutShortByAFullDiskLeavesNoFile) {
   ASSERT_TRUE(failure);
   EXPECT_LT(failure->code, 0);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(out())));
+}
+
+// An export failure reaches the wrapper's callers with its code and its
+// text, whatever language the text is in.
+TEST(LirraErrorTest, AnAudioFailureKeepsItsCodeAndText) {
+  struct Case {
+    synthesis::AudioError audio;
+    LirraError expected;
+  };
+  const Case cases[] = {
+      {{-2, "No such file or directory"}, {"FFmpeg", -2, "No such file or directory"}},
+      {{-28, "No space left on device"}, {"FFmpeg", -28, "No space left on device"}},
+      {{0, "无法写入 mix.m4a"}, {"tunora", LirraError::kExportFailed, QStringLiteral("无法写入 mix.m4a")}},
+  };
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(entry.audio.message);
+    EXPECT_EQ(LirraError::fromAudio(entry.audio), entry.expected);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/ui/NavigationController.h"
 
+#include "platform/Dispatch.h"
 #include "platform/ui/FillingView.h"
 #include "platform/ui/Metrics.h"
 #include "platform/ui/NavigationBar.h"
@@ -179,6 +180,7 @@ void NavigationController::setScreens(const QList<ScreenController*>& newScreens
 
 void NavigationController::transition(ScreenController* from, ScreenController* to, Direction direction,
                                       bool animated, QList<ScreenController*> leaving) {
+  assertMainThread("NavigationController: a push or a pop");
   const bool showing = isShowing();
   // Only a change that the user sees holds input back.
   auto inputBlock = showing ? std::make_shared<TransitionInputBlock>() : nullptr;

@@ -1,5 +1,6 @@
 #include "platform/ui/ProgressOverlay.h"
 
+#include "platform/Dispatch.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/CircleChart.h"
 #include "platform/ui/TextLines.h"
@@ -76,6 +77,7 @@ ProgressOverlay::ProgressOverlay(QWidget* window)
 }
 
 ProgressOverlay& ProgressOverlay::forKeyWindow() {
+  assertMainThread("ProgressOverlay");
   QWidget* window = Window::keyWindow();
   if (window == nullptr) window = QApplication::activeWindow();
   auto& overlay = overlaySlot();
@@ -116,6 +118,7 @@ void ProgressOverlay::showError(const QString& status) {
 }
 
 void ProgressOverlay::dismiss() {
+  assertMainThread("ProgressOverlay::dismiss");
   if (ProgressOverlay* overlay = overlaySlot()) {
     overlay->dismissTimer_.stop();
     overlay->hide();

@@ -77,6 +77,7 @@ ScreenController* ScreenController::presentingScreen() const { return outermostC
 
 bool ScreenController::presentScreen(ScreenController* screen, bool animated,
                                      std::function<void()> completion) {
+  assertMainThread("ScreenController::presentScreen");
   ScreenController* host = outermostContainer();
   if (screen == nullptr || host->presented_ != nullptr || screen == host) return false;
   screen->setParent(host);
@@ -142,6 +143,7 @@ void ScreenController::showPresented(bool animated, std::function<void()> comple
 }
 
 void ScreenController::dismissScreen(bool animated, std::function<void()> completion) {
+  assertMainThread("ScreenController::dismissScreen");
   ScreenController* host = outermostContainer();
   if (host->presented_ != nullptr) {
     host->dismissPresented(animated, std::move(completion));

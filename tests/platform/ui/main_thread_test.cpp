@@ -1,5 +1,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/FlowLayout.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/ScreenController.h"
 #include "platform/ui/TableView.h"
 
@@ -41,6 +43,31 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryPoint{"ScreenView", "ScreenController::view called off the main thread",
                                  [] { ScreenController().view(); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef TUNORA_THREAD_CHECKS
+// Builds with thread checks also stop at the calls a request's answer makes
+// on the screens, so an answer delivered on its request's thread fails the
+// screen's tests instead of corrupting a widget now and then.
+INSTANTIATE_TEST_SUITE_P(
+    ScreenCalls, MainThreadOnlyTest,
+    ::testing::Values(EntryPoint{"Overlay", "ProgressOverlay called off the main thread",
+                                 [] {
+                                   ProgressOverlay::showError(QStringLiteral("失败"));
+                                   ProgressOverlay::dismiss();
+                                 }},
+                      EntryPoint{"OverlayDismiss", "ProgressOverlay::dismiss called off the main thread",
+                                 [] { ProgressOverlay::dismiss(); }},
+                      EntryPoint{"Push", "NavigationController: a push or a pop called off the main thread",
+                                 [] { NavigationController(new ScreenController()); }},
+                      EntryPoint{"Present", "ScreenController::presentScreen called off the main thread",
+                                 [] {
+                                   ScreenController host;
+                                   host.presentScreen(nullptr, false);
+                                 }},
+                      EntryPoint{"Dismiss", "ScreenController::dismissScreen called off the main thread",
+                                 [] { ScreenController().dismissScreen(false); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace
 }  // namespace platform::ui
