@@ -148,6 +148,22 @@ class CreationFlowPublishTest : public ::testing::Test {
         [&reports](const QVSongPublisher::Outcome& outcome) { reports.outcomes.push_back(outcome); });
   }
 
+  // Publishes into `reports` and waits until the service has the song,
+  // whose answer `answer` holds.
+  void publishHeld(tunora::test::HeldReply& answer, FlowReports& reports) {
+    songAnswer_ = answer.responder();
+    ASSERT_TRUE(publish(reports));
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("song") == 1; }, std::chrono::seconds(10)));
+  }
+
+  // The own page's song count comes from the signed-in user, fetched afresh.
+  static bool userRefreshed() {
+    return waitUntil([] {
+      const auto user = QVUserModel::currentUser();
+      return user && user->songCount == 3;
+    });
+  }
+
   FlowReports publishToTheEnd() {
     FlowReports reports;
     EXPECT_TRUE(publish(reports));
@@ -191,11 +207,7 @@ TEST_F(CreationFlowPublishTest, APublishedSongIsNoLongerBeingMade) {
   EXPECT_EQ(flowState().tune(), nullptr);
   EXPECT_TRUE(flowState().editLyrics().empty());
   EXPECT_FALSE(draftListed("t9", "g3"));
-  // The own page's song count comes from the signed-in user, fetched afresh.
-  ASSERT_TRUE(waitUntil([] {
-    const auto user = QVUserModel::currentUser();
-    return user && user->songCount == 3;
-  }));
+  ASSERT_TRUE(userRefreshed());
   EXPECT_EQ(QVUserModel::currentUser()->token, "tk") << "still signed in";
 
   // Nothing is left to publish a second time.
@@ -210,10 +222,8 @@ TEST_F(CreationFlowPublishTest, APublishedSongIsNoLongerBeingMade) {
 // publication keeps its flow to the end, and then lets it go.
 TEST_F(CreationFlowPublishTest, APublicationOutlivesEveryScreenOfItsSong) {
   tunora::test::HeldReply answer(ApiReply::envelope({{"_id", "s42"}}));
-  songAnswer_ = answer.responder();
   FlowReports reports;
-  ASSERT_TRUE(publish(reports));
-  ASSERT_TRUE(waitUntil([&] { return requestsTo("song") == 1; }, std::chrono::seconds(10)));
+  ASSERT_NO_FATAL_FAILURE(publishHeld(answer, reports));
   const std::weak_ptr<QVCreationFlow> published = flow_;
   flow_.reset();
   ASSERT_FALSE(published.expired());
@@ -222,18 +232,13 @@ TEST_F(CreationFlowPublishTest, APublicationOutlivesEveryScreenOfItsSong) {
   ASSERT_NE(reports.song(), nullptr);
   EXPECT_FALSE(draftListed("t9", "g3"));
   EXPECT_TRUE(waitUntil([&] { return published.expired(); }));
-  ASSERT_TRUE(waitUntil([] {
-    const auto user = QVUserModel::currentUser();
-    return user && user->songCount == 3;
-  })) << "the user's refresh outlives the flow";
+  EXPECT_TRUE(userRefreshed()) << "the user's refresh outlives the flow";
 }
 
 TEST_F(CreationFlowPublishTest, OnePublicationAtATime) {
   tunora::test::HeldReply answer(ApiReply::envelope({{"_id", "s42"}}));
-  songAnswer_ = answer.responder();
   FlowReports first;
-  ASSERT_TRUE(publish(first));
-  ASSERT_TRUE(waitUntil([&] { return requestsTo("song") == 1; }, std::chrono::seconds(10)));
+  ASSERT_NO_FATAL_FAILURE(publishHeld(answer, first));
   FlowReports second;
   EXPECT_FALSE(publish(second));
   EXPECT_TRUE(flow_->isPublishing());
@@ -249,10 +254,8 @@ TEST_F(CreationFlowPublishTest, OnePublicationAtATime) {
 // as it is, and the draft that goes is the published song's.
 TEST_F(CreationFlowPublishTest, ASongBegunMeanwhileIsKept) {
   tunora::test::HeldReply answer(ApiReply::envelope({{"_id", "s42"}}));
-  songAnswer_ = answer.responder();
   FlowReports reports;
-  ASSERT_TRUE(publish(reports));
-  ASSERT_TRUE(waitUntil([&] { return requestsTo("song") == 1; }, std::chrono::seconds(10)));
+  ASSERT_NO_FATAL_FAILURE(publishHeld(answer, reports));
   const auto next = makeFlow();
   startSong(*next, "t10", "g4");
   answer.release();
