@@ -2,6 +2,7 @@
 
 #include "creation/QVCreationFlow.h"
 #include "creation/QVCreationScreen.h"
+#include "creation/QVSongCreateHelper.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/QVBaseVC.h"
 #include "ui/Routes.h"
