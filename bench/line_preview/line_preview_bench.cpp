@@ -4,8 +4,9 @@
 // Run on one core:
 //   taskset -c 0 build/bin/bench_line_preview
 
+#include "creation/QVCreationFlow.h"
 #include "creation/QVLyricEditVC.h"
-#include "making/QVSongCreateHelper.h"
+#include "creation/QVSongCreateHelper.h"
 #include "model/QVSingerModel.h"
 #include "model/QVTuneModel.h"
 #include "platform/ui/Button.h"
@@ -51,7 +52,7 @@ bool place(const char* from, const std::optional<QString>& to) {
 }
 
 // The creation state of a tune and singer whose files are the fixtures.
-bool setUpCreationState() {
+bool setUpCreationState(QVSongCreateHelper& state) {
   auto tune = std::make_shared<QVTuneModel>();
   tune->_id = QStringLiteral("bench-tune");
   tune->lrc = kLyricText;
@@ -61,8 +62,6 @@ bool setUpCreationState() {
   singer->_id = QStringLiteral("bench-singer");
   singer->name = QStringLiteral("小薇");
   singer->sound = file(QStringLiteral("bench-sound"), QStringLiteral("voice.zip"));
-  auto& state = QVSongCreateHelper::shared();
-  state.clear();
   state.setTune(tune);
   state.setSinger(singer);
   return place("backing.mp3", state.bgmPath()) && place("line.txt", state.notesPath()) &&
@@ -70,12 +69,14 @@ bool setUpCreationState() {
 }
 
 void ListenPressToPlayer(benchmark::State& benchState) {
-  if (!setUpCreationState()) {
+  const auto flow = QVCreationFlow::make();
+  if (!setUpCreationState(flow->state())) {
     benchState.SkipWithError("cannot place the fixtures");
     return;
   }
   platform::ui::Window window;
   auto* editor = new QVLyricEditVC();
+  editor->setCreationFlow(flow);
   window.setRootScreen(new platform::ui::NavigationController(editor));
   window.makeKeyAndVisible();
   if (!QTest::qWaitFor([&] { return !editor->lyricEditViews().empty(); }, 5000)) {

@@ -11,11 +11,12 @@
 #include "UseLoopbackApi.h"
 #include "WaveFixture.h"
 #include "app/AppSetup.h"
+#include "creation/QVCreationFlow.h"
 #include "creation/QVLyricEditVC.h"
 #include "creation/QVLyricEditView.h"
+#include "creation/QVSongCreateHelper.h"
 #include "listening/QVSongVC.h"
 #include "main/isolated_environment.h"
-#include "making/QVSongCreateHelper.h"
 #include "model/QVBaseModel.h"
 #include "model/QVSingerModel.h"
 #include "model/QVSongModel.h"
@@ -104,11 +105,13 @@ int editor() {
   auto singer = std::make_shared<QVSingerModel>();
   singer->_id = QStringLiteral("bench-singer");
   singer->name = QStringLiteral("星野");
-  QVSongCreateHelper::shared().setTune(tune);
-  QVSongCreateHelper::shared().setSinger(singer);
+  const auto flow = QVCreationFlow::make();
+  flow->state().setTune(tune);
+  flow->state().setSinger(singer);
 
   platform::ui::Window window;
   auto* screen = new QVLyricEditVC();
+  screen->setCreationFlow(flow);
   window.setRootScreen(new platform::ui::NavigationController(screen));
   window.makeKeyAndVisible();
   if (!tunora::test::waitUntil([&] { return screen->lyricEditViews().size() == kLines; })) {

@@ -1,8 +1,8 @@
 #include "creation/QVCoverAddVC.h"
 
 #include "creation/QVCreationFlow.h"
+#include "creation/QVSongCreateHelper.h"
 #include "making/QVDraftHelper.h"
-#include "making/QVSongCreateHelper.h"
 #include "platform/BuildSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePicker.h"
@@ -15,7 +15,6 @@
 #include "ui/QVBarButtons.h"
 #include "ui/QVImages.h"
 #include "ui/QVProgressSlider.h"
-#include "ui/QVRouting.h"
 #include "ui/QVSongLyricView.h"
 #include "ui/QVStyle.h"
 #include "ui/QVTimeHelper.h"
@@ -45,14 +44,16 @@ QLabel* timeLabel(QWidget* parent, Qt::Alignment alignment) {
 
 }  // namespace
 
-QVCoverAddVC::QVCoverAddVC(QObject* parent) : QVCoverAddVC(QVCreationFlow::shared(), parent) {}
-
-QVCoverAddVC::QVCoverAddVC(QVCreationFlow& flow, QObject* parent) : QVBaseVC(parent), flow_(flow) {
+QVCoverAddVC::QVCoverAddVC(QObject* parent) : QVBaseVC(parent) {
   updateProgressSliderTimer_.setInterval(kProgressInterval);
   connect(&updateProgressSliderTimer_, &QTimer::timeout, this, [this] { updateProgressSlider(); });
 }
 
-QVCoverAddVC::~QVCoverAddVC() { flow_.mix().cancel(); }
+QVCoverAddVC::QVCoverAddVC(std::shared_ptr<QVCreationFlow> flow, QObject* parent) : QVCoverAddVC(parent) {
+  setCreationFlow(std::move(flow));
+}
+
+QVCoverAddVC::~QVCoverAddVC() { creationFlow()->cancelMix(); }
 
 void QVCoverAddVC::viewDidLoad() {
   QVBaseVC::viewDidLoad();
@@ -74,7 +75,7 @@ void QVCoverAddVC::viewDidLoad() {
   coverImageView_ = new platform::ui::ImageView(content);
   coverImageView_->setGeometry(0, 0, width, width);
   coverImageView_->setContentMode(platform::ui::ContentMode::AspectFill);
-  const QImage& cover = QVSongCreateHelper::shared().coverImage;
+  const QImage& cover = song().coverImage;
   coverImageView_->setImage(cover.isNull() ? QVImages::named(QStringLiteral("global_placeholder"))
                                            : QPixmap::fromImage(cover));
   lyricView_ = new QVSongLyricView(QRect(0, 0, width, width), coverImageView_);
@@ -171,10 +172,10 @@ void QVCoverAddVC::viewDidDisappear(bool animated) {
 // once encoded, and publishing waits for it.
 void QVCoverAddVC::mixSong() {
   const QPointer<QVCoverAddVC> self(this);
-  flow_.mix().start([self](const QString& path) {
+  creationFlow()->mix().start([self](const QString& path) {
     if (self) self->previewReady(path);
   });
-  flow_.mix().whenDone([self](bool mixed) {
+  creationFlow()->mix().whenDone([self](bool mixed) {
     if (self) self->mixFinished(mixed);
   });
 }
@@ -191,7 +192,7 @@ void QVCoverAddVC::mixFinished(bool mixed) {
 
 void QVCoverAddVC::playCreatedSong() {
   QVAudioPlayer* player = QVAudioPlayer::sharedPlayer();
-  player->setUpWithAudio(previewAudio_ ? previewAudio_ : QVSongCreateHelper::shared().audio);
+  player->setUpWithAudio(previewAudio_ ? previewAudio_ : song().audio);
   player->setDelegate(this);
   player->play();
 }
@@ -255,7 +256,7 @@ void QVCoverAddVC::progressSliderDragEnded() {
 void QVCoverAddVC::audioPlayerDidPlay(QVAudioPlayer* /*player*/) {
   updateProgressSliderTimer_.start();
   listenBtn_->setSelected(true);
-  lyricView_->setUpWithLyrics(QVSongCreateHelper::shared().editLyrics);
+  lyricView_->setUpWithLyrics(song().editLyrics());
 }
 
 void QVCoverAddVC::audioPlayerDidPause(QVAudioPlayer* /*player*/) {
@@ -290,12 +291,12 @@ void QVCoverAddVC::addCoverImage() {
 void QVCoverAddVC::didPickCoverImage(const QImage& image) {
   if (image.isNull()) return;
   coverImageView_->setImage(QPixmap::fromImage(image));
-  QVSongCreateHelper::shared().coverImage = image;
+  song().coverImage = image;
   QVDraftHelper::shared().saveCoverImage(image);
 }
 
 void QVCoverAddVC::nextStep() {
-  if (QVSongCreateHelper::shared().coverImage.isNull()) {
+  if (song().coverImage.isNull()) {
     QVTracker::trackEvent(kCoverNextEvent, {{QStringLiteral("result"), QStringLiteral("fail")},
                                             {QStringLiteral("fail.reason"), QStringLiteral("未添加封面")}});
     platform::ui::ProgressOverlay::showError(QStringLiteral("请选择封面"));
@@ -303,6 +304,6 @@ void QVCoverAddVC::nextStep() {
   }
   QVTracker::trackEvent(kCoverNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
   if (platform::ui::NavigationController* navigation = navigationController()) {
-    pushViewControllerWithRoute(*navigation, Routes::kSongSubmit);
+    pushCreationRoute(*navigation, Routes::kSongSubmit, creationFlow());
   }
 }

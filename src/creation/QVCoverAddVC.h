@@ -1,5 +1,6 @@
 #pragma once
 
+#include "creation/QVCreationScreen.h"
 #include "services/QVAudioPlayer.h"
 #include "ui/QVBaseVC.h"
 
@@ -21,15 +22,15 @@ class ScrollView;
 // whole song with the backing track and plays it with a position slider and
 // the user's words over the cover; the user picks a square cover; "下一步"
 // needs one and opens the submit screen.
-class QVCoverAddVC : public QVBaseVC, public QVAudioPlayerDelegate {
+class QVCoverAddVC : public QVBaseVC, public QVAudioPlayerDelegate, public QVCreationScreen {
   Q_OBJECT
  public:
   static inline const QString kPageView = QStringLiteral("create.flow_preview_view");
   static constexpr std::chrono::milliseconds kProgressInterval{100};
 
   explicit QVCoverAddVC(QObject* parent = nullptr);
-  // Mixes through `flow` (the shared one otherwise); it must outlive the screen.
-  explicit QVCoverAddVC(QVCreationFlow& flow, QObject* parent = nullptr);
+  // Mixes through `flow`.
+  explicit QVCoverAddVC(std::shared_ptr<QVCreationFlow> flow, QObject* parent = nullptr);
   // A mix still on its way ends with the screen: the words may change
   // before the next one.
   ~QVCoverAddVC() override;
@@ -88,7 +89,6 @@ class QVCoverAddVC : public QVBaseVC, public QVAudioPlayerDelegate {
   bool isDragging_ = false;
   bool isPreviousPlaying_ = false;
   double knownDuration_ = 0;
-  QVCreationFlow& flow_;
   // The mix as plain PCM, played while and after the M4A is encoded.
   std::shared_ptr<QVFileModel> previewAudio_;
 };

@@ -1,28 +1,44 @@
 #include "creation/QVCreationFlow.h"
 
+#include "making/QVCreationStart.h"
+#include "making/QVDownloadHelper.h"
 #include "making/QVDraftHelper.h"
-#include "making/QVSongCreateHelper.h"
 #include "network/QVCurrentUserRefresh.h"
+#include "network/QVRequestGroup.h"
 #include "platform/Dispatch.h"
 #include "services/QVQiniuUploadHelper.h"
 
+#include <utility>
 #include <variant>
 
-QVCreationFlow& QVCreationFlow::shared() {
-  // Never destroyed: a publication may still be on its way when the app ends.
-  static auto* flow = new QVCreationFlow(QVSongCreateHelper::shared(), QVDraftHelper::shared(),
-                                         QVQiniuUploadHelper::shared());
-  return *flow;
+std::shared_ptr<QVCreationFlow> QVCreationFlow::make() {
+  return std::make_shared<QVCreationFlow>(QVDownloadHelper::shared(), QVDraftHelper::shared(),
+                                          QVQiniuUploadHelper::shared());
 }
 
-QVCreationFlow::QVCreationFlow(QVSongCreateHelper& state, QVDraftHelper& drafts,
+QVCreationFlow::QVCreationFlow(QVDownloadHelper& downloads, QVDraftHelper& drafts,
                                const QVQiniuUploadHelper& uploader, QVSynthesisTask::Synthesizer mixer)
-    : state_(state),
-      drafts_(drafts),
-      mix_(state, std::move(mixer), QVWholeSongMix::defaultFolder()),
-      publisher_(uploader) {}
+    : drafts_(drafts), state_(downloads), mixer_(std::move(mixer)), publisher_(uploader) {}
 
 QVCreationFlow::~QVCreationFlow() = default;
+
+QVWholeSongMix& QVCreationFlow::mix() {
+  if (!mix_) mix_ = std::make_unique<QVWholeSongMix>(state_, mixer_, QVWholeSongMix::defaultFolder());
+  return *mix_;
+}
+
+void QVCreationFlow::cancelMix() {
+  if (mix_) mix_->cancel();
+}
+
+void QVCreationFlow::begin(QVCreationStart start, std::function<void()> backToStart) {
+  state_.cancelBlock = std::move(backToStart);
+  state_.eventId = std::move(start.eventId);
+  state_.coverImage = std::move(start.coverImage);
+  state_.setEditLyrics(start.editLyrics);
+  state_.setTune(std::move(start.tune));
+  state_.setSinger(std::move(start.singer));
+}
 
 bool QVCreationFlow::publish(const QString& name, const QString& intro,
                              QVSongPublisher::ProgressHandler progress,
@@ -32,12 +48,12 @@ bool QVCreationFlow::publish(const QString& name, const QString& intro,
   if (isPublishing() || !state_.tune() || !state_.singer()) return false;
   name_ = name;
   intro_ = intro;
-  song_ = state_.songNumber();
   // The draft the song was made from, even when another is current by the
   // time the song is out.
   draft_ = drafts_.currentDraft();
   progress_ = std::move(progress);
   outcome_ = std::move(outcome);
+  publishing_ = shared_from_this();
   if (QVSongRelease::fromState(state_, name_, intro_).audioPath) {
     release();
     return true;
@@ -46,8 +62,8 @@ bool QVCreationFlow::publish(const QString& name, const QString& intro,
   // after one that failed.
   waitingForMix_ = true;
   if (progress_) progress_({QVSongPublisher::Stage::PreparingUploads});
-  if (!mix_.isMixing()) mix_.start();
-  mix_.whenDone([self = lifeline_.link()](bool) {
+  if (!mix().isMixing()) mix().start();
+  mix().whenDone([self = lifeline_.link()](bool) {
     platform::onMainThreadWhileAlive(self, [](QVCreationFlow& flow) {
       flow.waitingForMix_ = false;
       flow.release();
@@ -63,10 +79,16 @@ void QVCreationFlow::release() {
 }
 
 void QVCreationFlow::finish(const QVSongPublisher::Outcome& outcome) {
+  // No screen may hold the flow any more: it goes once the publisher, which
+  // it owns, has returned from this report.
+  platform::dispatchMain([self = std::exchange(publishing_, nullptr)] {});
   if (std::holds_alternative<std::shared_ptr<QVSongModel>>(outcome)) {
-    if (state_.songNumber() == song_) state_.clear();
+    state_.clear();
     drafts_.removeDraft(draft_);
-    QVCurrentUserRefresh::send(requests_);
+    // The song's screens go with its publication, and the flow with them:
+    // the fetch must not.
+    static auto* const refreshes = new QVRequestGroup;
+    QVCurrentUserRefresh::send(*refreshes);
   }
   draft_.reset();
   // The handler may publish again, which replaces it.

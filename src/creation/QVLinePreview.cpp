@@ -1,8 +1,8 @@
 #include "creation/QVLinePreview.h"
 
 #include "creation/QVLyricEditView.h"
+#include "creation/QVSongCreateHelper.h"
 #include "creation/QVSynthesisRequests.h"
-#include "making/QVSongCreateHelper.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "services/QVAudioPlayer.h"
@@ -19,7 +19,7 @@ QVLinePreview::QVLinePreview(QVSynthesisTask::Synthesizer synthesizer, std::chro
       isShown_(std::move(isShown)),
       task_(new QVSynthesisTask(std::move(synthesizer), timeout, {}, this)) {}
 
-void QVLinePreview::listen(std::size_t index, Button* listenBtn) {
+void QVLinePreview::listen(std::size_t index, Button* listenBtn, const QVSongCreateHelper& song) {
   if (isCreating_) return;
   resetListenBtnAt(previousPlayingIndex_);
   QVAudioPlayer::sharedPlayer()->stop();
@@ -40,7 +40,7 @@ void QVLinePreview::listen(std::size_t index, Button* listenBtn) {
     return;
   }
   isCreating_ = true;
-  task_->start(QVSynthesisRequests::lineRequest(QVSongCreateHelper::shared(), *line),
+  task_->start(QVSynthesisRequests::lineRequest(song, *line),
                [this, index](const QVSynthesisTask::Outcome& outcome) { finished(index, outcome); });
 }
 

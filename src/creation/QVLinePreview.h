@@ -10,6 +10,7 @@
 
 class QVAudioPlayerDelegate;
 class QVLyricEditView;
+class QVSongCreateHelper;
 namespace platform::ui {
 class Button;
 }
@@ -28,8 +29,9 @@ class QVLinePreview : public QObject {
                 const std::vector<QVLyricEditView*>& lineViews, QVAudioPlayerDelegate* listener,
                 std::function<bool()> isShown, QObject* parent);
 
-  // A press on the listen button of the line at `index`.
-  void listen(std::size_t index, platform::ui::Button* listenBtn);
+  // A press on the listen button of the line at `index`, sung with the
+  // files of `song`'s tune and singer.
+  void listen(std::size_t index, platform::ui::Button* listenBtn, const QVSongCreateHelper& song);
   // The player reached the end of the line.
   void playbackFinished();
   // Drops the preview being sung, if any.

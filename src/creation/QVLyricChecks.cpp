@@ -1,6 +1,6 @@
 #include "creation/QVLyricChecks.h"
 
-#include "making/QVSongCreateHelper.h"
+#include "creation/QVSongCreateHelper.h"
 #include "model/QVLyricModel.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "services/QVTracker.h"
@@ -21,9 +21,8 @@ std::optional<QVCreationFailure> firstLineFailure(const QVLyricLines& lines) {
   return std::nullopt;
 }
 
-bool downloadsReady(const QString& status, const QString& failureEvent) {
+bool downloadsReady(QVSongCreateHelper& state, const QString& status, const QString& failureEvent) {
   constexpr std::chrono::milliseconds kNoticeTime{2000};
-  auto& state = QVSongCreateHelper::shared();
   const bool singer = state.isSingerAvailable();
   const bool tune = state.isTuneAvailable();
   if (singer && tune) return true;

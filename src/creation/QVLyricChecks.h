@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QVSongCreateHelper;
+
 // The checks before the lyric editor lets the user go on.
 namespace QVLyricChecks {
 
@@ -14,9 +16,10 @@ namespace QVLyricChecks {
 // words (unless edited by hand), or not all Chinese.
 std::optional<QVCreationFailure> firstLineFailure(const QVLyricLines& lines);
 
-// Whether the singer's and the tune's files are there. When one is missing,
-// shows the downloads' progress with `status` for 2 s, starts again what no
-// longer downloads, and tracks `failureEvent` (unless empty) as a failure.
-bool downloadsReady(const QString& status, const QString& failureEvent);
+// Whether the files of `song`'s singer and tune are there. When one is
+// missing, shows the downloads' progress with `status` for 2 s, starts again
+// what no longer downloads, and tracks `failureEvent` (unless empty) as a
+// failure.
+bool downloadsReady(QVSongCreateHelper& song, const QString& status, const QString& failureEvent);
 
 }  // namespace QVLyricChecks

@@ -1,7 +1,8 @@
 #include "creation/QVLyricDrafts.h"
 
+#include "creation/QVCreationFlow.h"
+#include "creation/QVSongCreateHelper.h"
 #include "making/QVDraftHelper.h"
-#include "making/QVSongCreateHelper.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Window.h"
 
@@ -10,8 +11,7 @@ using platform::ui::AlertController;
 
 namespace QVLyricDrafts {
 
-std::shared_ptr<QVDraftModel> takeOverStoredDraft() {
-  auto& state = QVSongCreateHelper::shared();
+std::shared_ptr<QVDraftModel> takeOverStoredDraft(const QVSongCreateHelper& state) {
   auto& drafts = QVDraftHelper::shared();
   auto draft = std::make_shared<QVDraftModel>();
   draft->tune = state.tune();
@@ -40,35 +40,34 @@ void keep(const QVLyricLines& lines) {
   drafts.clearCurrentDraft();
 }
 
-void discard() {
+void discard(QVSongCreateHelper& song) {
   QVDraftHelper::shared().removeCurrentDraft();
-  auto& state = QVSongCreateHelper::shared();
-  state.clearEditLyric();
-  state.clearEditLyrics();
+  song.clearEditLyrics();
 }
 
-std::unique_ptr<AlertController> saveAlert(const QVLyricLines& lines, std::function<void()> then) {
+std::unique_ptr<AlertController> saveAlert(std::shared_ptr<QVCreationFlow> flow, const QVLyricLines& lines,
+                                           std::function<void()> then) {
   auto alert = std::make_unique<AlertController>(QStringLiteral("是否保存为草稿？"), QString(),
                                                  AlertController::Style::Alert);
   alert->addAction({QStringLiteral("保存"), AlertAction::Style::Default, [lines, then] {
                       keep(lines);
                       if (then) then();
                     }});
-  alert->addAction({QStringLiteral("取消"), AlertAction::Style::Cancel, [then] {
-                      discard();
+  alert->addAction({QStringLiteral("取消"), AlertAction::Style::Cancel, [flow = std::move(flow), then] {
+                      discard(flow->state());
                       if (then) then();
                     }});
   return alert;
 }
 
-void askOverFrontScreen(const QVLyricLines& lines) {
+void askOverFrontScreen(std::shared_ptr<QVCreationFlow> flow, const QVLyricLines& lines) {
   platform::ui::Window* window = platform::ui::Window::keyWindow();
   platform::ui::ScreenController* front = window != nullptr ? window->topPresentedScreen() : nullptr;
   if (front == nullptr) {
     keep(lines);
     return;
   }
-  auto alert = saveAlert(lines, nullptr);
+  auto alert = saveAlert(std::move(flow), lines, nullptr);
   if (front->presentScreen(alert.get(), true)) alert.release();
 }
 

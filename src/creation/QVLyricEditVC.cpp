@@ -2,8 +2,8 @@
 
 #include "creation/QVLyricChecks.h"
 #include "creation/QVLyricDrafts.h"
+#include "creation/QVSongCreateHelper.h"
 #include "making/QVDraftHelper.h"
-#include "making/QVSongCreateHelper.h"
 #include "model/QVLrcHelper.h"
 #include "platform/ApplicationTermination.h"
 #include "platform/BuildSettings.h"
@@ -130,7 +130,7 @@ void QVLyricEditVC::viewDidAppear(bool animated) {
       center.addObserver(platform::ui::Keyboard::kWillHideNotification,
                          [this](const platform::Notification&) { setBottomInset(0); }));
   saveDraftTimer_.start();
-  QVSongCreateHelper::shared().hasMixed = false;
+  song().hasMixed = false;
 }
 
 void QVLyricEditVC::viewDidDisappear(bool animated) {
@@ -156,19 +156,20 @@ void QVLyricEditVC::setBottomInset(double bottom) {
 }
 
 void QVLyricEditVC::loadLyrics() {
-  // The pickers push this screen first and hand the creation state their
-  // choice right after, in the same event; the pair is read once that is done.
+  // The pickers and the pages that start a song push this screen first and
+  // hand the song their choice right after, in the same event; the pair is
+  // read once that is done.
   platform::onMainThreadWhileAlive(QPointer<QVLyricEditVC>(this),
                                    [](QVLyricEditVC& self) { self.readLyrics(); });
 }
 
 void QVLyricEditVC::readLyrics() {
-  // The creation state and the draft store live on the main thread; only
+  // The song's state and the draft store live on the main thread; only
   // reading the tune's lyric text happens on a worker.
-  const auto found = QVLyricDrafts::takeOverStoredDraft();
-  auto& state = QVSongCreateHelper::shared();
+  QVSongCreateHelper& state = song();
+  const auto found = QVLyricDrafts::takeOverStoredDraft(state);
   song_ = state.songNumber();
-  Lines lines = state.editLyrics;
+  Lines lines = state.editLyrics();
   if (lines.empty() && found) lines = found->editLyrics;
   const std::optional<QString> text = lines.empty() ? state.lyric : std::nullopt;
 
@@ -220,7 +221,7 @@ void QVLyricEditVC::setUpLyricEditViews() {
 
 void QVLyricEditVC::showProgress() {
   if (lyricEditProgressView_ == nullptr) return;
-  const auto& singer = QVSongCreateHelper::shared().singer();
+  const auto& singer = song().singer();
   lyricEditProgressView_->setUpWithProgress(completeEditCount_, lyrics_.size(),
                                             singer ? singer->name.value_or(QString()) : QString());
 }
@@ -284,16 +285,17 @@ void QVLyricEditVC::autoCompleteLyrics() {
 void QVLyricEditVC::changeSinger() {
   QVTracker::trackEvent(QStringLiteral("create.flow_write.lyric_singer.edit"));
   if (NavigationController* navigation = navigationController()) {
-    pushViewControllerWithRoute(*navigation, Routes::singerSelectToEdit());
+    pushCreationRoute(*navigation, Routes::singerSelectToEdit(), creationFlow());
   }
 }
 
 void QVLyricEditVC::lyricEditViewDidClickListenBtn(QVLyricEditView* view, Button* listenBtn) {
   QVTracker::trackEvent(QStringLiteral("create.flow_write.lyric_single.preview"));
-  if (!QVLyricChecks::downloadsReady(QStringLiteral("歌手语音库下载中，请稍后再试听…"), QString())) return;
+  if (!QVLyricChecks::downloadsReady(song(), QStringLiteral("歌手语音库下载中，请稍后再试听…"), QString()))
+    return;
   const auto at = std::find(lyricEditViews_.begin(), lyricEditViews_.end(), view);
   preview_->listen(at == lyricEditViews_.end() ? kNoLine : std::size_t(at - lyricEditViews_.begin()),
-                   listenBtn);
+                   listenBtn, song());
 }
 
 void QVLyricEditVC::audioPlayerDidFinishPlaying(QVAudioPlayer* /*player*/) { preview_->playbackFinished(); }
@@ -304,7 +306,8 @@ void QVLyricEditVC::failNextStep(const QString& reason) {
 }
 
 void QVLyricEditVC::nextStep() {
-  if (!QVLyricChecks::downloadsReady(QStringLiteral("歌手语音库下载中，请稍后…"), kLyricNextEvent)) return;
+  if (!QVLyricChecks::downloadsReady(song(), QStringLiteral("歌手语音库下载中，请稍后…"), kLyricNextEvent))
+    return;
   QVAudioPlayer::sharedPlayer()->stop();
   if (const auto failure = QVLyricChecks::firstLineFailure(lyrics_)) {
     ProgressOverlay::showError(failure->shown);
@@ -312,13 +315,9 @@ void QVLyricEditVC::nextStep() {
     return;
   }
   QVTracker::trackEvent(kLyricNextEvent, {{QStringLiteral("result"), QStringLiteral("success")}});
-  QString words;
-  for (const auto& line : lyrics_) words += line->draft.value_or(QString());
-  auto& state = QVSongCreateHelper::shared();
-  state.editLyric = words;
-  state.editLyrics = lyrics_;
+  song().setEditLyrics(lyrics_);
   if (NavigationController* navigation = navigationController())
-    pushViewControllerWithRoute(*navigation, Routes::kCoverAdd);
+    pushCreationRoute(*navigation, Routes::kCoverAdd, creationFlow());
 }
 
 void QVLyricEditVC::saveDraft() {
@@ -332,12 +331,12 @@ void QVLyricEditVC::navigationBack() {
     if (navigation) ::navigationBack(*navigation);
   };
   if (completeEditCount_ == 0) {
-    QVLyricDrafts::discard();
+    QVLyricDrafts::discard(song());
     pop();
     return;
   }
   QPointer<QVLyricEditVC> self(this);
-  auto alert = QVLyricDrafts::saveAlert(lyrics_, [self, pop] {
+  auto alert = QVLyricDrafts::saveAlert(creationFlow(), lyrics_, [self, pop] {
     if (self) pop();
   });
   if (presentScreen(alert.get(), true)) alert.release();
@@ -349,12 +348,12 @@ void QVLyricEditVC::navigationBack() {
 // screens dropped) has no draft left to keep.
 void QVLyricEditVC::leaveWithoutClick() {
   if (backFromClick_ || navigationController() != nullptr) return;
-  if (QVSongCreateHelper::shared().songNumber() != song_) return;
+  if (song().songNumber() != song_) return;
   if (completeEditCount_ == 0) {
-    QVLyricDrafts::discard();
+    QVLyricDrafts::discard(song());
     return;
   }
-  QVLyricDrafts::askOverFrontScreen(lyrics_);
+  QVLyricDrafts::askOverFrontScreen(creationFlow(), lyrics_);
 }
 
 void QVLyricEditVC::scrollViewWillBeginDragging(platform::ui::ScrollView& /*scrollView*/) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "creation/QVCreationScreen.h"
 #include "creation/QVLinePreview.h"
 #include "creation/QVLyricEditProgressView.h"
 #include "creation/QVLyricEditView.h"
@@ -23,7 +24,8 @@ class QVLyricEditVC : public QVBaseVC,
                       public QVLyricEditViewDelegate,
                       public QVAudioPlayerDelegate,
                       public QVLyricEditProgressViewDelegate,
-                      public platform::ui::ScrollViewDelegate {
+                      public platform::ui::ScrollViewDelegate,
+                      public QVCreationScreen {
   Q_OBJECT
  public:
   static inline const QString kPageView = QStringLiteral("create.flow_write.lyric_view");

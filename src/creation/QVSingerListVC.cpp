@@ -1,11 +1,10 @@
 #include "creation/QVSingerListVC.h"
 
-#include "making/QVSongCreateHelper.h"
+#include "creation/QVSongCreateHelper.h"
 #include "model/QVSingerModel.h"
 #include "network/QVNetHelper.h"
 #include "platform/ui/NavigationController.h"
 #include "services/QVTracker.h"
-#include "ui/QVRouting.h"
 #include "ui/Routes.h"
 
 #include <QPointer>
@@ -52,7 +51,7 @@ void QVSingerListVC::viewDidLoad() {
 void QVSingerListVC::viewWillAppear(bool animated) {
   QVBaseTableVC::viewWillAppear(animated);
   QVTracker::trackBeginPageView(pageView());
-  if (!isEdit_) QVSongCreateHelper::shared().clearSinger();
+  if (!isEdit_) song().clearSinger();
 }
 
 void QVSingerListVC::viewDidDisappear(bool animated) {
@@ -62,7 +61,7 @@ void QVSingerListVC::viewDidDisappear(bool animated) {
   if (player->isPlaying()) player->pause();
   const auto* stack = navigationController();
   const bool popped = stack == nullptr || !stack->screens().contains(this);
-  if (popped && !isEdit_) QVSongCreateHelper::shared().clearSinger();
+  if (popped && !isEdit_) song().clearSinger();
 }
 
 void QVSingerListVC::didReceiveMemoryWarning() {
@@ -126,27 +125,27 @@ void QVSingerListVC::didSelectRowAtIndexPath(TableView& tableView, const IndexPa
 
 void QVSingerListVC::pickSinger(const std::shared_ptr<QVSingerModel>& singer, int position) {
   if (!singer) return;
-  auto& state = QVSongCreateHelper::shared();
+  QVSongCreateHelper& state = song();
   platform::ui::NavigationController* stack = navigationController();
+  // The state runs its closures only while it is there.
   if (isEdit_) {
     // Refusing the download keeps the editor's singer from before, so the
     // editor is never left without one.
-    state.cancelBlock = [previous = state.singer()] {
-      auto& creation = QVSongCreateHelper::shared();
-      creation.clearSinger();
-      if (previous) creation.setSinger(previous);
+    state.cancelBlock = [previous = state.singer(), &state] {
+      state.clearSinger();
+      if (previous) state.setSinger(previous);
     };
     state.setSinger(singer);
     if (stack != nullptr) stack->popScreen(true);
     return;
   }
-  if (stack != nullptr) pushViewControllerWithRoute(*stack, Routes::kLyricEdit);
-  state.cancelBlock = [screen = QPointer<QVSingerListVC>(this)] {
+  if (stack != nullptr) pushCreationRoute(*stack, Routes::kLyricEdit, creationFlow());
+  state.cancelBlock = [screen = QPointer<QVSingerListVC>(this), &state] {
     if (!screen) return;
     if (platform::ui::NavigationController* screenStack = screen->navigationController()) {
       screenStack->popToScreen(screen, true);
     }
-    QVSongCreateHelper::shared().clearSinger();
+    state.clearSinger();
   };
   state.setSinger(singer);
   const auto chosen = state.singer();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "creation/QVCreationScreen.h"
 #include "creation/QVSingerListViewModel.h"
 #include "creation/QVSingerTableViewCell.h"
 #include "services/QVAudioPlayer.h"
@@ -13,7 +14,8 @@
 // back to it.
 class QVSingerListVC : public QVBaseTableVC,
                        public QVSingerTableViewCellDelegate,
-                       public QVAudioPlayerDelegate {
+                       public QVAudioPlayerDelegate,
+                       public QVCreationScreen {
   Q_OBJECT
  public:
   explicit QVSingerListVC(QObject* parent = nullptr);

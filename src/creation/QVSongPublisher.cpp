@@ -1,7 +1,7 @@
 #include "creation/QVSongPublisher.h"
 
 #include "creation/QVSongCreateAPI.h"
-#include "making/QVSongCreateHelper.h"
+#include "creation/QVSongCreateHelper.h"
 #include "model/QVSongModel.h"
 #include "services/QVQiniuUploadHelper.h"
 
@@ -16,7 +16,7 @@ QVSongRelease QVSongRelease::fromState(const QVSongCreateHelper& state, const QS
   // Only the whole-song mix is published, never a missing or unfinished one.
   if (state.hasMixed && state.audio && state.audio->url && QFileInfo(*state.audio->url).isFile())
     release.audioPath = state.audio->url;
-  release.lines = state.editLyrics;
+  release.lines = state.editLyrics();
   if (state.tune()) release.tuneId = state.tune()->_id;
   if (state.singer()) release.singerId = state.singer()->_id;
   release.eventId = state.eventId;

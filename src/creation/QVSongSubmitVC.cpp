@@ -62,15 +62,21 @@ void trackFailure(const QString& reason) {
 
 }  // namespace
 
-QVSongSubmitVC::QVSongSubmitVC(QObject* parent) : QVSongSubmitVC(QVCreationFlow::shared(), parent) {}
+QVSongSubmitVC::QVSongSubmitVC(QObject* parent) : QVBaseVC(parent) {}
 
-QVSongSubmitVC::QVSongSubmitVC(QVCreationFlow& flow, QObject* parent) : QVBaseVC(parent), flow_(flow) {}
+QVSongSubmitVC::QVSongSubmitVC(std::shared_ptr<QVCreationFlow> flow, QObject* parent) : QVBaseVC(parent) {
+  setCreationFlow(std::move(flow));
+}
 
-const std::optional<QString>& QVSongSubmitVC::imageUrl() const { return flow_.publisher().coverKey(); }
+const std::optional<QString>& QVSongSubmitVC::imageUrl() const {
+  return creationFlow()->publisher().coverKey();
+}
 
-const std::optional<QString>& QVSongSubmitVC::mediaUrl() const { return flow_.publisher().audioKey(); }
+const std::optional<QString>& QVSongSubmitVC::mediaUrl() const {
+  return creationFlow()->publisher().audioKey();
+}
 
-bool QVSongSubmitVC::isCreating() const { return flow_.isPublishing(); }
+bool QVSongSubmitVC::isCreating() const { return creationFlow()->isPublishing(); }
 
 void QVSongSubmitVC::viewDidLoad() {
   QVBaseVC::viewDidLoad();
@@ -124,9 +130,10 @@ void QVSongSubmitVC::submitBtnPressed() {
     titleTextView_->setFocus();
     return;
   }
-  flow_.publish(titleTextView_->toPlainText(), introTextView_->toPlainText(), &QVSongSubmitVC::showProgress,
-                [navigation = QPointer<platform::ui::NavigationController>(navigationController())](
-                    const QVSongPublisher::Outcome& outcome) { showOutcome(navigation, outcome); });
+  creationFlow()->publish(titleTextView_->toPlainText(), introTextView_->toPlainText(),
+                          &QVSongSubmitVC::showProgress,
+                          [navigation = QPointer<platform::ui::NavigationController>(navigationController())](
+                              const QVSongPublisher::Outcome& outcome) { showOutcome(navigation, outcome); });
 }
 
 void QVSongSubmitVC::showProgress(const QVSongPublisher::Progress& progress) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "creation/QVCreationScreen.h"
 #include "creation/QVSongPublisher.h"
 #include "ui/QVBaseVC.h"
 
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class QPlainTextEdit;
@@ -20,14 +22,14 @@ class NavigationController;
 // first screen. The publication is the flow's: leaving the screen while it
 // runs does not drop it, and its end is shown all the same. One press
 // publishes at most one song: a press while a publication runs does nothing.
-class QVSongSubmitVC : public QVBaseVC {
+class QVSongSubmitVC : public QVBaseVC, public QVCreationScreen {
   Q_OBJECT
  public:
   static inline const QString kPageView = QStringLiteral("create.flow_fill.info_view");
 
   explicit QVSongSubmitVC(QObject* parent = nullptr);
-  // Publishes through `flow` (the shared one otherwise); it must outlive the screen.
-  explicit QVSongSubmitVC(QVCreationFlow& flow, QObject* parent = nullptr);
+  // Publishes through `flow`.
+  explicit QVSongSubmitVC(std::shared_ptr<QVCreationFlow> flow, QObject* parent = nullptr);
 
   void submitBtnPressed();
   bool isLogin();
@@ -53,7 +55,6 @@ class QVSongSubmitVC : public QVBaseVC {
   static void published(const QPointer<platform::ui::NavigationController>& navigation,
                         const std::shared_ptr<QVSongModel>& song);
 
-  QVCreationFlow& flow_;
   QPlainTextEdit* titleTextView_ = nullptr;
   QPlainTextEdit* introTextView_ = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "creation/QVSynthesisRequests.h"
 
-#include "making/QVSongCreateHelper.h"
+#include "creation/QVSongCreateHelper.h"
 #include "model/QVLyricModel.h"
 
 namespace {
@@ -31,7 +31,7 @@ QVLirraHelper::Request lineRequest(const QVSongCreateHelper& state, const QVLyri
 
 QVLirraHelper::Request wholeSongRequest(const QVSongCreateHelper& state) {
   QVLirraHelper::Request request = withFiles(state);
-  request.lyrics = state.editLyric.value_or(QString());
+  request.lyrics = state.editLyric();
   request.isWhole = true;
   return request;
 }

@@ -1,17 +1,17 @@
 #include "creation/QVTuneListVC.h"
 
 #include "creation/QVCreationImages.h"
+#include "creation/QVSongCreateHelper.h"
 #include "creation/QVTuneListFirstShowView.h"
 #include "creation/QVTunePicking.h"
 #include "creation/QVTuneTableViewCell.h"
-#include "making/QVSongCreateHelper.h"
 #include "model/QVTuneModel.h"
 #include "platform/StatusBar.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Metrics.h"
+#include "platform/ui/NavigationController.h"
 #include "services/QVTracker.h"
 #include "ui/QVBarButtons.h"
-#include "ui/QVRouting.h"
 #include "ui/Routes.h"
 
 using platform::ui::IndexPath;
@@ -72,7 +72,8 @@ void QVTuneListVC::viewDidLoad() {
   const QPixmap search = creationImage(QStringLiteral("tune_button_search"));
   setUpRightBtnWithImage(*this, search, search, [this] {
     QVTracker::trackEvent(QStringLiteral("create.flow_select.tune_search.click"));
-    navigationToRoute(*this, Routes::kTuneSearch);
+    if (platform::ui::NavigationController* stack = navigationController())
+      pushCreationRoute(*stack, Routes::kTuneSearch, creationFlow());
   })->setAccessibleName(QStringLiteral("搜索"));
   showTipOnFirstVisit();
 }
@@ -91,7 +92,7 @@ void QVTuneListVC::showTipOnFirstVisit() {
 void QVTuneListVC::viewWillAppear(bool animated) {
   QVBaseTableVC::viewWillAppear(animated);
   QVTracker::trackBeginPageView(pageView());
-  QVSongCreateHelper::shared().clearTune();
+  song().clearTune();
 }
 
 void QVTuneListVC::viewWillDisappear(bool animated) {
@@ -152,8 +153,8 @@ void QVTuneListVC::didSelectRowAtIndexPath(TableView& tableView, const IndexPath
   auto model = std::static_pointer_cast<QVTuneListViewModel>(listViewModel());
   const auto tune = model->tuneAt(static_cast<std::size_t>(indexPath.row()));
   if (!tune) return;
-  pickTune(*this, tune);
-  const auto chosen = QVSongCreateHelper::shared().tune();
+  pickTune(*this, creationFlow(), tune);
+  const auto chosen = song().tune();
   QVTracker::trackEvent(QStringLiteral("create.flow_select.tune_tune.click"),
                         {{QStringLiteral("type"), tabTitles().at(selectedTabIndex_)},
                          {QStringLiteral("position"), QString::number(indexPath.row() + 1)},

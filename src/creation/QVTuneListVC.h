@@ -1,5 +1,6 @@
 #pragma once
 
+#include "creation/QVCreationScreen.h"
 #include "creation/QVTuneListViewModel.h"
 #include "ui/QVBaseTableVC.h"
 #include "ui/QVTabView.h"
@@ -14,7 +15,7 @@
 // "/create.flow/tune.select/": the tunes in seven tabs (hot, latest, one to
 // five stars), each tab with its own list and scroll position. Picking a
 // tune opens the next step of the creation flow.
-class QVTuneListVC : public QVBaseTableVC, public QVTabViewDelegate {
+class QVTuneListVC : public QVBaseTableVC, public QVTabViewDelegate, public QVCreationScreen {
   Q_OBJECT
  public:
   static constexpr int kTabCount = 7;

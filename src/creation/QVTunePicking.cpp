@@ -1,25 +1,28 @@
 #include "creation/QVTunePicking.h"
 
-#include "making/QVSongCreateHelper.h"
+#include "creation/QVCreationFlow.h"
+#include "creation/QVCreationScreen.h"
+#include "creation/QVSongCreateHelper.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/QVBaseVC.h"
-#include "ui/QVRouting.h"
 #include "ui/Routes.h"
 
 #include <QPointer>
 
-void pickTune(QVBaseVC& picker, const std::shared_ptr<QVTuneModel>& tune) {
+void pickTune(QVBaseVC& picker, const std::shared_ptr<QVCreationFlow>& flow,
+              const std::shared_ptr<QVTuneModel>& tune) {
   if (!tune) return;
-  auto& state = QVSongCreateHelper::shared();
+  QVSongCreateHelper& state = flow->state();
   if (platform::ui::NavigationController* stack = picker.navigationController()) {
-    pushViewControllerWithRoute(*stack, state.singer() ? Routes::kLyricEdit : Routes::kSingerSelect);
+    pushCreationRoute(*stack, state.singer() ? Routes::kLyricEdit : Routes::kSingerSelect, flow);
   }
-  state.cancelBlock = [screen = QPointer<QVBaseVC>(&picker)] {
+  // The state runs its closure only while it is there.
+  state.cancelBlock = [screen = QPointer<QVBaseVC>(&picker), &state] {
     if (!screen) return;
     if (platform::ui::NavigationController* stack = screen->navigationController()) {
       stack->popToScreen(screen, true);
     }
-    QVSongCreateHelper::shared().clearTune();
+    state.clearTune();
   };
   state.setTune(tune);
 }

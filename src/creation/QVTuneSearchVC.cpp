@@ -155,7 +155,7 @@ QWidget* QVTuneSearchVC::viewForHeaderInSection(TableView& /*tableView*/, int /*
 
 void QVTuneSearchVC::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
   tableView.deselectRowAtIndexPath(indexPath, true);
-  pickTune(*this, tuneListViewModel()->tuneAt(static_cast<std::size_t>(indexPath.row())));
+  pickTune(*this, creationFlow(), tuneListViewModel()->tuneAt(static_cast<std::size_t>(indexPath.row())));
   searchBar()->clearFocus();
 }
 

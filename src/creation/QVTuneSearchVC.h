@@ -1,5 +1,6 @@
 #pragma once
 
+#include "creation/QVCreationScreen.h"
 #include "creation/QVIncludeTuneView.h"
 #include "creation/QVTuneListViewModel.h"
 #include "network/QVRequestGroup.h"
@@ -13,7 +14,7 @@ class QLineEdit;
 
 // "/create.flow/tune.search/": tunes by keyword (at most 30 UTF-16 units).
 // When a search finds nothing the missing-tune form fills the screen.
-class QVTuneSearchVC : public QVBaseTableVC, public QVIncludeTuneViewDelegate {
+class QVTuneSearchVC : public QVBaseTableVC, public QVIncludeTuneViewDelegate, public QVCreationScreen {
   Q_OBJECT
  public:
   static constexpr int kMaxKeywordLength = 30;

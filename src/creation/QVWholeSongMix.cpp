@@ -1,7 +1,7 @@
 #include "creation/QVWholeSongMix.h"
 
+#include "creation/QVSongCreateHelper.h"
 #include "creation/QVSynthesisRequests.h"
-#include "making/QVSongCreateHelper.h"
 #include "platform/FilePlaces.h"
 
 #include <utility>

@@ -11,7 +11,7 @@
 
 class QVSongCreateHelper;
 
-// The whole song of the creation state, sung from all the user's words and
+// The whole song being made, sung from all the user's words and
 // mixed with the backing track. A plain PCM preview comes first and can be
 // played at once; the M4A that is published comes once encoded and becomes
 // the state's audio (hasMixed). It outlives the cover screen that starts it,

@@ -1,6 +1,5 @@
 #include "listening/QVEntityPageVC.h"
 
-#include "making/QVSongCreateHelper.h"
 #include "model/QVSongModel.h"
 #include "platform/ui/NavigationController.h"
 #include "services/QVTracker.h"
@@ -59,14 +58,6 @@ void QVEntityPageVC::pushSongReporting(const std::shared_ptr<QVSongModel>& song,
       {{QStringLiteral("type"), selectedTabIndex() == 0 ? QStringLiteral("hot") : QStringLiteral("latest")}});
 }
 
-std::function<void()> QVEntityPageVC::returnHereBlock() {
-  return [page = QPointer<QVEntityPageVC>(this)] {
-    if (!page) return;
-    if (platform::ui::NavigationController* stack = page->navigationController())
-      stack->popToScreen(page, true);
-  };
-}
-
 void QVEntityPageVC::pushRoute(const QString& route) {
   if (platform::ui::NavigationController* stack = navigationController())
     pushViewControllerWithRoute(*stack, route);
@@ -75,7 +66,6 @@ void QVEntityPageVC::pushRoute(const QString& route) {
 void QVEntityPageVC::viewDidAppear(bool animated) {
   QVBrowseCollectionVC::viewDidAppear(animated);
   QVTracker::trackBeginPageView(pageViewName());
-  QVSongCreateHelper::shared().clear();
 }
 
 void QVEntityPageVC::viewDidDisappear(bool animated) {

@@ -9,9 +9,8 @@ class QVSongModel;
 
 // The family of the tune, singer and event pages: one object (read by the
 // id in the route) over its songs, 热门 (most played) and 最新 (newest).
-// Every appearance clears the creation state; the create bar starts the
-// flow with the page's object and stays disabled until that object is in,
-// so the flow never gets an empty choice.
+// The create bar begins a new song with the page's object and stays
+// disabled until that object is in, so the song never gets an empty choice.
 class QVEntityPageVC : public QVBrowseCollectionVC {
   Q_OBJECT
  public:
@@ -48,9 +47,6 @@ class QVEntityPageVC : public QVBrowseCollectionVC {
   // Pushes the song page with the listed song, and reports `event` with
   // "type" "hot" or "latest".
   void pushSongReporting(const std::shared_ptr<QVSongModel>& song, const QString& event);
-  // A cancel callback for the creation state that brings the stack back to
-  // this page; it does nothing once the page is gone.
-  std::function<void()> returnHereBlock();
   void pushRoute(const QString& route);
 
   void viewDidAppear(bool animated) override;

@@ -1,6 +1,6 @@
 #include "listening/QVEventVC.h"
 
-#include "making/QVSongCreateHelper.h"
+#include "making/QVCreationStart.h"
 #include "model/QVEventModel.h"
 #include "model/QVSongModel.h"
 #include "platform/ui/Pace.h"
@@ -89,8 +89,7 @@ void QVEventVC::placeBottomBar() {
 
 void QVEventVC::creatBtnPress() {
   QVTracker::trackEvent(QStringLiteral("event_create"));
-  QVSongCreateHelper::shared().eventId = routeId();
-  pushRoute(Routes::kTuneSelect);
+  startSongCreation(*this, {.eventId = routeId()});
 }
 
 void QVEventVC::didSelectSong(const std::shared_ptr<QVSongModel>& song, int /*row*/) {

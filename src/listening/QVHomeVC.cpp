@@ -1,6 +1,7 @@
 #include "listening/QVHomeVC.h"
 
 #include "listening/QVListeningImages.h"
+#include "making/QVCreationStart.h"
 #include "model/QVBannerModel.h"
 #include "model/QVSongModel.h"
 #include "model/QVUserModel.h"
@@ -165,9 +166,7 @@ void QVHomeVC::presentThroughSignInGate(const QString& signedInRoute) {
 
 void QVHomeVC::showCreateSong() {
   QVTracker::trackEvent(QStringLiteral("home_create"));
-  if (platform::ui::NavigationController* stack = navigationController()) {
-    pushViewControllerWithRoute(*stack, Routes::kTuneSelect);
-  }
+  startSongCreation(*this, {});
 }
 
 void QVHomeVC::bannerScrollViewDidSelectItemAtIndex(QVBannerScrollView* view, qint64 index) {

@@ -1,6 +1,6 @@
 #include "listening/QVSingerVC.h"
 
-#include "making/QVSongCreateHelper.h"
+#include "making/QVCreationStart.h"
 #include "model/QVSingerModel.h"
 #include "platform/ui/NavigationController.h"
 #include "services/QVAudioPlayer.h"
@@ -8,7 +8,6 @@
 #include "ui/QVBarButtons.h"
 #include "ui/QVImages.h"
 #include "ui/QVStyle.h"
-#include "ui/Routes.h"
 
 std::shared_ptr<QVBaseViewModel> QVSingerVC::makeObjectViewModel() const {
   return std::make_shared<QVSingerViewModel>();
@@ -85,8 +84,5 @@ void QVSingerVC::createSong() {
   const auto singer = singerViewModel()->objectAs<QVSingerModel>();
   if (!singer) return;
   QVTracker::trackEvent(QStringLiteral("song_create"));
-  QVSongCreateHelper& state = QVSongCreateHelper::shared();
-  state.cancelBlock = returnHereBlock();
-  state.setSinger(singer);
-  pushRoute(Routes::kTuneSelect);
+  startSongCreation(*this, {.singer = singer});
 }

@@ -1,10 +1,9 @@
 #include "listening/QVTuneVC.h"
 
-#include "making/QVSongCreateHelper.h"
+#include "making/QVCreationStart.h"
 #include "model/QVTuneModel.h"
 #include "services/QVTracker.h"
 #include "ui/QVStyle.h"
-#include "ui/Routes.h"
 
 std::shared_ptr<QVBaseViewModel> QVTuneVC::makeObjectViewModel() const {
   return std::make_shared<QVTuneViewModel>();
@@ -43,8 +42,5 @@ void QVTuneVC::createSong() {
   const auto tune = tuneViewModel()->objectAs<QVTuneModel>();
   if (!tune) return;
   QVTracker::trackEvent(QStringLiteral("tune_create"));
-  pushRoute(Routes::kSingerSelect);
-  QVSongCreateHelper& state = QVSongCreateHelper::shared();
-  state.cancelBlock = returnHereBlock();
-  state.setTune(tune);
+  startSongCreation(*this, {.tune = tune});
 }

@@ -1,7 +1,7 @@
 #include "social/QVMineVC.h"
 
+#include "making/QVCreationStart.h"
 #include "making/QVDraftHelper.h"
-#include "making/QVSongCreateHelper.h"
 #include "model/QVSongModel.h"
 #include "model/QVUserModel.h"
 #include "platform/Dispatch.h"
@@ -82,8 +82,6 @@ void QVMineVC::viewDidAppear(bool /*animated*/) {
     return;
   }
   QVTracker::trackBeginPageView(pageView());
-  // Every return here starts the creation flow from nothing.
-  QVSongCreateHelper::shared().clear();
 }
 
 void QVMineVC::viewDidDisappear(bool /*animated*/) { QVTracker::trackEndPageView(pageView()); }
@@ -165,23 +163,13 @@ void QVMineVC::didSelectItem(const std::shared_ptr<QVBaseModel>& item, int /*row
   }
 }
 
-// Tune, singer, cover and lines go into the creation state; nothing else of
-// the draft does.
+// Tune, singer, cover and lines begin the new song; nothing else of the
+// draft does.
 void QVMineVC::openDraft(const QVDraftModel& draft) {
-  QVSongCreateHelper& state = QVSongCreateHelper::shared();
-  // Refusing a download over mobile data comes back here, if the page is
-  // still there.
-  state.cancelBlock = [page = QPointer<QVMineVC>(this)] {
-    if (!page) return;
-    if (platform::ui::NavigationController* stack = page->navigationController())
-      stack->popToScreen(page, true);
-  };
-  state.setTune(draft.tune);
-  state.setSinger(draft.singer);
-  state.coverImage = QVDraftHelper::shared().imageForDraft(draft);
-  state.editLyrics = draft.editLyrics;
-  if (platform::ui::NavigationController* stack = navigationController())
-    pushViewControllerWithRoute(*stack, Routes::kLyricEdit);
+  startSongCreation(*this, {.tune = draft.tune,
+                            .singer = draft.singer,
+                            .editLyrics = draft.editLyrics,
+                            .coverImage = QVDraftHelper::shared().imageForDraft(draft)});
 }
 
 void QVMineVC::followingButtonClickWithView(QVMineHeaderView* /*view*/) {

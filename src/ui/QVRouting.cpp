@@ -42,6 +42,14 @@ void pushViewControllerWithRoute(NavigationController& navigation, const QString
 }
 
 void pushViewControllerWithRoute(NavigationController& navigation, const QString& route,
+                                 const std::function<void(ScreenController&)>& prepare) {
+  auto screen = ScreenRouter::shared().screenForRoute(route);
+  if (!screen) return;
+  prepare(*screen);
+  pushWithBackButton(navigation, std::move(screen));
+}
+
+void pushViewControllerWithRoute(NavigationController& navigation, const QString& route,
                                  std::shared_ptr<QVSongModel> song) {
   auto screen = ScreenRouter::shared().screenForRoute(route);
   auto* songPage = dynamic_cast<QVSongPage*>(screen.get());

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QVSongModel;
@@ -17,6 +18,11 @@ class ScreenController;
 // An "http://" or "https://" route opens outside the app; any other is
 // matched and its screen pushed, animated. No match does nothing.
 void pushViewControllerWithRoute(platform::ui::NavigationController& navigation, const QString& route);
+
+// Pushes the route's screen, animated, once `prepare` has been handed it
+// (before its view loads). A web address or no match does nothing.
+void pushViewControllerWithRoute(platform::ui::NavigationController& navigation, const QString& route,
+                                 const std::function<void(platform::ui::ScreenController&)>& prepare);
 
 // Pushes the song page with `song` already set; any other route, or no
 // match, does nothing.

@@ -9,7 +9,8 @@
 #include "UiTestHelpers.h"
 #include "UseLoopbackApi.h"
 #include "creation/CreationRoutes.h"
-#include "making/QVSongCreateHelper.h"
+#include "creation/QVCreationFlow.h"
+#include "creation/QVCreationScreen.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "ui/QVPortraitNavigationController.h"
@@ -46,19 +47,25 @@ inline nlohmann::json singerJson(const std::string& id, const std::string& sampl
   return singer;
 }
 
-// A window whose stack starts with the screen that `route` opens.
+// A window whose stack starts with the screen that `route` opens, working
+// on the test's song.
 class PickerScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    registerCreationRoutes();
-    QVSongCreateHelper::shared().clear();
+  void SetUp() override { registerCreationRoutes(); }
+
+  QVSongCreateHelper& state() { return flow->state(); }
+
+  // The screen that `route` opens, handed the test's song.
+  std::unique_ptr<platform::ui::ScreenController> screenOnFlow(const QString& route) {
+    auto screen = ScreenRouter::shared().screenForRoute(route);
+    if (auto* creation = dynamic_cast<QVCreationScreen*>(screen.get())) creation->setCreationFlow(flow);
+    return screen;
   }
-  void TearDown() override { QVSongCreateHelper::shared().cancelBlock = nullptr; }
 
   // Opens `route` as the stack's first screen; the screen, or null.
   template <class Screen>
   Screen* open(const QString& route) {
-    auto screen = ScreenRouter::shared().screenForRoute(route);
+    auto screen = screenOnFlow(route);
     auto* typed = qobject_cast<Screen*>(screen.get());
     if (typed == nullptr) return nullptr;
     stack = new QVPortraitNavigationController(screen.release());
@@ -81,6 +88,7 @@ class PickerScreenTest : public ::testing::Test {
 
   LoopbackApiServer server;
   UseLoopbackApi api{server};
+  std::shared_ptr<QVCreationFlow> flow = QVCreationFlow::make();
   platform::ui::Window window;
   platform::ui::NavigationController* stack = nullptr;
 };

@@ -7,8 +7,10 @@
 #include "WaveFixture.h"
 #include "creation/QVCoverAddVC.h"
 #include "creation/QVCreationFlow.h"
+#include "creation/QVSongCreateHelper.h"
+#include "making/QVDownloadHelper.h"
 #include "making/QVDraftHelper.h"
-#include "making/QVSongCreateHelper.h"
+#include "model/QVLyricModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/ImageView.h"
@@ -40,7 +42,12 @@ using platform::ui::ProgressOverlay;
 using tunora::test::click;
 using tunora::test::waitUntil;
 
-QVSongCreateHelper& coverState() { return QVSongCreateHelper::shared(); }
+// One line holding all of `words`.
+QVLyricLines linesOf(const QString& words) {
+  auto line = std::make_shared<QVLyricModel>();
+  line->draft = words;
+  return {line};
+}
 
 QImage squarePicture(const QColor& color) {
   QImage image(64, 64, QImage::Format_RGB32);
@@ -67,11 +74,9 @@ class CoverScreenTest : public ::testing::Test {
   void SetUp() override {
     ScreenRouter::shared().registerRoute<tunora::test::RoutedScreen>(Routes::kSongSubmit, "QVSongSubmitVC");
     static int tunes = 0;
-    coverState().clear();
-    coverState().hasMixed = false;
     coverState().setTune(tunora::test::tuneFixture(QStringLiteral("cover-tune%1").arg(++tunes)));
     coverState().setSinger(tunora::test::singerFixture(QStringLiteral("cover-singer%1").arg(tunes)));
-    coverState().editLyric = QStringLiteral("我们唱歌");
+    coverState().setEditLyrics(linesOf(QStringLiteral("我们唱歌")));
     // The draft the lyric editor has set up.
     QVDraftHelper::shared().clearCurrentDraft();
     QVDraftHelper::shared().setTune(*coverState().tune());
@@ -122,10 +127,15 @@ class CoverScreenTest : public ::testing::Test {
     };
   }
 
+  QVSongCreateHelper& coverState() { return flow_->state(); }
+
+  // A cover screen on the test's song, mixing with `mixer`.
   QVCoverAddVC* open(QVSynthesisTask::Synthesizer mixer) {
-    flows_.push_back(std::make_unique<QVCreationFlow>(coverState(), QVDraftHelper::shared(),
-                                                      QVQiniuUploadHelper::shared(), std::move(mixer)));
-    screen_ = new QVCoverAddVC(*flows_.back());
+    {
+      const std::lock_guard lock(mixerSlot_->mutex);
+      mixerSlot_->mixer = std::move(mixer);
+    }
+    screen_ = new QVCoverAddVC(flow_);
     stack_->pushScreen(screen_, false);
     return screen_;
   }
@@ -136,8 +146,24 @@ class CoverScreenTest : public ::testing::Test {
     return screen;
   }
 
-  // Outlive the window's screens.
-  std::vector<std::unique_ptr<QVCreationFlow>> flows_;
+  // The mixer of the screen opened last; a mix runs on a worker thread,
+  // possibly after the test has ended.
+  struct MixerSlot {
+    std::mutex mutex;
+    QVSynthesisTask::Synthesizer mixer;
+  };
+  std::shared_ptr<MixerSlot> mixerSlot_ = std::make_shared<MixerSlot>();
+  std::shared_ptr<QVCreationFlow> flow_ = std::make_shared<QVCreationFlow>(
+      QVDownloadHelper::shared(), QVDraftHelper::shared(), QVQiniuUploadHelper::shared(),
+      [slot = mixerSlot_](const QVLirraHelper::Request& request, QVLirraHelper::SuccessBlock success,
+                          QVLirraHelper::FailBlock fail) {
+        QVSynthesisTask::Synthesizer mixer;
+        {
+          const std::lock_guard lock(slot->mutex);
+          mixer = slot->mixer;
+        }
+        return mixer(request, std::move(success), std::move(fail));
+      });
   platform::ui::Window window_;
   platform::ui::NavigationController* stack_ = nullptr;
   QPointer<QVCoverAddVC> screen_;
@@ -327,7 +353,7 @@ TEST_F(CoverScreenTest, ThePreviewPlaysWhileTheMixIsEncoded) {
     return true;
   });
   ASSERT_TRUE(waitUntil([&] { return screen->listenBtn()->isEnabled(); }));
-  EXPECT_TRUE(flows_.back()->mix().isMixing());
+  EXPECT_TRUE(flow_->mix().isMixing());
   EXPECT_FALSE(coverState().hasMixed);
   screen->listenBtnPressed();
   const auto playing = QVAudioPlayer::sharedPlayer()->audio();
@@ -336,7 +362,7 @@ TEST_F(CoverScreenTest, ThePreviewPlaysWhileTheMixIsEncoded) {
 
   encoding->release();
   ASSERT_TRUE(waitUntil([&] { return coverState().hasMixed; }));
-  EXPECT_FALSE(flows_.back()->mix().isMixing());
+  EXPECT_FALSE(flow_->mix().isMixing());
   ASSERT_TRUE(coverState().audio && coverState().audio->url);
   EXPECT_EQ(fileBytes(*coverState().audio->url), tunora::test::sineWave(1.0));
   EXPECT_EQ(QVAudioPlayer::sharedPlayer()->audio(), playing) << "what plays is not cut off";
@@ -352,12 +378,15 @@ TEST_F(CoverScreenTest, TheEngineMixesTheWholeSong) {
     QFile::remove(*to);
     ASSERT_TRUE(QFile::copy(fixtures + "/" + from, *to)) << from;
   }
-  coverState().editLyric = QStringLiteral("我们一起唱歌啊");
-  QVCoverAddVC* screen = open(QVSynthesisTask::Synthesizer{});
+  coverState().setEditLyrics(linesOf(QStringLiteral("我们一起唱歌啊")));
+  QVCoverAddVC* screen = open([](const QVLirraHelper::Request& request, QVLirraHelper::SuccessBlock success,
+                                 QVLirraHelper::FailBlock fail) {
+    return QVLirraHelper::shared().mixSongWithBGMPath(request, std::move(success), std::move(fail));
+  });
   // First the plain PCM preview, playable at once, then the M4A to publish.
   ASSERT_TRUE(waitUntil([&] { return screen->listenBtn()->isEnabled(); }, std::chrono::milliseconds(30000)));
   ASSERT_TRUE(waitUntil([&] { return coverState().hasMixed; }, std::chrono::milliseconds(30000)));
-  EXPECT_FALSE(flows_.back()->mix().isMixing());
+  EXPECT_FALSE(flow_->mix().isMixing());
   screen->listenBtnPressed();
   const auto playing = QVAudioPlayer::sharedPlayer()->audio();
   ASSERT_TRUE(playing && playing->url);

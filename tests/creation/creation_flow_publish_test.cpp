@@ -12,8 +12,9 @@
 #include "UseLoopbackApi.h"
 #include "WaveFixture.h"
 #include "creation/QVCreationFlow.h"
+#include "creation/QVSongCreateHelper.h"
+#include "making/QVDownloadHelper.h"
 #include "making/QVDraftHelper.h"
-#include "making/QVSongCreateHelper.h"
 #include "model/QVSongModel.h"
 #include "model/QVUserModel.h"
 #include "platform/CredentialStore.h"
@@ -39,8 +40,6 @@ using tunora::test::waitUntil;
 using Stage = QVSongPublisher::Stage;
 
 const std::string kFlowToken = "flow-upload-token";
-
-QVSongCreateHelper& flowState() { return QVSongCreateHelper::shared(); }
 
 // A whole-song mixer that answers as the test says. It runs on a worker,
 // possibly after the test has ended, so it holds what it shares.
@@ -99,7 +98,7 @@ class CreationFlowPublishTest : public ::testing::Test {
     QVUserModel::saveCurrentUser(QVModelFromJSON<QVUserModel>(
         {{"_id", "u1"}, {"token", "tk"}, {"expire", now + 86400}, {"songCount", 2}}));
 
-    startSong("t9", "g3");
+    startSong(*flow_, "t9", "g3");
     // The song's mix, as the cover screen leaves it.
     const QString mix = folder_.filePath("cover-mix.m4a");
     ASSERT_TRUE(tunora::test::writeSineWave(mix, 0.5));
@@ -110,29 +109,37 @@ class CreationFlowPublishTest : public ::testing::Test {
 
   void TearDown() override { QVUserModel::removeCurrentUser(); }
 
-  // A new song of the tune and singer, with its draft current, as the lyric
-  // editor leaves them.
-  void startSong(const QString& tune, const QString& singer) {
-    flowState().clear();
-    flowState().setTune(tunora::test::tuneFixture(tune));
-    flowState().setSinger(tunora::test::singerFixture(singer));
+  QVSongCreateHelper& flowState() { return flow_->state(); }
+
+  // `flow` makes a new song of the tune and singer, with its draft current,
+  // as the lyric editor leaves them.
+  void startSong(QVCreationFlow& flow, const QString& tune, const QString& singer) {
+    QVSongCreateHelper& state = flow.state();
+    state.clear();
+    state.setTune(tunora::test::tuneFixture(tune));
+    state.setSinger(tunora::test::singerFixture(singer));
     auto line = std::make_shared<QVLyricModel>();
     line->startTime = 1;
     line->endTime = 3;
     line->lyric = QStringLiteral("一二");
     line->draft = QStringLiteral("我们");
-    flowState().editLyrics = {line};
+    state.setEditLyrics({line});
     QImage cover(16, 16, QImage::Format_RGB32);
     cover.fill(Qt::green);
-    flowState().coverImage = cover;
+    state.coverImage = cover;
     drafts_.clearCurrentDraft();
-    drafts_.setTune(*flowState().tune());
-    drafts_.setSinger(*flowState().singer());
-    drafts_.saveEditLyrics(flowState().editLyrics);
+    drafts_.setTune(*state.tune());
+    drafts_.setSinger(*state.singer());
+    drafts_.saveEditLyrics(state.editLyrics());
+  }
+
+  std::shared_ptr<QVCreationFlow> makeFlow() {
+    return std::make_shared<QVCreationFlow>(QVDownloadHelper::shared(), drafts_, uploader_,
+                                            mixer_.synthesizer());
   }
 
   bool publish(FlowReports& reports) {
-    return flow_.publish(
+    return flow_->publish(
         QStringLiteral("新歌"), QString(),
         [&reports](const QVSongPublisher::Progress& step) {
           if (reports.stages.empty() || reports.stages.back() != step.stage)
@@ -141,11 +148,27 @@ class CreationFlowPublishTest : public ::testing::Test {
         [&reports](const QVSongPublisher::Outcome& outcome) { reports.outcomes.push_back(outcome); });
   }
 
+  // Publishes into `reports` and waits until the service has the song,
+  // whose answer `answer` holds.
+  void publishHeld(tunora::test::HeldReply& answer, FlowReports& reports) {
+    songAnswer_ = answer.responder();
+    ASSERT_TRUE(publish(reports));
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("song") == 1; }, std::chrono::seconds(10)));
+  }
+
+  // The own page's song count comes from the signed-in user, fetched afresh.
+  static bool userRefreshed() {
+    return waitUntil([] {
+      const auto user = QVUserModel::currentUser();
+      return user && user->songCount == 3;
+    });
+  }
+
   FlowReports publishToTheEnd() {
     FlowReports reports;
     EXPECT_TRUE(publish(reports));
     EXPECT_TRUE(waitUntil([&] { return !reports.outcomes.empty(); }, std::chrono::seconds(10)));
-    EXPECT_FALSE(flow_.isPublishing());
+    EXPECT_FALSE(flow_->isPublishing());
     return reports;
   }
 
@@ -172,7 +195,7 @@ class CreationFlowPublishTest : public ::testing::Test {
     return ApiReply::envelope({{"_id", "s42"}, {"name", "新歌"}});
   };
   FakeMixer mixer_;
-  QVCreationFlow flow_{flowState(), drafts_, uploader_, mixer_.synthesizer()};
+  std::shared_ptr<QVCreationFlow> flow_ = makeFlow();
 };
 
 TEST_F(CreationFlowPublishTest, APublishedSongIsNoLongerBeingMade) {
@@ -182,13 +205,9 @@ TEST_F(CreationFlowPublishTest, APublishedSongIsNoLongerBeingMade) {
   EXPECT_EQ(reports.stages, (std::vector{Stage::PreparingUploads, Stage::UploadingAudio, Stage::Publishing}));
   EXPECT_EQ(mixer_.shared->calls, 0) << "the cover screen's mix went out";
   EXPECT_EQ(flowState().tune(), nullptr);
-  EXPECT_TRUE(flowState().editLyrics.empty());
+  EXPECT_TRUE(flowState().editLyrics().empty());
   EXPECT_FALSE(draftListed("t9", "g3"));
-  // The own page's song count comes from the signed-in user, fetched afresh.
-  ASSERT_TRUE(waitUntil([] {
-    const auto user = QVUserModel::currentUser();
-    return user && user->songCount == 3;
-  }));
+  ASSERT_TRUE(userRefreshed());
   EXPECT_EQ(QVUserModel::currentUser()->token, "tk") << "still signed in";
 
   // Nothing is left to publish a second time.
@@ -199,15 +218,30 @@ TEST_F(CreationFlowPublishTest, APublishedSongIsNoLongerBeingMade) {
   EXPECT_TRUE(again.outcomes.empty());
 }
 
+// The screens that shared the flow may all go while the song goes out: the
+// publication keeps its flow to the end, and then lets it go.
+TEST_F(CreationFlowPublishTest, APublicationOutlivesEveryScreenOfItsSong) {
+  tunora::test::HeldReply answer(ApiReply::envelope({{"_id", "s42"}}));
+  FlowReports reports;
+  ASSERT_NO_FATAL_FAILURE(publishHeld(answer, reports));
+  const std::weak_ptr<QVCreationFlow> published = flow_;
+  flow_.reset();
+  ASSERT_FALSE(published.expired());
+  answer.release();
+  ASSERT_TRUE(waitUntil([&] { return !reports.outcomes.empty(); }, std::chrono::seconds(10)));
+  ASSERT_NE(reports.song(), nullptr);
+  EXPECT_FALSE(draftListed("t9", "g3"));
+  EXPECT_TRUE(waitUntil([&] { return published.expired(); }));
+  EXPECT_TRUE(userRefreshed()) << "the user's refresh outlives the flow";
+}
+
 TEST_F(CreationFlowPublishTest, OnePublicationAtATime) {
   tunora::test::HeldReply answer(ApiReply::envelope({{"_id", "s42"}}));
-  songAnswer_ = answer.responder();
   FlowReports first;
-  ASSERT_TRUE(publish(first));
-  ASSERT_TRUE(waitUntil([&] { return requestsTo("song") == 1; }, std::chrono::seconds(10)));
+  ASSERT_NO_FATAL_FAILURE(publishHeld(answer, first));
   FlowReports second;
   EXPECT_FALSE(publish(second));
-  EXPECT_TRUE(flow_.isPublishing());
+  EXPECT_TRUE(flow_->isPublishing());
   answer.release();
   ASSERT_TRUE(waitUntil([&] { return !first.outcomes.empty(); }, std::chrono::seconds(10)));
   EXPECT_NE(first.song(), nullptr);
@@ -220,17 +254,17 @@ TEST_F(CreationFlowPublishTest, OnePublicationAtATime) {
 // as it is, and the draft that goes is the published song's.
 TEST_F(CreationFlowPublishTest, ASongBegunMeanwhileIsKept) {
   tunora::test::HeldReply answer(ApiReply::envelope({{"_id", "s42"}}));
-  songAnswer_ = answer.responder();
   FlowReports reports;
-  ASSERT_TRUE(publish(reports));
-  ASSERT_TRUE(waitUntil([&] { return requestsTo("song") == 1; }, std::chrono::seconds(10)));
-  startSong("t10", "g4");
+  ASSERT_NO_FATAL_FAILURE(publishHeld(answer, reports));
+  const auto next = makeFlow();
+  startSong(*next, "t10", "g4");
   answer.release();
   ASSERT_TRUE(waitUntil([&] { return !reports.outcomes.empty(); }, std::chrono::seconds(10)));
   ASSERT_NE(reports.song(), nullptr);
-  ASSERT_NE(flowState().tune(), nullptr);
-  EXPECT_EQ(flowState().tune()->_id, "t10");
-  EXPECT_FALSE(flowState().editLyrics.empty());
+  EXPECT_EQ(flowState().tune(), nullptr);
+  ASSERT_NE(next->state().tune(), nullptr);
+  EXPECT_EQ(next->state().tune()->_id, "t10");
+  EXPECT_FALSE(next->state().editLyrics().empty());
   EXPECT_FALSE(draftListed("t9", "g3"));
   EXPECT_TRUE(draftListed("t10", "g4"));
   ASSERT_TRUE(drafts_.currentDraft()->tune);
@@ -274,15 +308,15 @@ TEST_F(CreationFlowPublishTest, PublishingWaitsForTheMixOnItsWay) {
   };
   for (const Case& c : {Case{"encoding failed", false}, Case{"encoded", true}}) {
     SCOPED_TRACE(c.what);
-    startSong("t9", "g3");
+    startSong(*flow_, "t9", "g3");
     mixer_.shared->succeed = c.encoded;
     mixer_.shared->answers.hold();
     const int callsBefore = mixer_.shared->calls;
-    flow_.mix().start();
+    flow_->mix().start();
     FlowReports reports;
     ASSERT_TRUE(publish(reports));
     EXPECT_EQ(reports.stages, std::vector{Stage::PreparingUploads});
-    EXPECT_TRUE(flow_.isPublishing());
+    EXPECT_TRUE(flow_->isPublishing());
     ASSERT_TRUE(waitUntil([&] { return mixer_.shared->calls == callsBefore + 1; }));
     EXPECT_TRUE(storage_.uploads().empty()) << "nothing goes out before the mix is encoded";
 

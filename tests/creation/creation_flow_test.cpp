@@ -16,13 +16,14 @@
 #include "creation/QVCreationFlow.h"
 #include "creation/QVLyricEditVC.h"
 #include "creation/QVSingerListVC.h"
+#include "creation/QVSongCreateHelper.h"
 #include "creation/QVSongSubmitVC.h"
 #include "creation/QVTuneListVC.h"
 #include "listening/ListeningRoutes.h"
 #include "listening/QVHomeVC.h"
 #include "listening/QVSongVC.h"
+#include "making/QVDownloadHelper.h"
 #include "making/QVDraftHelper.h"
-#include "making/QVSongCreateHelper.h"
 #include "model/QVLrcHelper.h"
 #include "model/QVSongModel.h"
 #include "model/QVUserModel.h"
@@ -150,19 +151,19 @@ class CreationFlowTest : public ::testing::Test {
     registerListeningRoutes();
     registerCreationRoutes();
     auto& router = ScreenRouter::shared();
-    // The flow uploads to the service's storage.
-    router.registerRoute(Routes::kCoverAdd, QStringLiteral("QVCoverAddVC"),
+    // Each song begun at the tune picker uploads to the service's storage;
+    // the screens after it work on the song they are handed.
+    router.registerRoute(Routes::kTuneSelect, QStringLiteral("QVTuneListVC"),
                          [this](const platform::RouteParameters& parameters) {
-                           return routed(std::make_unique<QVCoverAddVC>(flow_), parameters);
-                         });
-    router.registerRoute(Routes::kSongSubmit, QStringLiteral("QVSongSubmitVC"),
-                         [this](const platform::RouteParameters& parameters) {
-                           return routed(std::make_unique<QVSongSubmitVC>(flow_), parameters);
+                           flow_ = std::make_shared<QVCreationFlow>(QVDownloadHelper::shared(),
+                                                                    QVDraftHelper::shared(), uploader_);
+                           auto picker = std::make_unique<QVTuneListVC>();
+                           picker->setCreationFlow(flow_);
+                           return routed(std::move(picker), parameters);
                          });
     // The hint over the new song's page shows once per device.
     platform::UserDefaults::remove(QVSongFirstCreateView::kShownKey);
 
-    QVSongCreateHelper::shared().clear();
     QDir(QVSongCreateHelper::tuneDirectoryPath()).removeRecursively();
     QDir(QVSongCreateHelper::singerDirectoryPath()).removeRecursively();
     ASSERT_TRUE(pictures_.isValid());
@@ -248,7 +249,8 @@ class CreationFlowTest : public ::testing::Test {
 
   TestServer server_;
   QVQiniuUploadHelper uploader_{QString::fromStdString(server_.service().uploadUrl())};
-  QVCreationFlow flow_{QVSongCreateHelper::shared(), QVDraftHelper::shared(), uploader_};
+  // The song begun last.
+  std::shared_ptr<QVCreationFlow> flow_;
   platform::ui::Window window_;
   platform::ui::NavigationController* stack_ = nullptr;
   QTemporaryDir pictures_;
@@ -282,7 +284,8 @@ TEST_F(CreationFlowTest, ASongIsMadeFromTheHomePageToItsOwnPage) {
   // The lyric editor: every line gets the user's words once the files are in.
   auto* editor = waitForTop<QVLyricEditVC>();
   ASSERT_NE(editor, nullptr);
-  auto& state = QVSongCreateHelper::shared();
+  ASSERT_EQ(editor->creationFlow(), flow_) << "the song begun at the tune picker";
+  auto& state = flow_->state();
   ASSERT_TRUE(waitUntil([&] { return state.isTuneAvailable() && state.isSingerAvailable(); }, 30s))
       << "downloaded and unpacked";
   EXPECT_EQ(crc32Of(contentOf(*state.voicePath())), crc32Of(fixture("voice.n")));
@@ -353,13 +356,18 @@ TEST_F(CreationFlowTest, ASongIsMadeFromTheHomePageToItsOwnPage) {
   click(songPage->navigationItem().leftItem());
   ASSERT_TRUE(waitUntil([&] { return stack_->screens().size() == 1 && !stack_->isTransitioning(); }, 10s));
   EXPECT_EQ(stack_->topScreen(), homePage);
+  const std::weak_ptr<QVCreationFlow> publishedFlow = flow_;
+  flow_.reset();
+  EXPECT_TRUE(waitUntil([&] { return publishedFlow.expired(); })) << "nothing holds the published song";
   click(homePage->createSongBtn());
-  ASSERT_NE(waitForTop<QVTuneListVC>(), nullptr);
-  EXPECT_EQ(state.tune(), nullptr);
-  EXPECT_EQ(state.singer(), nullptr);
-  EXPECT_TRUE(state.editLyrics.empty());
-  EXPECT_TRUE(state.coverImage.isNull());
-  EXPECT_EQ(state.audio, nullptr);
+  auto* again = waitForTop<QVTuneListVC>();
+  ASSERT_NE(again, nullptr);
+  const QVSongCreateHelper& next = again->song();
+  EXPECT_EQ(next.tune(), nullptr);
+  EXPECT_EQ(next.singer(), nullptr);
+  EXPECT_TRUE(next.editLyrics().empty());
+  EXPECT_TRUE(next.coverImage.isNull());
+  EXPECT_EQ(next.audio, nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "CreationFixtures.h"
+#include "creation/QVSongCreateHelper.h"
 #include "making/QVDownloadHelper.h"
-#include "making/QVSongCreateHelper.h"
 #include "platform/FilePlaces.h"
 
 #include <QDir>
@@ -108,8 +108,7 @@ TEST_F(CreationStateTest, ClearForgetsTheSongButKeepsMixAndCancelClosure) {
   helper.setTune(tuneFixture("t1"));
   helper.setSinger(singerFixture("s1"));
   helper.eventId = "e1";
-  helper.editLyric = "新词";
-  helper.editLyrics.push_back(std::make_shared<QVLyricModel>());
+  helper.setEditLyrics({std::make_shared<QVLyricModel>()});
   helper.audio = fileModel("a", "song.m4a");
   helper.coverImage = QImage(4, 4, QImage::Format_RGB32);
   helper.hasShowDownloadPregress = true;
@@ -119,8 +118,8 @@ TEST_F(CreationStateTest, ClearForgetsTheSongButKeepsMixAndCancelClosure) {
   helper.clear();
   EXPECT_EQ(helper.tune(), nullptr);
   EXPECT_EQ(helper.singer(), nullptr);
-  EXPECT_FALSE(helper.eventId || helper.lyric || helper.editLyric);
-  EXPECT_TRUE(helper.editLyrics.empty());
+  EXPECT_FALSE(helper.eventId || helper.lyric);
+  EXPECT_TRUE(helper.editLyrics().empty());
   EXPECT_EQ(helper.audio, nullptr);
   EXPECT_TRUE(helper.coverImage.isNull());
   EXPECT_FALSE(helper.hasShowDownloadPregress);
@@ -133,18 +132,34 @@ TEST_F(CreationStateTest, ClearForgetsTheSongButKeepsMixAndCancelClosure) {
 TEST_F(CreationStateTest, ClearFamilyForgetsOnlyItsOwnField) {
   helper.setTune(tuneFixture("t1"));
   helper.setSinger(singerFixture("s1"));
-  helper.editLyric = "新词";
-  helper.editLyrics.push_back(std::make_shared<QVLyricModel>());
+  helper.setEditLyrics({std::make_shared<QVLyricModel>()});
   helper.clearTune();
   EXPECT_EQ(helper.tune(), nullptr);
   EXPECT_NE(helper.singer(), nullptr);
   EXPECT_TRUE(helper.lyric);
-  helper.clearEditLyric();
-  EXPECT_FALSE(helper.editLyric);
-  EXPECT_FALSE(helper.editLyrics.empty());
+  EXPECT_FALSE(helper.editLyrics().empty());
   helper.clearEditLyrics();
-  EXPECT_TRUE(helper.editLyrics.empty());
+  EXPECT_TRUE(helper.editLyrics().empty());
   EXPECT_NE(helper.singer(), nullptr);
+}
+
+// The editor hands its lines on and keeps typing into them; what was handed
+// on must not change with it, nor with what a reader does to its copy.
+TEST_F(CreationStateTest, TheLinesAreKeptAsValues) {
+  QVLyricLines typed;
+  for (const QString& words : {QStringLiteral("我们"), QStringLiteral("唱歌吧")}) {
+    typed.push_back(std::make_shared<QVLyricModel>());
+    typed.back()->draft = words;
+  }
+  typed.insert(typed.begin() + 1, nullptr);
+  helper.setEditLyrics(typed);
+  EXPECT_EQ(helper.editLyric(), "我们唱歌吧");
+  ASSERT_EQ(helper.editLyrics().size(), 2u) << "a missing line is left out";
+
+  typed.front()->draft = QStringLiteral("你们");
+  helper.editLyrics().back()->draft = QStringLiteral("跳舞");
+  EXPECT_EQ(helper.editLyric(), "我们唱歌吧");
+  EXPECT_NE(helper.editLyrics().front(), typed.front());
 }
 
 }  // namespace

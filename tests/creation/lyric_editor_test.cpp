@@ -6,9 +6,10 @@
 #include "TrackedRecords.h"
 #include "UiTestHelpers.h"
 #include "WaveFixture.h"
+#include "creation/QVCreationFlow.h"
 #include "creation/QVLyricEditVC.h"
+#include "creation/QVSongCreateHelper.h"
 #include "making/QVDraftHelper.h"
-#include "making/QVSongCreateHelper.h"
 #include "platform/ApplicationTermination.h"
 #include "platform/FilePlaces.h"
 #include "platform/NotificationCenter.h"
@@ -43,7 +44,6 @@ using tunora::test::typeEach;
 using tunora::test::waitUntil;
 using Lines = std::vector<std::shared_ptr<QVLyricModel>>;
 
-QVSongCreateHelper& state() { return QVSongCreateHelper::shared(); }
 QVDraftHelper& drafts() { return QVDraftHelper::shared(); }
 
 const QString kNextEvent = QStringLiteral("create.flow_write.lyric_next");
@@ -104,7 +104,6 @@ class LyricEditorTest : public ::testing::Test {
     router.registerRoute<tunora::test::RoutedScreen>("/create.flow/singer.select/", "QVSingerSelectVC");
 
     static int tunes = 0;
-    state().clear();
     tune_ = tunora::test::tuneFixture(QStringLiteral("tune%1").arg(++tunes));
     tune_->lrc = QStringLiteral("[0 1 0 2]一二\n[1 2 2 3]三四五\n[2 3 5 2]一二");
     singer_ = tunora::test::singerFixture(QStringLiteral("singer%1").arg(tunes));
@@ -126,6 +125,9 @@ class LyricEditorTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
   }
 
+  // The song the editors of a case work on.
+  QVSongCreateHelper& state() { return flow_->state(); }
+
   void TearDown() override {
     platform::Reachability::shared().clearOverride();
     QVAudioPlayer::sharedPlayer()->stop();
@@ -139,6 +141,7 @@ class LyricEditorTest : public ::testing::Test {
   QVLyricEditVC* open(QVSynthesisTask::Synthesizer synthesizer,
                       std::chrono::milliseconds previewTimeout = QVSynthesisTask::kDefaultTimeout) {
     editor_ = new QVLyricEditVC(std::move(synthesizer), previewTimeout);
+    editor_->setCreationFlow(flow_);
     stack_->pushScreen(editor_, false);
     EXPECT_TRUE(waitUntil(
         [&] { return !editor_ || !editor_->lyricEditViews().empty() || ProgressOverlay::isShowing(); }));
@@ -196,6 +199,7 @@ class LyricEditorTest : public ::testing::Test {
   QPointer<QVLyricEditVC> editor_;
   std::shared_ptr<QVTuneModel> tune_;
   std::shared_ptr<QVSingerModel> singer_;
+  std::shared_ptr<QVCreationFlow> flow_ = QVCreationFlow::make();
   FakeSynthesizer fake_;
   QTemporaryDir sounds_;
 };
@@ -214,7 +218,7 @@ TEST_F(LyricEditorTest, LinesComeFromTheFirstSourceThatHasThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    state().editLyrics = c.inState ? Lines{line("状态")} : Lines{};
+    state().setEditLyrics(c.inState ? Lines{line("状态")} : Lines{});
     if (c.inDraft) storeDraft({line("草稿")});
     if (!c.lyricText) state().lyric.reset();
     QVLyricEditVC* editor = open();
@@ -252,8 +256,8 @@ TEST_F(LyricEditorTest, AStoredDraftComesBackCountedWithoutANewDraft) {
 
 TEST_F(LyricEditorTest, CompletingALineFillsItsEmptyTwinsAndMovesOn) {
   // Lines 0 and 2 share their words; line 3 too, but it has words of its own.
-  state().editLyrics = {line("一二", {}, 0), line("三四五", {}, 2), line("一二", {}, 5),
-                        line("一二", "你", 7)};
+  state().setEditLyrics(
+      {line("一二", {}, 0), line("三四五", {}, 2), line("一二", {}, 5), line("一二", "你", 7)});
   QVLyricEditVC* editor = open();
   const Lines& lines = editor->lyrics();
   EXPECT_TRUE(lines[0]->isDuplicate && lines[2]->isDuplicate && lines[3]->isDuplicate);
@@ -278,14 +282,14 @@ TEST_F(LyricEditorTest, CompletingALineFillsItsEmptyTwinsAndMovesOn) {
 }
 
 TEST_F(LyricEditorTest, WhileBuildingAStoredTwinFillsOnlyTheEmptyTwinsAbove) {
-  state().editLyrics = {line("一二", {}, 0), line("一二", "我们", 2), line("一二", {}, 5)};
+  state().setEditLyrics({line("一二", {}, 0), line("一二", "我们", 2), line("一二", {}, 5)});
   QVLyricEditVC* editor = open();
   EXPECT_EQ(drafted(editor->lyrics()), QStringList({"我们", "我们", ""}));
   EXPECT_EQ(editor->completeEditCount(), 2u);
 }
 
 TEST_F(LyricEditorTest, FourTapsOnTheHeaderFillEmptyLinesAndSaveTheDraft) {
-  state().editLyrics = {line("一二", "ab"), line("三四五", {}, 2), line("A二", {}, 5)};
+  state().setEditLyrics({line("一二", "ab"), line("三四五", {}, 2), line("A二", {}, 5)});
   QVLyricEditVC* editor = open();
   auto* header = editor->lyricEditProgressView();
   for (int tap = 0; tap < 3; ++tap)
@@ -321,9 +325,10 @@ TEST_F(LyricEditorTest, NextStepChecksEachLineInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ProgressOverlay::dismiss();
-    state().editLyrics = c.lines;
-    state().editLyric.reset();
+    state().setEditLyrics(c.lines);
     QVLyricEditVC* editor = open();
+    // Typed after opening: only a step that passes hands the lines on.
+    editor->lyrics().front()->draft = QStringLiteral("你们");
     const std::size_t seen = tunora::test::trackedRecords(kNextEvent).size();
     editor->nextStep();
     const QJsonObject event = tunora::test::waitForTrackedAfter(kNextEvent, seen);
@@ -332,11 +337,14 @@ TEST_F(LyricEditorTest, NextStepChecksEachLineInOrder) {
     if (!c.error.isEmpty()) {
       EXPECT_EQ(overlayText(), c.error);
       EXPECT_EQ(stack_->topScreen(), editor);
-      EXPECT_FALSE(state().editLyric.has_value());
+      EXPECT_TRUE(state().editLyric().startsWith("我们"));
     } else {
       EXPECT_FALSE(ProgressOverlay::isShowing());
-      EXPECT_EQ(state().editLyric, "我们唱歌吧");
-      EXPECT_EQ(state().editLyrics, editor->lyrics());
+      EXPECT_EQ(state().editLyric(), "你们唱歌吧");
+      EXPECT_EQ(drafted(state().editLyrics()), drafted(editor->lyrics()));
+      // The lines handed on are the song's own: typing on changes them no more.
+      editor->lyrics().back()->draft = QStringLiteral("唱首歌");
+      EXPECT_EQ(state().editLyric(), "你们唱歌吧");
       ASSERT_TRUE(waitUntil([&] { return stack_->topScreen() != editor; }));
       EXPECT_EQ(qobject_cast<QVBaseVC*>(stack_->topScreen())->routeParameters().value("route"),
                 Routes::kCoverAdd);
@@ -350,7 +358,7 @@ TEST_F(LyricEditorTest, NextStepChecksEachLineInOrder) {
 }
 
 TEST_F(LyricEditorTest, NextStepWaitsForTheDownloads) {
-  state().editLyrics = {line("一二", "我们")};
+  state().setEditLyrics({line("一二", "我们")});
   QFile::remove(*state().voicePath());
   QVLyricEditVC* editor = open();
   const std::size_t seen = tunora::test::trackedRecords(kNextEvent).size();
@@ -376,14 +384,14 @@ TEST_F(LyricEditorTest, FilesChosenOfflineAreFetchedOnceTheEditorNeedsThem) {
       tunora::test::fileModel("offline-notes", "notes.n", host.serve("/notes.n", "1 60 0.5", "text/plain"));
   platform::Reachability::shared().setOverride(platform::Reachability::Status::NotReachable);
   state().setTune(tune);
-  state().editLyrics = {line("一二", "我们")};
+  state().setEditLyrics({line("一二", "我们")});
   QVLyricEditVC* editor = open();
   ASSERT_EQ(host.requestCount(), 0);
 
   platform::Reachability::shared().setOverride(platform::Reachability::Status::ViaWiFi);
   editor->nextStep();
   EXPECT_EQ(overlayText(), "歌手语音库下载中，请稍后…");
-  ASSERT_TRUE(waitUntil([] { return state().isTuneAvailable(); }, std::chrono::milliseconds(10000)));
+  ASSERT_TRUE(waitUntil([&] { return state().isTuneAvailable(); }, std::chrono::milliseconds(10000)));
   editor->nextStep();
   ASSERT_TRUE(waitUntil([&] { return stack_->topScreen() != editor; }));
   EXPECT_EQ(qobject_cast<QVBaseVC*>(stack_->topScreen())->routeParameters().value("route"),
@@ -392,7 +400,7 @@ TEST_F(LyricEditorTest, FilesChosenOfflineAreFetchedOnceTheEditorNeedsThem) {
 }
 
 TEST_F(LyricEditorTest, ListenPlaysALineAndTogglesBetweenLines) {
-  state().editLyrics = {line("一二", "我们"), line("三四五", "唱歌吧", 2)};
+  state().setEditLyrics({line("一二", "我们"), line("三四五", "唱歌吧", 2)});
   QVLyricEditVC* editor = open();
   QVAudioPlayer* player = QVAudioPlayer::sharedPlayer();
 
@@ -437,7 +445,7 @@ TEST_F(LyricEditorTest, AfterAFailedOrLostPreviewTheFirstPressOnlyClearsTheMark)
                                          {"refused", FakeSynthesizer::Answer::Refuse},
                                          {"never answered", FakeSynthesizer::Answer::Never}}) {
     SCOPED_TRACE(c.what);
-    state().editLyrics = {line("一二", "我们")};
+    state().setEditLyrics({line("一二", "我们")});
     *fake_.answer = c.answer;
     *fake_.calls = 0;
     QVLyricEditVC* editor = open(std::chrono::milliseconds(200));
@@ -461,7 +469,7 @@ TEST_F(LyricEditorTest, AfterAFailedOrLostPreviewTheFirstPressOnlyClearsTheMark)
 }
 
 TEST_F(LyricEditorTest, LeavingWhileALineIsSungFreesThePreview) {
-  state().editLyrics = {line("一二", "我们")};
+  state().setEditLyrics({line("一二", "我们")});
   *fake_.answer = FakeSynthesizer::Answer::Never;
   QVLyricEditVC* editor = open();
   tunora::test::click(listen(0));
@@ -473,7 +481,7 @@ TEST_F(LyricEditorTest, LeavingWhileALineIsSungFreesThePreview) {
 }
 
 TEST_F(LyricEditorTest, ListenRefusesWordsThatAreNotChinese) {
-  state().editLyrics = {line("一二", "ab")};
+  state().setEditLyrics({line("一二", "ab")});
   QVLyricEditVC* editor = open();
   tunora::test::click(listen(0));
   EXPECT_EQ(overlayText(), "歌词只能是中文");
@@ -484,7 +492,7 @@ TEST_F(LyricEditorTest, ListenRefusesWordsThatAreNotChinese) {
 }
 
 TEST_F(LyricEditorTest, AutosaveKeepsLinesOnlyOnceOneIsComplete) {
-  state().editLyrics = {line("一二"), line("三四五", {}, 2)};
+  state().setEditLyrics({line("一二"), line("三四五", {}, 2)});
   QVLyricEditVC* editor = open();
   EXPECT_TRUE(editor->isAutosaving());
   typeEach(field(0), "我");
@@ -500,7 +508,7 @@ TEST_F(LyricEditorTest, AutosaveKeepsLinesOnlyOnceOneIsComplete) {
 // Closing the window hides the editor before the program ends; the lines
 // typed since the last autosave are kept all the same.
 TEST_F(LyricEditorTest, TheProgramEndingKeepsTheLinesTypedSinceTheLastSave) {
-  state().editLyrics = {line("一二"), line("三四五")};
+  state().setEditLyrics({line("一二"), line("三四五")});
   open();
   typeEach(field(0), "我们");
   typeEach(field(1), "在");
@@ -513,7 +521,7 @@ TEST_F(LyricEditorTest, TheProgramEndingKeepsTheLinesTypedSinceTheLastSave) {
 }
 
 TEST_F(LyricEditorTest, TheProgramEndingAfterTheDraftWasDroppedKeepsNothing) {
-  state().editLyrics = {line("一二"), line("三四五")};
+  state().setEditLyrics({line("一二"), line("三四五")});
   QVLyricEditVC* editor = open();
   typeEach(field(0), "我们");
   editor->navigationBack();
@@ -526,7 +534,7 @@ TEST_F(LyricEditorTest, TheProgramEndingAfterTheDraftWasDroppedKeepsNothing) {
 }
 
 // The pickers push the editor and only then hand their choice to the
-// creation state; the draft still belongs to the pair chosen.
+// song; the draft still belongs to the pair chosen.
 TEST_F(LyricEditorTest, AChoiceHandedOverRightAfterThePushIsWhatTheDraftKeeps) {
   struct Case {
     const char* picker;
@@ -541,6 +549,7 @@ TEST_F(LyricEditorTest, AChoiceHandedOverRightAfterThePushIsWhatTheDraftKeeps) {
       state().setSinger(singer_);
     }
     editor_ = new QVLyricEditVC(fake_.synthesizer());
+    editor_->setCreationFlow(flow_);
     stack_->pushScreen(editor_, true);
     if (c.singerAfterPush) {
       state().setSinger(singer_);
@@ -575,7 +584,7 @@ TEST_F(LyricEditorTest, AnotherSingerKeepsTheDraftItWasOpenedFrom) {
   storeDraft({line("一二", "我们")});
   const std::size_t before = drafts().draftCount();
   // Opening a draft hands its lines over, as the own page does.
-  state().editLyrics = drafts().drafts().front()->editLyrics;
+  state().setEditLyrics(drafts().drafts().front()->editLyrics);
   QVLyricEditVC* editor = open();
   editor->changeSinger();
   ASSERT_TRUE(waitUntil([&] { return stack_->topScreen() != editor; }));
@@ -602,7 +611,7 @@ TEST_F(LyricEditorTest, AnotherSingerKeepsTheDraftItWasOpenedFrom) {
 // submit screen) takes the creation screens down: its draft is gone, and
 // nothing asks to keep it again.
 TEST_F(LyricEditorTest, APublishedSongLeavesWithoutAskingToKeepItsDraft) {
-  state().editLyrics = {line("一二", "我们")};
+  state().setEditLyrics({line("一二", "我们")});
   QVLyricEditVC* editor = open();
   ASSERT_EQ(editor->completeEditCount(), 1u);
   state().clear();  // as publishing does
@@ -644,7 +653,7 @@ TEST_P(LeavingTest, AsksToKeepTheDraftOnlyWhenALineIsComplete) {
     SCOPED_TRACE(c.what);
     // A stored draft that leaving must remove, or none that keeping must store.
     if (!c.draftKept) storeDraft({line("一二", "旧词")});
-    state().editLyrics = {line("一二", c.complete ? std::optional<QString>("我们") : std::nullopt)};
+    state().setEditLyrics({line("一二", c.complete ? std::optional<QString>("我们") : std::nullopt)});
     QVLyricEditVC* editor = open();
     leave();
     if (!c.action.isEmpty()) {
@@ -664,14 +673,14 @@ TEST_P(LeavingTest, AsksToKeepTheDraftOnlyWhenALineIsComplete) {
     if (const auto draft = storedDraft(*singer_)) {
       EXPECT_EQ(drafted(draft->editLyrics), QStringList({"我们"}));
     }
-    EXPECT_EQ(state().editLyrics.empty(), !c.draftKept);
+    EXPECT_EQ(state().editLyrics().empty(), !c.draftKept);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(BackButtonAndSwipe, LeavingTest, ::testing::Bool());
 
 TEST_F(LyricEditorTest, TheKeyboardMakesRoomUnderTheLines) {
-  state().editLyrics = {line("一二")};
+  state().setEditLyrics({line("一二")});
   QVLyricEditVC* editor = open();
   field(0)->setFocus();
   ASSERT_TRUE(waitUntil([&] { return editor->scrollView()->contentInset().bottom == 216; }));
@@ -688,7 +697,7 @@ TEST_F(LyricEditorTest, TheLineThatTakesTheKeyboardComesIntoView) {
     // Words of their own on every line: no twin fills itself.
     lines.push_back(line(QString(QChar(0x4E00 + int(l))) + QStringLiteral("二三"), {}, 3 * l));
   }
-  state().editLyrics = lines;
+  state().setEditLyrics(lines);
   QVLyricEditVC* editor = open();
   platform::ui::ScrollView* scroll = editor->scrollView();
   const auto inView = [&](std::size_t index) {

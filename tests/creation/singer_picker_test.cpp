@@ -101,13 +101,13 @@ TEST_F(SingerPickerTest, TheEndOfASampleTurnsItsButtonOff) {
 }
 
 TEST_F(SingerPickerTest, PickingPausesTheSampleAndOpensTheLyricEditor) {
-  QVSongCreateHelper::shared().setTune(tunora::test::tuneFixture("t1"));
+  state().setTune(tunora::test::tuneFixture("t1"));
   openPicker();
   pressListen(0);
   ASSERT_TRUE(
       waitUntil([&] { return QVAudioPlayer::sharedPlayer()->isPlaying(); }, std::chrono::seconds(10)));
   tunora::test::click(row(1));
-  auto& state = QVSongCreateHelper::shared();
+  auto& state = this->state();
   ASSERT_NE(state.singer(), nullptr);
   EXPECT_EQ(state.singer()->_id, "B");
   ASSERT_TRUE(waitUntil([&] { return qobject_cast<QVLyricEditVC*>(stack->topScreen()) != nullptr; }));
@@ -124,7 +124,7 @@ TEST_F(SingerPickerTest, PickingPausesTheSampleAndOpensTheLyricEditor) {
 TEST_F(SingerPickerTest, TheCancelClosureDoesNothingOnceThePickerIsGone) {
   openPicker();
   tunora::test::click(row(0));
-  auto& state = QVSongCreateHelper::shared();
+  auto& state = this->state();
   ASSERT_TRUE(state.cancelBlock);
   const QPointer<QVSingerListVC> gone(picker);
   window.setRootScreen(nullptr);
@@ -145,12 +145,12 @@ TEST_F(SingerPickerTest, PoppingThePickerForgetsItsSingerOutsideEditMode) {
     stack = new QVPortraitNavigationController(new QVBaseVC);
     window.setRootScreen(stack);
     window.makeKeyAndVisible();
-    auto made = ScreenRouter::shared().screenForRoute(test.route);
+    auto made = screenOnFlow(test.route);
     ASSERT_NE(qobject_cast<QVSingerListVC*>(made.get()), nullptr);
     platform::ui::ScreenController* screen = made.release();
     stack->pushScreen(screen, false);
     ASSERT_TRUE(tunora::test::waitUntilAppeared(*screen));
-    auto& state = QVSongCreateHelper::shared();
+    auto& state = this->state();
     state.setSinger(tunora::test::singerFixture("chosen"));
     const QPointer<platform::ui::ScreenController> popped(screen);
     stack->popScreen(false);
@@ -163,7 +163,7 @@ TEST_F(SingerPickerTest, PoppingThePickerForgetsItsSingerOutsideEditMode) {
 }
 
 TEST_F(SingerPickerTest, AppearingInNormalModeForgetsTheSingerAndEditModeKeepsIt) {
-  auto& state = QVSongCreateHelper::shared();
+  auto& state = this->state();
   state.setSinger(tunora::test::singerFixture("kept"));
   openPicker("/create.flow/singer.select/?edit=1");
   EXPECT_TRUE(picker->isEdit());
@@ -176,7 +176,7 @@ TEST_F(SingerPickerTest, AppearingInNormalModeForgetsTheSingerAndEditModeKeepsIt
 }
 
 TEST_F(SingerPickerTest, InEditModeAPickGoesBackAndRefusingKeepsTheEditorsSinger) {
-  auto& state = QVSongCreateHelper::shared();
+  auto& state = this->state();
   const auto previous = tunora::test::singerFixture("previous");
   state.setSinger(previous);
   openPicker();
@@ -184,14 +184,12 @@ TEST_F(SingerPickerTest, InEditModeAPickGoesBackAndRefusingKeepsTheEditorsSinger
   // show: without them it would go back to the first screen on its own.
   window.setRootScreen(nullptr);
   state.lyric = QStringLiteral("[0 1 0 2]一二");
-  auto editor = ScreenRouter::shared().screenForRoute(Routes::kLyricEdit);
-  auto* editorScreen = qobject_cast<QVLyricEditVC*>(editor.get());
-  ASSERT_NE(editorScreen, nullptr);
+  auto editor = screenOnFlow(Routes::kLyricEdit);
+  auto* editorScreen = editor.get();
   stack = new QVPortraitNavigationController(editor.release());
   window.setRootScreen(stack);
   state.setSinger(previous);
-  stack->pushScreen(ScreenRouter::shared().screenForRoute("/create.flow/singer.select/?edit=1").release(),
-                    false);
+  stack->pushScreen(screenOnFlow("/create.flow/singer.select/?edit=1").release(), false);
   picker = qobject_cast<QVSingerListVC*>(stack->topScreen());
   ASSERT_NE(picker, nullptr);
   ASSERT_TRUE(waitUntil([&] { return picker->tableView()->numberOfRowsInSection(0) == 3; }));

@@ -1,6 +1,7 @@
 #include "CreationFixtures.h"
+#include "creation/QVSongCreateHelper.h"
 #include "creation/QVSynthesisRequests.h"
-#include "making/QVSongCreateHelper.h"
+#include "making/QVDownloadHelper.h"
 #include "model/QVLyricModel.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,13 @@ class SynthesisRequestsTest : public ::testing::Test {
   void SetUp() override {
     state_.setTune(tunora::test::tuneFixture("t9"));
     state_.setSinger(tunora::test::singerFixture("g3"));
-    state_.editLyric = QStringLiteral("我们唱歌吧");
+    // The whole song is sung from the words of every line.
+    QVLyricLines lines;
+    for (const QString& words : {QStringLiteral("我们"), QStringLiteral("唱歌吧")}) {
+      lines.push_back(std::make_shared<QVLyricModel>());
+      lines.back()->draft = words;
+    }
+    state_.setEditLyrics(lines);
     line_.startTime = 2.5;
     line_.endTime = 4.75;
     line_.startPosition = 3;
@@ -23,7 +30,7 @@ class SynthesisRequestsTest : public ::testing::Test {
     line_.draft = QStringLiteral("唱歌");
   }
 
-  QVSongCreateHelper& state_ = QVSongCreateHelper::shared();
+  QVSongCreateHelper state_{QVDownloadHelper::shared()};
   QVLyricModel line_;
 };
 

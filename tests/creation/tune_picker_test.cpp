@@ -122,7 +122,9 @@ TEST_F(TunePickerTest, TheTipShowsOnTheFirstVisitOnly) {
 TEST_F(TunePickerTest, APickWithoutSingerOpensTheSingerPickerAndTheCancelClosureForgetsTheTune) {
   tunora::test::click(picker->tableView()->cellForRowAtIndexPath({0, 2}));
   ASSERT_TRUE(waitUntil([&] { return qobject_cast<QVSingerListVC*>(stack->topScreen()) != nullptr; }));
-  auto& state = QVSongCreateHelper::shared();
+  EXPECT_EQ(qobject_cast<QVSingerListVC*>(stack->topScreen())->creationFlow(), flow)
+      << "the next screen works on the same song";
+  auto& state = this->state();
   ASSERT_NE(state.tune(), nullptr);
   EXPECT_EQ(state.tune()->_id, "hot DESC-2");
   const QJsonObject event = tunora::test::waitForTracked("create.flow_select.tune_tune.click");
@@ -137,7 +139,7 @@ TEST_F(TunePickerTest, APickWithoutSingerOpensTheSingerPickerAndTheCancelClosure
 }
 
 TEST_F(TunePickerTest, APickWithASingerOpensTheLyricEditorAndComingBackForgetsOnlyTheTune) {
-  auto& state = QVSongCreateHelper::shared();
+  auto& state = this->state();
   state.setSinger(tunora::test::singerFixture("s1"));
   tunora::test::click(picker->tableView()->cellForRowAtIndexPath({0, 0}));
   ASSERT_TRUE(waitUntil([&] { return qobject_cast<QVLyricEditVC*>(stack->topScreen()) != nullptr; }));
@@ -152,7 +154,7 @@ TEST_F(TunePickerTest, APickWithASingerOpensTheLyricEditorAndComingBackForgetsOn
 
 TEST_F(TunePickerTest, TheCancelClosureDoesNothingOnceThePickerIsGone) {
   tunora::test::click(picker->tableView()->cellForRowAtIndexPath({0, 0}));
-  auto& state = QVSongCreateHelper::shared();
+  auto& state = this->state();
   ASSERT_TRUE(state.cancelBlock);
   const QPointer<QVTuneListVC> gone(picker);
   window.setRootScreen(nullptr);

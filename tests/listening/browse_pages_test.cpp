@@ -1,3 +1,4 @@
+#include "CreationStartScreen.h"
 #include "LoopbackApiServer.h"
 #include "QtPrinters.h"
 #include "RoutingTestScreens.h"
@@ -8,8 +9,8 @@
 #include "listening/QVSingerVC.h"
 #include "listening/QVTuneVC.h"
 #include "listening_support.h"
-#include "making/QVSongCreateHelper.h"
 #include "model/QVEventModel.h"
+#include "model/QVSingerModel.h"
 #include "model/QVTuneModel.h"
 #include "network/QVAPIQueue.h"
 #include "platform/ui/Window.h"
@@ -20,6 +21,7 @@
 namespace {
 
 using tunora::test::ApiReply;
+using tunora::test::CreationStartScreen;
 using tunora::test::ReceivedRequest;
 using tunora::test::routeOf;
 using tunora::test::waitUntil;
@@ -30,19 +32,28 @@ class BrowsePagesTest : public testing::Test {
     registerListeningRoutes();
     tunora::test::registerTestRoutes();
     auto& router = ScreenRouter::shared();
-    router.registerRoute<tunora::test::RoutedScreen>("/create.flow/tune.select/", "QVTuneSelectVC");
-    router.registerRoute<tunora::test::RoutedScreen>("/create.flow/singer.select/", "QVSingerSelectVC");
-    QVSongCreateHelper::shared().clear();
-    QVSongCreateHelper::shared().cancelBlock = nullptr;
+    router.registerRoute<CreationStartScreen>("/create.flow/tune.select/", "QVTuneSelectVC");
+    router.registerRoute<CreationStartScreen>("/create.flow/singer.select/", "QVSingerSelectVC");
     server_.reply("GET", "song", [](const ReceivedRequest& request) {
       return ApiReply::envelope(request.param("page") ? nlohmann::json::array()
                                                       : tunora::test::songPage(0, 12));
     });
-    // Files the creation state finds present, so choosing starts no download.
     server_.reply("GET", "tune/t9",
                   ApiReply::envelope({{"_id", "t9"}, {"name", "山海之间"}, {"songCount", 2}}));
     server_.reply("GET", "singer/g9", ApiReply::envelope({{"_id", "g9"}, {"name", "星野"}}));
     server_.reply("GET", "event/e9", ApiReply::envelope({{"_id", "e9"}, {"name", "夏日歌会"}}));
+  }
+
+  // The song the creation screen on top was begun with, once it is there.
+  const QVCreationStart* startedSong(const QString& route) {
+    if (!waitUntil([&] { return routeOf(stack_->topScreen()) == route && !stack_->isTransitioning(); }))
+      return nullptr;
+    auto* next = dynamic_cast<CreationStartScreen*>(stack_->topScreen());
+    return next != nullptr && next->start ? &*next->start : nullptr;
+  }
+  std::function<void()> wayBack() const {
+    auto* next = dynamic_cast<CreationStartScreen*>(stack_->topScreen());
+    return next != nullptr ? next->backToStart : nullptr;
   }
 
   template <class Page>
@@ -114,23 +125,24 @@ TEST_F(BrowsePagesTest, TuneHeaderFillsWhenTheTuneArrivesAndOnlyThenCanTheFlowSt
   EXPECT_EQ(page->tuneHeaderView()->nameLabel()->text(), "");
   EXPECT_FALSE(page->createSongBtn()->isEnabled()) << "no tune to hand over yet";
   page->createSong();
-  EXPECT_EQ(stack_->topScreen(), page);
-  EXPECT_EQ(QVSongCreateHelper::shared().tune(), nullptr);
+  EXPECT_EQ(stack_->topScreen(), page) << "nothing starts";
 
   ASSERT_TRUE(waitUntil([&] { return page->tuneHeaderView()->nameLabel()->text() == "山海之间"; }));
   EXPECT_TRUE(page->createSongBtn()->isEnabled());
   tunora::test::click(page->createSongBtn());
-  ASSERT_TRUE(waitUntil([&] { return routeOf(stack_->topScreen()) == "/create.flow/singer.select/"; }));
-  ASSERT_NE(QVSongCreateHelper::shared().tune(), nullptr);
-  EXPECT_EQ(QVSongCreateHelper::shared().tune()->_id, "t9");
+  const QVCreationStart* song = startedSong("/create.flow/singer.select/");
+  ASSERT_NE(song, nullptr);
+  ASSERT_NE(song->tune, nullptr);
+  EXPECT_EQ(song->tune->_id, "t9");
+  EXPECT_EQ(song->singer, nullptr);
+  EXPECT_FALSE(song->eventId);
   EXPECT_TRUE(waitUntil([] { return !tunora::test::trackedRecords("tune_create").empty(); }));
 
-  // Refusing the download brings the stack back to the page, which clears the state again.
-  ASSERT_TRUE(QVSongCreateHelper::shared().cancelBlock);
-  ASSERT_TRUE(waitUntil([&] { return !stack_->isTransitioning(); }));
-  QVSongCreateHelper::shared().cancelBlock();
+  // Refusing the download brings the stack back to the page.
+  const auto back = wayBack();
+  ASSERT_TRUE(back);
+  back();
   ASSERT_TRUE(waitUntil([&] { return stack_->topScreen() == page && !stack_->isTransitioning(); }));
-  ASSERT_TRUE(waitUntil([&] { return QVSongCreateHelper::shared().tune() == nullptr; }));
 }
 
 TEST_F(BrowsePagesTest, ACancelCallbackOutlivingItsPageDoesNothing) {
@@ -138,10 +150,13 @@ TEST_F(BrowsePagesTest, ACancelCallbackOutlivingItsPageDoesNothing) {
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(waitUntil([&] { return page->createSongBtn()->isEnabled(); }));
   page->createSong();
-  ASSERT_NE(QVSongCreateHelper::shared().singer(), nullptr) << "the singer is handed over before the push";
-  EXPECT_EQ(QVSongCreateHelper::shared().singer()->_id, "g9");
-  ASSERT_TRUE(waitUntil([&] { return routeOf(stack_->topScreen()) == "/create.flow/tune.select/"; }));
-  const auto cancel = QVSongCreateHelper::shared().cancelBlock;
+  const QVCreationStart* song = startedSong("/create.flow/tune.select/");
+  ASSERT_NE(song, nullptr);
+  ASSERT_NE(song->singer, nullptr);
+  EXPECT_EQ(song->singer->_id, "g9");
+  EXPECT_EQ(song->tune, nullptr);
+  const auto cancel = wayBack();
+  ASSERT_TRUE(cancel);
   QPointer<QVSingerVC> gone = page;
   window_.setRootScreen(nullptr);
   ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
@@ -186,9 +201,11 @@ TEST_F(BrowsePagesTest, EventShowsFromTheCacheFirstAndItsBarSlidesWithTheHeaders
   EXPECT_EQ(page->loadingCircleView(), nullptr) << "nothing to refresh";
 
   tunora::test::click(bar);
-  EXPECT_EQ(QVSongCreateHelper::shared().eventId, "e9");
-  ASSERT_TRUE(waitUntil([&] { return routeOf(stack_->topScreen()) == "/create.flow/tune.select/"; }));
-  EXPECT_FALSE(QVSongCreateHelper::shared().cancelBlock) << "the event sets no cancel callback";
+  const QVCreationStart* song = startedSong("/create.flow/tune.select/");
+  ASSERT_NE(song, nullptr);
+  EXPECT_EQ(song->eventId, "e9");
+  EXPECT_EQ(song->tune, nullptr);
+  EXPECT_EQ(song->singer, nullptr);
 }
 
 TEST_F(BrowsePagesTest, EventSongsOpenByRouteAloneOthersHandTheSongOver) {

@@ -1,10 +1,10 @@
+#include "CreationStartScreen.h"
 #include "RequestWaits.h"
 #include "RoutingTestScreens.h"
 #include "SocialScreenFixture.h"
 #include "StoredFiles.h"
 #include "TrackedRecords.h"
 #include "making/QVDraftHelper.h"
-#include "making/QVSongCreateHelper.h"
 #include "platform/CredentialStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
@@ -84,12 +84,12 @@ nlohmann::json songs(int count) {
 class MinePageTest : public tunora::test::SocialScreenTest {
  protected:
   MinePageTest() {
-    ScreenRouter::shared().registerRoute<tunora::test::RoutedScreen>(Routes::kLyricEdit, "QVLyricEditVC");
+    ScreenRouter::shared().registerRoute<tunora::test::CreationStartScreen>(Routes::kLyricEdit,
+                                                                            "QVLyricEditVC");
     removeAllDrafts();
     QVDraftHelper::shared().needReload = false;
     server.reply("GET", "song", ApiReply::envelope(songs(20)));
   }
-  ~MinePageTest() override { QVSongCreateHelper::shared().cancelBlock = {}; }
 
   // The signed-in user as stored on the device.
   void signInMe() {
@@ -222,36 +222,36 @@ TEST_F(MinePageTest, ComingBackReloadsBothListsOnlyAfterADraftChanged) {
   EXPECT_EQ(requestsTo("song"), firstLoads + 1) << "no change, no reload";
 }
 
-TEST_F(MinePageTest, ADraftFillsTuneSingerCoverAndLinesOnlyAndOpensTheEditor) {
+TEST_F(MinePageTest, ADraftBeginsASongWithTuneSingerCoverAndLinesOnlyInTheEditor) {
   QVMineVC* page = openOnOneDraft();
   ASSERT_NE(page, nullptr);
-  QVSongCreateHelper& state = QVSongCreateHelper::shared();
-  EXPECT_FALSE(state.tune()) << "appearing cleared the creation state";
 
   page->didSelectItemAtIndexPath(*page->collectionView(), {QVMineVC::SongSection, 0});
   ASSERT_TRUE(waitUntil([&] { return stack_->screens().size() == 2; }));
-  EXPECT_NE(dynamic_cast<tunora::test::RoutedScreen*>(stack_->topScreen()), nullptr) << "the lyric editor";
-  ASSERT_TRUE(state.tune());
-  EXPECT_EQ(state.tune()->_id, "t1");
-  ASSERT_TRUE(state.singer());
-  EXPECT_EQ(state.singer()->_id, "s1");
-  EXPECT_EQ(state.coverImage.size(), QSize(40, 40));
-  ASSERT_EQ(state.editLyrics.size(), 1u);
-  EXPECT_EQ(state.editLyrics[0]->lyric, "新的一句");
-  EXPECT_FALSE(state.eventId) << "the draft's event stays out of the state";
-  EXPECT_FALSE(state.audio);
-  EXPECT_FALSE(state.editLyric);
+  auto* editor = dynamic_cast<tunora::test::CreationStartScreen*>(stack_->topScreen());
+  ASSERT_NE(editor, nullptr) << "the lyric editor";
+  ASSERT_TRUE(editor->start);
+  const QVCreationStart& song = *editor->start;
+  ASSERT_TRUE(song.tune);
+  EXPECT_EQ(song.tune->_id, "t1");
+  ASSERT_TRUE(song.singer);
+  EXPECT_EQ(song.singer->_id, "s1");
+  EXPECT_EQ(song.coverImage.size(), QSize(40, 40));
+  ASSERT_EQ(song.editLyrics.size(), 1u);
+  EXPECT_EQ(song.editLyrics[0]->lyric, "新的一句");
+  EXPECT_FALSE(song.eventId) << "the draft's event stays out of the song";
   EXPECT_TRUE(waitUntil([] { return !tunora::test::trackedRecords("mine_song.draft.click").empty(); }));
 
   // Refusing a download comes back to the page; once the page is gone the
   // closure does nothing.
-  ASSERT_TRUE(state.cancelBlock);
-  state.cancelBlock();
+  const auto back = editor->backToStart;
+  ASSERT_TRUE(back);
+  back();
   EXPECT_TRUE(waitUntil([&] { return stack_->topScreen() == page; }));
   stack_->dismissScreen(false);
   ASSERT_TRUE(dismissed());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  state.cancelBlock();
+  back();
 }
 
 TEST_F(MinePageTest, SignOutAsksSendsNothingAndLeavesNothingOnDisk) {

@@ -1,8 +1,9 @@
-#include "making/QVSongCreateHelper.h"
+#include "creation/QVSongCreateHelper.h"
 
 #include "making/DownloadAlert.h"
 #include "making/QVDownloadHelper.h"
 #include "making/ZipUnpacker.h"
+#include "model/QVLyricModel.h"
 #include "platform/Dispatch.h"
 #include "platform/FilePlaces.h"
 #include "platform/FileTransfer.h"
@@ -21,6 +22,16 @@
 namespace {
 
 bool isFile(const std::optional<QString>& path) { return path && QFileInfo(*path).isFile(); }
+
+// Missing lines are left out.
+QVLyricLines copiesOf(const QVLyricLines& lines) {
+  QVLyricLines copies;
+  copies.reserve(lines.size());
+  for (const auto& line : lines) {
+    if (line) copies.push_back(std::make_shared<QVLyricModel>(*line));
+  }
+  return copies;
+}
 
 }  // namespace
 
@@ -68,11 +79,6 @@ QVSongCreateHelper::DownloadQuestion QVSongCreateHelper::singerQuestion() {
           sound ? static_cast<qint64>(sound->size) : 0,
           QStringLiteral("create.flow_select.singer_download.alert"),
           [this, singer = singer_] { downloadSinger(*singer); }};
-}
-
-QVSongCreateHelper& QVSongCreateHelper::shared() {
-  static QVSongCreateHelper helper(QVDownloadHelper::shared());
-  return helper;
 }
 
 QVSongCreateHelper::QVSongCreateHelper(QVDownloadHelper& downloads)
@@ -218,13 +224,22 @@ void QVSongCreateHelper::downloadSinger(const QVSingerModel& singer) {
 
 float QVSongCreateHelper::downloadProgress() const { return downloads_.downloadProgress(); }
 
+QVLyricLines QVSongCreateHelper::editLyrics() const { return copiesOf(editLyrics_); }
+
+void QVSongCreateHelper::setEditLyrics(const QVLyricLines& lines) { editLyrics_ = copiesOf(lines); }
+
+QString QVSongCreateHelper::editLyric() const {
+  QString words;
+  for (const auto& line : editLyrics_) words += line->draft.value_or(QString());
+  return words;
+}
+
 void QVSongCreateHelper::clear() {
   tune_.reset();
   singer_.reset();
   eventId.reset();
   lyric.reset();
-  editLyric.reset();
-  editLyrics.clear();
+  editLyrics_.clear();
   audio.reset();
   coverImage = QImage();
   hasShowDownloadPregress = false;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/QVFileModel.h"
-#include "model/QVLyricModel.h"
+#include "model/QVLrcHelper.h"
 #include "model/QVSingerModel.h"
 #include "model/QVTuneModel.h"
 
@@ -17,10 +17,10 @@
 
 class QVDownloadHelper;
 
-// The state of the one song being created: the chosen tune and singer, the
-// event it joins, the tune's timed lyric text, the user's lines, the mixed
-// audio and the cover, and where the tune's and singer's files lie on disk.
-// Main thread only.
+// The state of one song being created, owned by its creation flow: the
+// chosen tune and singer, the event it joins, the tune's timed lyric text,
+// the user's lines, the mixed audio and the cover, and where the tune's and
+// singer's files lie on disk. Main thread only.
 //
 // Setting a tune or singer whose files are missing downloads them at once
 // on Wi-Fi, asks first on mobile data (refusing runs cancelBlock and drops
@@ -37,9 +37,7 @@ class QVDownloadHelper;
 // written there).
 class QVSongCreateHelper {
  public:
-  static QVSongCreateHelper& shared();
-  // `downloads` must outlive this helper; the shared one uses the shared
-  // download helper.
+  // `downloads` must outlive this helper.
   explicit QVSongCreateHelper(QVDownloadHelper& downloads);
   ~QVSongCreateHelper();
   QVSongCreateHelper(const QVSongCreateHelper&) = delete;
@@ -66,9 +64,7 @@ class QVSongCreateHelper {
   float downloadProgress() const;
 
   std::optional<QString> eventId;
-  std::optional<QString> lyric;      // the tune's timed lyric text
-  std::optional<QString> editLyric;  // the user's words of all lines joined
-  std::vector<std::shared_ptr<QVLyricModel>> editLyrics;
+  std::optional<QString> lyric;        // the tune's timed lyric text
   std::shared_ptr<QVFileModel> audio;  // the mixed song; `url` holds its local path
   bool hasMixed = false;
   QImage coverImage;
@@ -78,6 +74,15 @@ class QVSongCreateHelper {
   // Run when the user refuses a download over mobile data.
   std::function<void()> cancelBlock;
 
+  // The user's lines are kept as values: what is handed in and what is
+  // read back are copies, so the editor's later typing changes neither the
+  // lines handed on nor the lines it began with.
+  QVLyricLines editLyrics() const;
+  void setEditLyrics(const QVLyricLines& lines);
+  void clearEditLyrics() { editLyrics_.clear(); }
+  // The user's words of all lines joined.
+  QString editLyric() const;
+
   // Forgets the song (tune, singer, event, lyric, lines, audio, cover, the
   // progress flag) and begins the next; keeps hasMixed and cancelBlock.
   void clear();
@@ -85,8 +90,6 @@ class QVSongCreateHelper {
   quint64 songNumber() const { return songNumber_; }
   void clearTune() { tune_.reset(); }
   void clearSinger() { singer_.reset(); }
-  void clearEditLyric() { editLyric.reset(); }
-  void clearEditLyrics() { editLyrics.clear(); }
 
   static QString tuneDirectoryPath();
   static QString singerDirectoryPath();
@@ -127,5 +130,6 @@ class QVSongCreateHelper {
   std::shared_ptr<Unpacking> unpacking_;
   std::shared_ptr<QVTuneModel> tune_;
   std::shared_ptr<QVSingerModel> singer_;
+  QVLyricLines editLyrics_;
   quint64 songNumber_ = 0;
 };
