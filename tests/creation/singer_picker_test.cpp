@@ -185,7 +185,8 @@ TEST_F(SingerPickerTest, InEditModeAPickGoesBackAndRefusingKeepsTheEditorsSinger
   window.setRootScreen(nullptr);
   state.lyric = QStringLiteral("[0 1 0 2]一二");
   auto editor = screenOnFlow(Routes::kLyricEdit);
-  auto* editorScreen = editor.get();
+  auto* editorScreen = qobject_cast<QVLyricEditVC*>(editor.get());
+  ASSERT_NE(editorScreen, nullptr);
   stack = new QVPortraitNavigationController(editor.release());
   window.setRootScreen(stack);
   state.setSinger(previous);
