@@ -12,8 +12,8 @@
 #include "listening/QVHomeVC.h"
 #include "main/isolated_environment.h"
 #include "platform/ui/Window.h"
-#include "ui/QVPortraitNavigationController.h"
-#include "ui/ScreenRouter.h"
+#include "screens/QVPortraitNavigationController.h"
+#include "screens/ScreenRouter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -25,9 +25,9 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
+#include "screens/QVPortraitNavigationController.h"
+#include "screens/QVRouting.h"
 #include "services/QVAudioPlayer.h"
-#include "ui/QVPortraitNavigationController.h"
-#include "ui/QVRouting.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "ui/QVSongLyricView.h"
+#include "screens/QVSongLyricView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 #include "app/QVAppDelegate.h"
 #include "platform/BuildSettings.h"
 #include "platform/WorkerPool.h"
-#include "ui/QVStyle.h"
+#include "screens/QVStyle.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -2,7 +2,7 @@
 
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
-#include "ui/QVStyle.h"
+#include "screens/QVStyle.h"
 
 void setUpNavigationBarAppearance(platform::ui::NavigationController* existing) {
   using platform::ui::NavigationBar;

@@ -17,12 +17,12 @@
 #include "platform/ui/IntroView.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/Window.h"
+#include "screens/QVImages.h"
+#include "screens/QVPortraitNavigationController.h"
+#include "screens/QVRouting.h"
+#include "screens/Routes.h"
+#include "screens/ScreenRouter.h"
 #include "services/QVShareHelper.h"
-#include "ui/QVImages.h"
-#include "ui/QVPortraitNavigationController.h"
-#include "ui/QVRouting.h"
-#include "ui/Routes.h"
-#include "ui/ScreenRouter.h"
 
 using platform::UserDefaults;
 

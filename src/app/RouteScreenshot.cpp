@@ -3,8 +3,8 @@
 #include "app/NavigationBarAppearance.h"
 #include "platform/NetworkActivityIndicator.h"
 #include "platform/ui/Window.h"
-#include "ui/QVPortraitNavigationController.h"
-#include "ui/ScreenRouter.h"
+#include "screens/QVPortraitNavigationController.h"
+#include "screens/ScreenRouter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,8 +6,8 @@
 #include "creation/QVSongSubmitVC.h"
 #include "creation/QVTuneListVC.h"
 #include "creation/QVTuneSearchVC.h"
-#include "ui/Routes.h"
-#include "ui/ScreenRouter.h"
+#include "screens/Routes.h"
+#include "screens/ScreenRouter.h"
 
 void registerCreationRoutes() {
   auto& router = ScreenRouter::shared();

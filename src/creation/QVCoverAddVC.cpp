@@ -11,14 +11,14 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/ScrollView.h"
+#include "screens/QVBarButtons.h"
+#include "screens/QVImages.h"
+#include "screens/QVProgressSlider.h"
+#include "screens/QVSongLyricView.h"
+#include "screens/QVStyle.h"
+#include "screens/QVTimeHelper.h"
+#include "screens/Routes.h"
 #include "services/QVTracker.h"
-#include "ui/QVBarButtons.h"
-#include "ui/QVImages.h"
-#include "ui/QVProgressSlider.h"
-#include "ui/QVSongLyricView.h"
-#include "ui/QVStyle.h"
-#include "ui/QVTimeHelper.h"
-#include "ui/Routes.h"
 
 #include <QEvent>
 #include <QLabel>

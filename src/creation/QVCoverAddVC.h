@@ -1,8 +1,8 @@
 #pragma once
 
 #include "creation/QVCreationScreen.h"
+#include "screens/QVBaseVC.h"
 #include "services/QVAudioPlayer.h"
-#include "ui/QVBaseVC.h"
 
 #include <QImage>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "creation/QVCreationImages.h"
 
-#include "ui/QVImages.h"
+#include "screens/QVImages.h"
 
 #include <mutex>
 

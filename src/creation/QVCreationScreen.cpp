@@ -2,7 +2,7 @@
 
 #include "creation/QVCreationFlow.h"
 #include "platform/ui/ScreenController.h"
-#include "ui/QVRouting.h"
+#include "screens/QVRouting.h"
 
 const std::shared_ptr<QVCreationFlow>& QVCreationScreen::creationFlow() const {
   if (!flow_) flow_ = QVCreationFlow::make();

@@ -2,7 +2,7 @@
 
 #include "creation/QVPickerStyle.h"
 #include "platform/ui/Button.h"
-#include "ui/QVStyle.h"
+#include "screens/QVStyle.h"
 
 #include <QLabel>
 #include <QLineEdit>

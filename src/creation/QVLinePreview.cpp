@@ -5,8 +5,8 @@
 #include "creation/QVSynthesisRequests.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressOverlay.h"
+#include "screens/QVSafeAccess.h"
 #include "services/QVAudioPlayer.h"
-#include "ui/QVSafeAccess.h"
 
 using platform::ui::Button;
 

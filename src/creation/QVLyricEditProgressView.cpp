@@ -2,7 +2,7 @@
 
 #include "platform/Dispatch.h"
 #include "platform/ui/AttributedLabel.h"
-#include "ui/QVStyle.h"
+#include "screens/QVStyle.h"
 
 #include <QPointer>
 

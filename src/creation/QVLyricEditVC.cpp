@@ -15,10 +15,10 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "screens/QVBarButtons.h"
+#include "screens/QVRouting.h"
+#include "screens/Routes.h"
 #include "services/QVTracker.h"
-#include "ui/QVBarButtons.h"
-#include "ui/QVRouting.h"
-#include "ui/Routes.h"
 
 #include <QApplication>
 #include <QEvent>

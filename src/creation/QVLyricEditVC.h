@@ -6,8 +6,8 @@
 #include "creation/QVLyricEditView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/ScrollView.h"
+#include "screens/QVBaseVC.h"
 #include "services/QVAudioPlayer.h"
-#include "ui/QVBaseVC.h"
 
 #include <QPointer>
 #include <QTimer>

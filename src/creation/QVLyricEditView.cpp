@@ -2,8 +2,8 @@
 
 #include "platform/ui/AttributedLabel.h"
 #include "platform/ui/Button.h"
-#include "ui/QVImages.h"
-#include "ui/QVStyle.h"
+#include "screens/QVImages.h"
+#include "screens/QVStyle.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #include "creation/QVPickerStyle.h"
 
 #include "platform/ui/ImageView.h"
-#include "ui/QVStyle.h"
+#include "screens/QVStyle.h"
 
 #include <QLabel>
 #include <QPainterPath>

@@ -4,8 +4,8 @@
 #include "model/QVSingerModel.h"
 #include "network/QVNetHelper.h"
 #include "platform/ui/NavigationController.h"
+#include "screens/Routes.h"
 #include "services/QVTracker.h"
-#include "ui/Routes.h"
 
 #include <QPointer>
 

@@ -3,8 +3,8 @@
 #include "creation/QVCreationScreen.h"
 #include "creation/QVSingerListViewModel.h"
 #include "creation/QVSingerTableViewCell.h"
+#include "screens/QVBaseTableVC.h"
 #include "services/QVAudioPlayer.h"
-#include "ui/QVBaseTableVC.h"
 
 #include <memory>
 

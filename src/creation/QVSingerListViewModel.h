@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/QVBaseListViewModel.h"
+#include "screens/QVBaseListViewModel.h"
 
 #include <QString>
 

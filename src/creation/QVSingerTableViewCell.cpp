@@ -4,9 +4,9 @@
 #include "model/QVSingerModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextLines.h"
-#include "ui/QVImageLoading.h"
-#include "ui/QVImages.h"
-#include "ui/QVStyle.h"
+#include "screens/QVImageLoading.h"
+#include "screens/QVImages.h"
+#include "screens/QVStyle.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -7,16 +7,16 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/ScrollView.h"
+#include "screens/QVBarButtons.h"
+#include "screens/QVRouting.h"
+#include "screens/QVSignInGate.h"
+#include "screens/QVSongPage.h"
+#include "screens/QVStyle.h"
+#include "screens/Routes.h"
+#include "screens/ScreenRouter.h"
 #include "services/QVQiniuUploadHelper.h"
 #include "services/QVRateHelper.h"
 #include "services/QVTracker.h"
-#include "ui/QVBarButtons.h"
-#include "ui/QVRouting.h"
-#include "ui/QVSignInGate.h"
-#include "ui/QVSongPage.h"
-#include "ui/QVStyle.h"
-#include "ui/Routes.h"
-#include "ui/ScreenRouter.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "creation/QVCreationScreen.h"
 #include "creation/QVSongPublisher.h"
-#include "ui/QVBaseVC.h"
+#include "screens/QVBaseVC.h"
 
 #include <QPointer>
 

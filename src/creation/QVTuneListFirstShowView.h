@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/QVFirstTipView.h"
+#include "screens/QVFirstTipView.h"
 
 // The tune picker's one-time tip over the list, pointing at the tabs.
 class QVTuneListFirstShowView : public QVFirstTipView {

@@ -10,9 +10,9 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/Metrics.h"
 #include "platform/ui/NavigationController.h"
+#include "screens/QVBarButtons.h"
+#include "screens/Routes.h"
 #include "services/QVTracker.h"
-#include "ui/QVBarButtons.h"
-#include "ui/Routes.h"
 
 using platform::ui::IndexPath;
 using platform::ui::TableView;

@@ -2,8 +2,8 @@
 
 #include "creation/QVCreationScreen.h"
 #include "creation/QVTuneListViewModel.h"
-#include "ui/QVBaseTableVC.h"
-#include "ui/QVTabView.h"
+#include "screens/QVBaseTableVC.h"
+#include "screens/QVTabView.h"
 
 #include <QPointer>
 

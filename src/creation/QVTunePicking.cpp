@@ -4,8 +4,8 @@
 #include "creation/QVCreationScreen.h"
 #include "creation/QVSongCreateHelper.h"
 #include "platform/ui/NavigationController.h"
-#include "ui/QVBaseVC.h"
-#include "ui/Routes.h"
+#include "screens/QVBaseVC.h"
+#include "screens/Routes.h"
 
 #include <QPointer>
 

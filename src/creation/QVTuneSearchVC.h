@@ -4,7 +4,7 @@
 #include "creation/QVIncludeTuneView.h"
 #include "creation/QVTuneListViewModel.h"
 #include "network/QVRequestGroup.h"
-#include "ui/QVBaseTableVC.h"
+#include "screens/QVBaseTableVC.h"
 
 #include <QPointer>
 

@@ -3,9 +3,9 @@
 #include "creation/QVPickerStyle.h"
 #include "model/QVTuneModel.h"
 #include "platform/ui/ImageView.h"
-#include "ui/QVImageLoading.h"
-#include "ui/QVImages.h"
-#include "ui/QVStyle.h"
+#include "screens/QVImageLoading.h"
+#include "screens/QVImages.h"
+#include "screens/QVStyle.h"
 
 #include <QLabel>
 

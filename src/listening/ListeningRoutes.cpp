@@ -6,8 +6,8 @@
 #include "listening/QVSongListVC.h"
 #include "listening/QVSongVC.h"
 #include "listening/QVTuneVC.h"
-#include "ui/Routes.h"
-#include "ui/ScreenRouter.h"
+#include "screens/Routes.h"
+#include "screens/ScreenRouter.h"
 
 void registerListeningRoutes() {
   ScreenRouter& router = ScreenRouter::shared();

@@ -2,7 +2,7 @@
 
 #include "model/QVBannerModel.h"
 #include "platform/BuildSettings.h"
-#include "ui/QVImages.h"
+#include "screens/QVImages.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include "model/QVFileModel.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/ImageLoader.h"
+#include "screens/QVImages.h"
 #include "services/QVQiniuImageUrlHelper.h"
-#include "ui/QVImages.h"
 
 #include <QCache>
 #include <QPointer>

@@ -5,8 +5,8 @@
 #include "platform/BuildSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "screens/QVStyle.h"
 #include "songgrid/QVBrowseStyle.h"
-#include "ui/QVStyle.h"
 
 #include <QEvent>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/ui/Button.h"
+#include "screens/QVTabView.h"
 #include "songgrid/QVHeaderGridVC.h"
 #include "songgrid/QVSongListViewModel.h"
-#include "ui/QVTabView.h"
 
 #include <QPointer>
 

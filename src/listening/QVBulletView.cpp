@@ -3,10 +3,10 @@
 #include "listening/QVBulletModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "screens/QVImageLoading.h"
+#include "screens/QVStyle.h"
+#include "screens/Routes.h"
 #include "songgrid/QVBrowseStyle.h"
-#include "ui/QVImageLoading.h"
-#include "ui/QVStyle.h"
-#include "ui/Routes.h"
 
 #include <QFontMetricsF>
 #include <QLabel>

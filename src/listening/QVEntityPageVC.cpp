@@ -2,9 +2,9 @@
 
 #include "model/QVSongModel.h"
 #include "platform/ui/NavigationController.h"
+#include "screens/QVRouting.h"
+#include "screens/Routes.h"
 #include "services/QVTracker.h"
-#include "ui/QVRouting.h"
-#include "ui/Routes.h"
 
 QVEntityPageVC::QVEntityPageVC(QObject* parent) : QVBrowseCollectionVC(parent) {}
 

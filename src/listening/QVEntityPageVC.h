@@ -1,7 +1,7 @@
 #pragma once
 
 #include "listening/QVBrowseCollectionVC.h"
-#include "ui/QVBaseViewModel.h"
+#include "screens/QVBaseViewModel.h"
 
 #include <memory>
 

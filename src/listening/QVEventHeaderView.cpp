@@ -4,10 +4,10 @@
 #include "platform/BuildSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "screens/QVFillView.h"
+#include "screens/QVImageLoading.h"
+#include "screens/QVStyle.h"
 #include "songgrid/QVBrowseStyle.h"
-#include "ui/QVFillView.h"
-#include "ui/QVImageLoading.h"
-#include "ui/QVStyle.h"
 
 #include <QTextDocument>
 

@@ -4,11 +4,11 @@
 #include "model/QVEventModel.h"
 #include "model/QVSongModel.h"
 #include "platform/ui/Pace.h"
+#include "screens/QVNavigationBarFade.h"
+#include "screens/QVStyle.h"
+#include "screens/Routes.h"
 #include "services/QVTracker.h"
 #include "songgrid/QVBrowseStyle.h"
-#include "ui/QVNavigationBarFade.h"
-#include "ui/QVStyle.h"
-#include "ui/Routes.h"
 
 #include <QPropertyAnimation>
 

@@ -4,7 +4,7 @@
 #include "platform/BuildSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
-#include "ui/QVStyle.h"
+#include "screens/QVStyle.h"
 
 #include <QPainter>
 

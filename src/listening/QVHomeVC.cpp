@@ -7,13 +7,13 @@
 #include "model/QVUserModel.h"
 #include "network/QVCurrentUserRefresh.h"
 #include "platform/ui/NavigationController.h"
+#include "screens/QVBarButtons.h"
+#include "screens/QVNavigationBarFade.h"
+#include "screens/QVRouting.h"
+#include "screens/QVSignInGate.h"
+#include "screens/QVStyle.h"
+#include "screens/Routes.h"
 #include "services/QVTracker.h"
-#include "ui/QVBarButtons.h"
-#include "ui/QVNavigationBarFade.h"
-#include "ui/QVRouting.h"
-#include "ui/QVSignInGate.h"
-#include "ui/QVStyle.h"
-#include "ui/Routes.h"
 
 #include <QFontMetricsF>
 #include <QLabel>

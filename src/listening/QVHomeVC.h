@@ -4,7 +4,7 @@
 #include "listening/QVBrowseCollectionVC.h"
 #include "network/QVRequestGroup.h"
 #include "platform/NotificationCenter.h"
-#include "ui/QVCommonConfigViewModel.h"
+#include "screens/QVCommonConfigViewModel.h"
 
 #include <QLabel>
 #include <QPointer>

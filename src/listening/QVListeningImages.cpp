@@ -1,6 +1,6 @@
 #include "listening/QVListeningImages.h"
 
-#include "ui/QVImages.h"
+#include "screens/QVImages.h"
 
 #include <mutex>
 

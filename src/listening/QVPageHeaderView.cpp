@@ -2,9 +2,9 @@
 
 #include "platform/StatusBar.h"
 #include "platform/ui/Metrics.h"
+#include "screens/QVFillView.h"
+#include "screens/QVStyle.h"
 #include "songgrid/QVBrowseStyle.h"
-#include "ui/QVFillView.h"
-#include "ui/QVStyle.h"
 
 #include <QFontMetricsF>
 

@@ -2,7 +2,7 @@
 
 #include "listening/QVPageObjectAPIs.h"
 #include "listening/QVSongAPIs.h"
-#include "ui/QVBaseViewModel.h"
+#include "screens/QVBaseViewModel.h"
 
 #include <QString>
 

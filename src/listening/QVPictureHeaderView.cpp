@@ -3,8 +3,8 @@
 #include "listening/QVBlurredImageView.h"
 #include "platform/BuildSettings.h"
 #include "platform/ui/ImageView.h"
-#include "ui/QVFillView.h"
-#include "ui/QVImageLoading.h"
+#include "screens/QVFillView.h"
+#include "screens/QVImageLoading.h"
 
 #include <cmath>
 

@@ -3,11 +3,11 @@
 #include "making/QVCreationStart.h"
 #include "model/QVSingerModel.h"
 #include "platform/ui/NavigationController.h"
+#include "screens/QVBarButtons.h"
+#include "screens/QVImages.h"
+#include "screens/QVStyle.h"
 #include "services/QVAudioPlayer.h"
 #include "services/QVTracker.h"
-#include "ui/QVBarButtons.h"
-#include "ui/QVImages.h"
-#include "ui/QVStyle.h"
 
 std::shared_ptr<QVBaseViewModel> QVSingerVC::makeObjectViewModel() const {
   return std::make_shared<QVSingerViewModel>();

@@ -6,8 +6,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TextField.h"
+#include "screens/QVTimeHelper.h"
 #include "services/QVTracker.h"
-#include "ui/QVTimeHelper.h"
 
 #include <QEvent>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/QVFirstTipView.h"
+#include "screens/QVFirstTipView.h"
 
 // The hint over a song's page right after it was published, just below the
 // square player, pointing at the share button. Shown once per installation.

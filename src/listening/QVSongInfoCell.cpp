@@ -8,13 +8,13 @@
 #include "platform/ui/AttributedLabel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HairlineView.h"
+#include "screens/QVFillView.h"
+#include "screens/QVFollowButton.h"
+#include "screens/QVImageLoading.h"
+#include "screens/QVStyle.h"
+#include "screens/Routes.h"
 #include "services/QVTracker.h"
 #include "songgrid/QVBrowseStyle.h"
-#include "ui/QVFillView.h"
-#include "ui/QVFollowButton.h"
-#include "ui/QVImageLoading.h"
-#include "ui/QVStyle.h"
-#include "ui/Routes.h"
 
 #include <QDateTime>
 #include <QLabel>

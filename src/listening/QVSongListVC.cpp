@@ -4,12 +4,12 @@
 #include "platform/StatusBar.h"
 #include "platform/ui/Metrics.h"
 #include "platform/ui/NavigationController.h"
+#include "screens/QVNavigationBarFade.h"
+#include "screens/QVRouting.h"
+#include "screens/Routes.h"
 #include "services/QVTracker.h"
 #include "songgrid/QVBrowseStyle.h"
 #include "songgrid/QVSongCollectionViewCell.h"
-#include "ui/QVNavigationBarFade.h"
-#include "ui/QVRouting.h"
-#include "ui/Routes.h"
 
 #include <QUrl>
 

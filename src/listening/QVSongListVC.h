@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/ui/WaterfallLayout.h"
+#include "screens/QVBaseCollectionVC.h"
 #include "songgrid/QVSongListViewModel.h"
-#include "ui/QVBaseCollectionVC.h"
 
 #include <memory>
 

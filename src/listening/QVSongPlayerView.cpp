@@ -8,12 +8,12 @@
 #include "platform/ui/GestureClaim.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "screens/QVImageLoading.h"
+#include "screens/QVProgressSlider.h"
+#include "screens/QVSongLyricView.h"
+#include "screens/QVStyle.h"
+#include "screens/QVTimeHelper.h"
 #include "songgrid/QVBrowseStyle.h"
-#include "ui/QVImageLoading.h"
-#include "ui/QVProgressSlider.h"
-#include "ui/QVSongLyricView.h"
-#include "ui/QVStyle.h"
-#include "ui/QVTimeHelper.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -17,14 +17,14 @@
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewAlpha.h"
+#include "screens/QVBarButtons.h"
+#include "screens/QVNavigationBarFade.h"
+#include "screens/QVRouting.h"
+#include "screens/QVSignInGate.h"
+#include "screens/Routes.h"
 #include "services/QVAudioPlayer.h"
 #include "services/QVRateHelper.h"
 #include "services/QVTracker.h"
-#include "ui/QVBarButtons.h"
-#include "ui/QVNavigationBarFade.h"
-#include "ui/QVRouting.h"
-#include "ui/QVSignInGate.h"
-#include "ui/Routes.h"
 
 using platform::ui::AlertAction;
 using platform::ui::AlertController;

@@ -7,8 +7,8 @@
 #include "listening/QVSongInfoCell.h"
 #include "listening/QVSongPlayerView.h"
 #include "platform/NotificationCenter.h"
-#include "ui/QVBaseTableVC.h"
-#include "ui/QVSongPage.h"
+#include "screens/QVBaseTableVC.h"
+#include "screens/QVSongPage.h"
 
 #include <QImage>
 #include <QPointer>

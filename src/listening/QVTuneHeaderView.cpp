@@ -2,8 +2,8 @@
 
 #include "model/QVTuneModel.h"
 #include "platform/ui/ImageView.h"
+#include "screens/QVImages.h"
 #include "songgrid/QVBrowseStyle.h"
-#include "ui/QVImages.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 
 #include "making/QVCreationStart.h"
 #include "model/QVTuneModel.h"
+#include "screens/QVStyle.h"
 #include "services/QVTracker.h"
-#include "ui/QVStyle.h"
 
 std::shared_ptr<QVBaseViewModel> QVTuneVC::makeObjectViewModel() const {
   return std::make_shared<QVTuneViewModel>();

@@ -3,8 +3,8 @@
 #include "model/QVSingerModel.h"
 #include "model/QVTuneModel.h"
 #include "platform/ui/NavigationController.h"
-#include "ui/QVRouting.h"
-#include "ui/Routes.h"
+#include "screens/QVRouting.h"
+#include "screens/Routes.h"
 
 #include <QPointer>
 

@@ -9,15 +9,15 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/StringPickerSheet.h"
+#include "screens/QVBarButtons.h"
+#include "screens/QVImages.h"
+#include "screens/QVRouting.h"
+#include "screens/Routes.h"
 #include "services/QVTracker.h"
 #include "social/QVCommonVcodeModel.h"
 #include "social/QVLoginAPIs.h"
 #include "social/QVScreenSupport.h"
 #include "social/QVUserLoginModel.h"
-#include "ui/QVBarButtons.h"
-#include "ui/QVImages.h"
-#include "ui/QVRouting.h"
-#include "ui/Routes.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>

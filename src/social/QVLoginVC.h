@@ -2,10 +2,10 @@
 
 #include "network/QVRequestGroup.h"
 #include "platform/RepeatingTimer.h"
+#include "screens/QVBaseVC.h"
 #include "social/QVLoginView.h"
 #include "social/QVSignInCodes.h"
 #include "social/QVSocialResources.h"
-#include "ui/QVBaseVC.h"
 
 #include <QPointer>
 

@@ -2,9 +2,9 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "screens/QVImages.h"
+#include "screens/QVStyle.h"
 #include "social/QVSocialStyle.h"
-#include "ui/QVImages.h"
-#include "ui/QVStyle.h"
 
 #include <QLabel>
 

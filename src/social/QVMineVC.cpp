@@ -7,13 +7,13 @@
 #include "platform/Dispatch.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
+#include "screens/QVBarButtons.h"
+#include "screens/QVRouting.h"
+#include "screens/QVSignInGate.h"
+#include "screens/Routes.h"
 #include "services/QVTracker.h"
 #include "social/QVScreenSupport.h"
 #include "social/QVSocialResources.h"
-#include "ui/QVBarButtons.h"
-#include "ui/QVRouting.h"
-#include "ui/QVSignInGate.h"
-#include "ui/Routes.h"
 
 using platform::ui::CollectionView;
 using platform::ui::IndexPath;

@@ -2,10 +2,10 @@
 
 #include "platform/RelativeTime.h"
 #include "platform/ui/Button.h"
+#include "screens/QVImageLoading.h"
+#include "screens/QVStyle.h"
 #include "social/QVNotificationModel.h"
 #include "social/QVSocialStyle.h"
-#include "ui/QVImageLoading.h"
-#include "ui/QVStyle.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -3,13 +3,13 @@
 #include "model/QVUserModel.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
+#include "screens/QVBarButtons.h"
+#include "screens/QVRouting.h"
+#include "screens/Routes.h"
 #include "services/QVTracker.h"
 #include "social/QVNoticeReadMarks.h"
 #include "social/QVNotificationModel.h"
 #include "social/QVSocialResources.h"
-#include "ui/QVBarButtons.h"
-#include "ui/QVRouting.h"
-#include "ui/Routes.h"
 
 #include <QPointer>
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "screens/QVBaseTableVC.h"
 #include "social/QVNoticeReadMarks.h"
 #include "social/QVNotificationCell.h"
 #include "social/QVNotificationListViewModel.h"
-#include "ui/QVBaseTableVC.h"
 
 // "/notification": the signed-in user's notices. A tap marks an unread
 // notice read (the user's notice count drops once the server agrees) and

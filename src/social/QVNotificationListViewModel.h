@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/QVBaseListViewModel.h"
+#include "screens/QVBaseListViewModel.h"
 
 // The signed-in user's notices, newest first, 20 a page. The list ends with
 // the first empty page or the first failure.

@@ -7,12 +7,12 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/ScrollView.h"
+#include "screens/QVBarButtons.h"
+#include "screens/QVImages.h"
 #include "services/QVTracker.h"
 #include "social/QVProfileCompletion.h"
 #include "social/QVScreenSupport.h"
 #include "social/QVSocialResources.h"
-#include "ui/QVBarButtons.h"
-#include "ui/QVImages.h"
 
 #include <QRegularExpression>
 

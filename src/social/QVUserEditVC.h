@@ -1,7 +1,7 @@
 #pragma once
 
+#include "screens/QVBaseVC.h"
 #include "social/QVUserEditView.h"
-#include "ui/QVBaseVC.h"
 
 #include <QPointer>
 

@@ -3,9 +3,9 @@
 #include "model/QVUserModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "ui/QVFollowButton.h"
-#include "ui/QVImageLoading.h"
-#include "ui/QVStyle.h"
+#include "screens/QVFollowButton.h"
+#include "screens/QVImageLoading.h"
+#include "screens/QVStyle.h"
 
 #include <QLabel>
 

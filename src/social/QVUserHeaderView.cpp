@@ -4,10 +4,10 @@
 #include "platform/BuildSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "screens/QVImageLoading.h"
+#include "screens/QVImages.h"
+#include "screens/QVStyle.h"
 #include "social/QVSocialStyle.h"
-#include "ui/QVImageLoading.h"
-#include "ui/QVImages.h"
-#include "ui/QVStyle.h"
 
 #include <QGraphicsBlurEffect>
 #include <QLabel>

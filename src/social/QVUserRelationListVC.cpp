@@ -2,9 +2,9 @@
 
 #include "model/QVUserModel.h"
 #include "network/QVFollowAction.h"
+#include "screens/QVRouting.h"
+#include "screens/Routes.h"
 #include "social/QVSocialResources.h"
-#include "ui/QVRouting.h"
-#include "ui/Routes.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "screens/QVBaseTableVC.h"
 #include "social/QVUserFollowCell.h"
 #include "social/QVUserRelationListViewModel.h"
-#include "ui/QVBaseTableVC.h"
 
 // The table of users around one user, 20 a page. A row opens the user's
 // page; its button follows or unfollows at once, for a signed-in user with

@@ -6,11 +6,11 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
+#include "screens/QVBarButtons.h"
+#include "screens/QVRouting.h"
+#include "screens/Routes.h"
 #include "services/QVTracker.h"
 #include "social/QVSocialResources.h"
-#include "ui/QVBarButtons.h"
-#include "ui/QVRouting.h"
-#include "ui/Routes.h"
 
 #include <QPointer>
 

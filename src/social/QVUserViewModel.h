@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/QVBaseViewModel.h"
+#include "screens/QVBaseViewModel.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
 #include "social/SocialRoutes.h"
 
+#include "screens/Routes.h"
+#include "screens/ScreenRouter.h"
 #include "social/QVLoginVC.h"
 #include "social/QVMineVC.h"
 #include "social/QVNotificationListVC.h"
 #include "social/QVUserEditVC.h"
 #include "social/QVUserRelationListVC.h"
 #include "social/QVUserVC.h"
-#include "ui/Routes.h"
-#include "ui/ScreenRouter.h"
 
 void registerSocialRoutes() {
   ScreenRouter& router = ScreenRouter::shared();

@@ -1,6 +1,6 @@
 #include "songgrid/QVBrowseStyle.h"
 
-#include "ui/QVStyle.h"
+#include "screens/QVStyle.h"
 
 #include <QLabel>
 

@@ -4,9 +4,9 @@
 #include "model/QVSongModel.h"
 #include "platform/StatusBar.h"
 #include "platform/ui/Metrics.h"
+#include "screens/QVNavigationBarFade.h"
 #include "songgrid/QVBrowseStyle.h"
 #include "songgrid/QVSongCollectionViewCell.h"
-#include "ui/QVNavigationBarFade.h"
 
 using platform::ui::CollectionView;
 using platform::ui::EdgeInsets;

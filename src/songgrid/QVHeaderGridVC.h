@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ui/WaterfallLayout.h"
-#include "ui/QVBaseCollectionVC.h"
+#include "screens/QVBaseCollectionVC.h"
 
 #include <QPointer>
 

@@ -6,11 +6,11 @@
 #include "platform/BuildSettings.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
+#include "screens/QVFillView.h"
+#include "screens/QVImageLoading.h"
+#include "screens/QVImages.h"
+#include "screens/QVStyle.h"
 #include "songgrid/QVBrowseStyle.h"
-#include "ui/QVFillView.h"
-#include "ui/QVImageLoading.h"
-#include "ui/QVImages.h"
-#include "ui/QVStyle.h"
 
 #include <QFontMetricsF>
 #include <QLabel>

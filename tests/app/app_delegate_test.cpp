@@ -14,8 +14,8 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/Window.h"
-#include "ui/QVPortraitNavigationController.h"
-#include "ui/QVRouting.h"
+#include "screens/QVPortraitNavigationController.h"
+#include "screens/QVRouting.h"
 
 #include <QFile>
 #include <QTest>

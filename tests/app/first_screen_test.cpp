@@ -4,7 +4,7 @@
 #include "app/AppSetup.h"
 #include "app/QVAppDelegate.h"
 #include "listening/QVHomeVC.h"
-#include "ui/QVPortraitNavigationController.h"
+#include "screens/QVPortraitNavigationController.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #include "app/RouteScreenshot.h"
 #include "platform/NetworkActivityIndicator.h"
-#include "ui/QVBaseVC.h"
-#include "ui/ScreenRouter.h"
+#include "screens/QVBaseVC.h"
+#include "screens/ScreenRouter.h"
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -13,8 +13,8 @@
 #include "creation/QVCreationScreen.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
-#include "ui/QVPortraitNavigationController.h"
-#include "ui/ScreenRouter.h"
+#include "screens/QVPortraitNavigationController.h"
+#include "screens/ScreenRouter.h"
 
 #include <nlohmann/json.hpp>
 

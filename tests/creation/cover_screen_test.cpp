@@ -16,12 +16,12 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
+#include "screens/QVImages.h"
+#include "screens/QVPortraitNavigationController.h"
+#include "screens/QVProgressSlider.h"
+#include "screens/Routes.h"
 #include "services/QVQiniuUploadHelper.h"
 #include "synthesis/AudioSource.h"
-#include "ui/QVImages.h"
-#include "ui/QVPortraitNavigationController.h"
-#include "ui/QVProgressSlider.h"
-#include "ui/Routes.h"
 
 #include <QApplication>
 #include <QFileInfo>

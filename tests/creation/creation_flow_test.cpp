@@ -36,13 +36,13 @@
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/SquareCropView.h"
 #include "platform/ui/Window.h"
+#include "screens/QVPortraitNavigationController.h"
+#include "screens/Routes.h"
+#include "screens/ScreenRouter.h"
 #include "server/Database.h"
 #include "server/FileStore.h"
 #include "services/QVAudioPlayer.h"
 #include "services/QVQiniuUploadHelper.h"
-#include "ui/QVPortraitNavigationController.h"
-#include "ui/Routes.h"
-#include "ui/ScreenRouter.h"
 
 #include <QApplication>
 #include <QDir>

@@ -20,8 +20,8 @@
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
-#include "ui/QVPortraitNavigationController.h"
-#include "ui/Routes.h"
+#include "screens/QVPortraitNavigationController.h"
+#include "screens/Routes.h"
 
 #include <QApplication>
 #include <QFileInfo>

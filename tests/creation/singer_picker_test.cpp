@@ -8,9 +8,9 @@
 #include "model/QVSingerModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
+#include "screens/QVBaseVC.h"
+#include "screens/Routes.h"
 #include "services/QVAudioPlayer.h"
-#include "ui/QVBaseVC.h"
-#include "ui/Routes.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -19,9 +19,9 @@
 #include "platform/CredentialStore.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
+#include "screens/QVPortraitNavigationController.h"
 #include "services/QVQiniuUploadHelper.h"
 #include "services/QVRateHelper.h"
-#include "ui/QVPortraitNavigationController.h"
 
 #include <QDateTime>
 #include <QPlainTextEdit>

@@ -9,8 +9,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
-#include "ui/QVTabButton.h"
-#include "ui/Routes.h"
+#include "screens/QVTabButton.h"
+#include "screens/Routes.h"
 
 #include <QLabel>
 

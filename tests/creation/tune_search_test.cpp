@@ -6,7 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TableView.h"
-#include "ui/Routes.h"
+#include "screens/Routes.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>

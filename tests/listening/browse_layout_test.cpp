@@ -6,9 +6,9 @@
 #include "model/QVSongModel.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Window.h"
+#include "screens/QVNavigationBarFade.h"
+#include "screens/QVPortraitNavigationController.h"
 #include "songgrid/QVSongCollectionViewCell.h"
-#include "ui/QVNavigationBarFade.h"
-#include "ui/QVPortraitNavigationController.h"
 
 #include <gtest/gtest.h>
 

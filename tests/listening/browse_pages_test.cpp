@@ -14,7 +14,7 @@
 #include "model/QVTuneModel.h"
 #include "network/QVAPIQueue.h"
 #include "platform/ui/Window.h"
-#include "ui/QVPortraitNavigationController.h"
+#include "screens/QVPortraitNavigationController.h"
 
 #include <gtest/gtest.h>
 

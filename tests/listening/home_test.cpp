@@ -15,7 +15,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
-#include "ui/QVPortraitNavigationController.h"
+#include "screens/QVPortraitNavigationController.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

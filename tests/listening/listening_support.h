@@ -6,7 +6,7 @@
 #include "TrackedRecords.h"
 #include "UiTestHelpers.h"
 #include "platform/Dispatch.h"
-#include "ui/QVViewModelScreen.h"
+#include "screens/QVViewModelScreen.h"
 
 #include <QJsonObject>
 

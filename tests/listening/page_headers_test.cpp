@@ -7,7 +7,7 @@
 #include "model/QVTuneModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "ui/QVFillView.h"
+#include "screens/QVFillView.h"
 
 #include <QFontMetricsF>
 

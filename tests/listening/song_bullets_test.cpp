@@ -15,7 +15,7 @@
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
-#include "ui/QVBaseVC.h"
+#include "screens/QVBaseVC.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -4,9 +4,9 @@
 #include "making/QVDraftModel.h"
 #include "model/QVSongModel.h"
 #include "platform/ui/ImageView.h"
+#include "screens/QVFillView.h"
+#include "screens/QVImages.h"
 #include "songgrid/QVSongCollectionViewCell.h"
-#include "ui/QVFillView.h"
-#include "ui/QVImages.h"
 
 #include <QFontMetricsF>
 #include <QLabel>

@@ -6,9 +6,9 @@
 #include "listening_support.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Window.h"
+#include "screens/QVPortraitNavigationController.h"
+#include "screens/ScreenRouter.h"
 #include "songgrid/QVSongCollectionViewCell.h"
-#include "ui/QVPortraitNavigationController.h"
-#include "ui/ScreenRouter.h"
 
 #include <QLabel>
 

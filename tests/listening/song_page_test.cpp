@@ -28,11 +28,11 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewAlpha.h"
 #include "platform/ui/Window.h"
+#include "screens/QVPortraitNavigationController.h"
+#include "screens/QVProgressSlider.h"
+#include "screens/QVRouting.h"
 #include "services/QVAudioPlayer.h"
 #include "services/QVRateHelper.h"
-#include "ui/QVPortraitNavigationController.h"
-#include "ui/QVProgressSlider.h"
-#include "ui/QVRouting.h"
 
 #include <QClipboard>
 #include <QFile>

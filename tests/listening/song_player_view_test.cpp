@@ -9,8 +9,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
-#include "ui/QVProgressSlider.h"
-#include "ui/QVSongLyricView.h"
+#include "screens/QVProgressSlider.h"
+#include "screens/QVSongLyricView.h"
 
 #include <QFile>
 #include <QLabel>

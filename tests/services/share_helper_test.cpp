@@ -4,7 +4,7 @@
 #include "RecordingShareClient.h"
 #include "RecordingUrlOpener.h"
 #include "platform/BuildSettings.h"
-#include "ui/QVImages.h"
+#include "screens/QVImages.h"
 
 #include <QUrlQuery>
 

@@ -12,10 +12,10 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
+#include "screens/QVBaseVC.h"
+#include "screens/QVPortraitNavigationController.h"
+#include "screens/QVRouting.h"
 #include "social/SocialRoutes.h"
-#include "ui/QVBaseVC.h"
-#include "ui/QVPortraitNavigationController.h"
-#include "ui/QVRouting.h"
 
 #include <QDateTime>
 

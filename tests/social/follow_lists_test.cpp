@@ -1,8 +1,8 @@
 #include "SocialScreenFixture.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
+#include "screens/ScreenRouter.h"
 #include "social/QVUserRelationListVC.h"
-#include "ui/ScreenRouter.h"
 
 #include <QLabel>
 

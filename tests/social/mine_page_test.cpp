@@ -10,10 +10,10 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
+#include "screens/Routes.h"
 #include "social/QVLoginVC.h"
 #include "social/QVMineVC.h"
 #include "social/QVUserRelationListVC.h"
-#include "ui/Routes.h"
 
 #include <QLabel>
 

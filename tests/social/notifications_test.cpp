@@ -8,9 +8,9 @@
 #include "platform/UrlOpener.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
+#include "screens/ScreenRouter.h"
 #include "social/QVNotificationListVC.h"
 #include "social/QVNotificationModel.h"
-#include "ui/ScreenRouter.h"
 
 #include <QLabel>
 

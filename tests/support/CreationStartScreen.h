@@ -4,7 +4,7 @@
 // start a song. Header only; for tests that link making.
 
 #include "making/QVCreationStart.h"
-#include "ui/QVBaseVC.h"
+#include "screens/QVBaseVC.h"
 
 #include <functional>
 #include <optional>

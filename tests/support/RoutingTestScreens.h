@@ -5,9 +5,9 @@
 
 #include "RecordingUrlOpener.h"
 #include "model/QVSongModel.h"
-#include "ui/QVBaseVC.h"
-#include "ui/QVSongPage.h"
-#include "ui/ScreenRouter.h"
+#include "screens/QVBaseVC.h"
+#include "screens/QVSongPage.h"
+#include "screens/ScreenRouter.h"
 
 #include <QList>
 #include <QUrl>

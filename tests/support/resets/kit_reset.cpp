@@ -2,8 +2,8 @@
 // start before each test case.
 
 #include "AppStateReset.h"
+#include "screens/ScreenRouter.h"
 #include "services/QVAudioPlayer.h"
-#include "ui/ScreenRouter.h"
 
 namespace {
 
