@@ -4,7 +4,7 @@
 # lies in none of the ALLOWED folders; writes STAMP when none does. An include
 # is resolved as the compiler resolves it (a quoted one against the including
 # file's folder first, then against the include ROOTS in order), so every
-# spelling of a path counts: "ui/X.h", <ui/X.h>, "../ui/X.h". A folder allows
+# spelling of a path counts: "screens/X.h", <screens/X.h>, "../screens/X.h". A folder allows
 # only the headers directly inside it, not those of its subfolders. Headers
 # outside the fenced trees (the system's, generated ones) are not looked at.
 cmake_minimum_required(VERSION 3.25)
