@@ -49,12 +49,13 @@ std::variant<const void*, std::string> ModuleLoader::load() const {
   if (handle == nullptr) return "cannot load " + module + ": " + loaderError();
   void* entry = dlsym(handle, entryName_);
   const void* answer = entry != nullptr ? callEntry_(entry, version_) : nullptr;
+  // A refused module stays mapped, as an accepted one does: unloading it could
+  // unload libraries it brought in (Qt's among them) whose exit handlers and
+  // registrations still point into them.
   if (answer == nullptr) {
-    dlclose(handle);
     return entry == nullptr ? module + " lacks " + entryName_
                             : module + " belongs to another build of the program";
   }
-  // The handle stays open for the rest of the process.
   return answer;
 }
 
